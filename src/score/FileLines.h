@@ -1,0 +1,64 @@
+#pragma once
+
+#include "UserPort.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brv {
+
+// The lines of a text: CR LF, LF and a lone CR each end a line, and a final line break adds no
+// line, so "" has no line and "a\r\n" has one.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Where a reader gets the lines of its file from.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // The lines of the file at `path`; no line when it cannot be had. May talk to the user.
+    virtual std::vector<std::string> LoadFileLines(const std::string& path, UserPort& port) = 0;
+};
+
+// The clock of the timed retries. Tests give their own so they never sleep.
+class RetryClock {
+public:
+    virtual ~RetryClock() = default;
+    virtual double nowSeconds() = 0;  // monotonic: never jumps back at midnight
+    virtual void wait(double seconds) = 0;
+};
+
+// The real clock: steady time, and a real sleep.
+RetryClock& SystemRetryClock();
+
+inline constexpr std::string_view kFileNotCreatedMessage =
+    "Probably error creating file .midxml. Be sure that the program is in C:\\Brenvolada\\ folder with "
+    "the tomidxml.exe file";
+
+// Reads a file from disk. While the file cannot be opened it tries again every 3 seconds; after 6
+// seconds each try first warns the user, and it gives up at the second warning, about 12 seconds
+// after the start, with no lines.
+class TimedFileLoader : public LineSource {
+public:
+    explicit TimedFileLoader(RetryClock& clock = SystemRetryClock()) : m_clock(clock) {}
+    std::vector<std::string> LoadFileLines(const std::string& path, UserPort& port) override;
+
+private:
+    RetryClock& m_clock;
+};
+
+// Lines that are already in memory, whatever path is asked for: a MIDI file converted in-process.
+class TextLineSource : public LineSource {
+public:
+    explicit TextLineSource(std::string_view text) : m_lines(SplitLines(text)) {}
+    std::vector<std::string> LoadFileLines(const std::string&, UserPort&) override { return m_lines; }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace brv

@@ -1,0 +1,116 @@
+#include "HandSteps.h"
+
+#include "TextHelpers.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace brv {
+namespace {
+
+constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
+constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
+
+struct Entry {
+    int note = 0;
+    int voice = 0;
+};
+
+// An entry starts at `start`: its note is the leading number there, its voice the leading number
+// after the first "-" that follows (or of the same text when no "-" follows).
+Entry entryAt(std::string_view list, std::size_t start) {
+    const std::string_view text = start < list.size() ? list.substr(start) : std::string_view();
+    Entry e;
+    e.note = RoundToInt(LeadingNumber(text), kInt16Min, kInt16Max);
+    const auto dash = text.find('-');
+    e.voice = RoundToInt(LeadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1)), kInt16Min,
+                         kInt16Max);
+    return e;
+}
+
+}  // namespace
+
+std::string NoteName(int note) {
+    static constexpr const char* kNames[12] = {"Cn", "C#", "Dn", "Eb", "En", "Fn",
+                                               "F#", "Gn", "Ab", "An", "Bb", "Bn"};
+    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12);
+    const int pitchClass = note - octave * 12;
+    return std::string(kNames[pitchClass]) + std::to_string(octave - 1);
+}
+
+std::string VoiceCode(int voice) {
+    if (voice >= 90) return std::to_string(voice + 10);
+    return std::to_string(-10 - voice);
+}
+
+void ReaderNotices::once(bool& shown, std::string_view text) {
+    if (shown) return;
+    shown = true;
+    m_port.showMessage(text);
+}
+void ReaderNotices::manyVoices() { once(m_manyVoices, kManyVoicesMessage); }
+void ReaderNotices::unplayableNote() { once(m_unplayable, kUnplayableNoteMessage); }
+void ReaderNotices::voiceOutOfRange() { once(m_voiceRange, kVoiceOutOfRangeMessage); }
+void ReaderNotices::unreadableEvent() { once(m_unreadable, kUnreadableEventMessage); }
+void ReaderNotices::tooManyBars() { once(m_bars, kTooManyBarsMessage); }
+
+std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, StepKind kind, int buildHand,
+                          ReaderNotices& notices) {
+    const double low = buildHand == 0 ? ranges.rightLow : ranges.leftLow;
+    const double high = buildHand == 0 ? ranges.rightHigh : ranges.leftHigh;
+
+    // The first entry starts the list; every later one follows a comma. The first entry is taken
+    // even with note 0; later ones need a note above 0 (so the comma closing the list adds nothing).
+    std::vector<Entry> chosen;
+    auto consider = [&](const Entry& e, bool first) {
+        if (!first && e.note <= 0) return;
+        if (e.voice < low || e.voice > high) return;
+        if (e.note < kLowestPlayableNote || e.note > kHighestPlayableNote) {
+            notices.unplayableNote();
+            return;
+        }
+        if (e.voice < 0 || e.voice > 100) {
+            notices.voiceOutOfRange();
+            return;
+        }
+        chosen.push_back(e);
+    };
+    std::vector<Entry> all;
+    all.push_back(entryAt(entryList, 0));
+    for (std::size_t i = 0; i < entryList.size(); ++i)
+        if (entryList[i] == ',') all.push_back(entryAt(entryList, i + 1));
+    for (std::size_t k = 0; k < all.size(); ++k) consider(all[k], k == 0);
+
+    std::string result;
+    result.reserve(chosen.size() * 6);
+    for (const Entry& e : chosen) result += NoteName(e.note);
+    if (kind == StepKind::Press && !chosen.empty()) {
+        // Every entry of the list is looked at for the voice warning, whether or not it belongs to
+        // this hand, as the player may be about to give those voices to the other hand.
+        for (const Entry& e : all)
+            if (e.voice > 89) notices.manyVoices();
+        for (const Entry& e : chosen) result += VoiceCode(e.voice);
+    }
+    return result;
+}
+
+void SpreadChord(std::string_view entryList, PitchSlots& slots, ReaderNotices& notices) {
+    for (auto& slot : slots) slot.clear();
+    std::size_t pos = 0;
+    while (pos < entryList.size()) {
+        const std::string_view rest = entryList.substr(pos);
+        const int pitch = RoundToInt(LeadingNumber(rest), kInt16Min, kInt16Max);
+        const auto comma = rest.find(',');
+        const std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(0, comma + 1);
+        if (pitch >= 1 && pitch <= kHighestPlayableNote) {
+            slots[pitch] = std::string(entry);
+        } else {
+            notices.unplayableNote();
+        }
+        if (comma == std::string_view::npos) break;
+        pos += comma + 1;
+    }
+}
+
+}  // namespace brv

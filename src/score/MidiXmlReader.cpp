@@ -1,0 +1,425 @@
+#include "MidiXmlReader.h"
+
+#include "HandSteps.h"
+#include "TextHelpers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace brv {
+namespace {
+
+using TickTable = std::map<std::int64_t, std::string>;  // only ticks that hold events
+
+struct BarLengthEntry {
+    std::int64_t startTick = 0;
+    double length = 0;
+};
+
+// Entries up to this number count as (tick 0, length 0) when never stored; the table itself grows
+// as far as the file needs.
+constexpr std::size_t kFixedEntryCount = 100;
+
+bool contains(std::string_view line, std::string_view marker) { return line.find(marker) != std::string_view::npos; }
+
+// The text that starts `offset` characters after the first `marker` of the line (1-based
+// positions as the format counts them; no marker counts as position 0).
+std::string_view textAfter(std::string_view line, std::string_view marker, std::size_t offset) {
+    const auto at = line.find(marker);
+    const std::size_t start = at == std::string_view::npos ? offset - 1 : at + offset;
+    return start < line.size() ? line.substr(start) : std::string_view();
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The byte written at `offset` characters after "Data" (6, 9, 12, 15: the first to fourth byte);
+// -1 when the line has no "Data" or the two characters there are not hexadecimal digits.
+int dataByte(std::string_view line, std::size_t offset) {
+    const auto at = line.find("Data");
+    if (at == std::string_view::npos) return -1;
+    const std::size_t pos = at + offset;
+    if (pos + 1 >= line.size()) return -1;
+    const int hi = hexValue(line[pos]);
+    const int lo = hexValue(line[pos + 1]);
+    if (hi < 0 || lo < 0) return -1;
+    return hi * 16 + lo;
+}
+
+// Track names come XML-escaped; the player should see the text itself.
+std::string unescapeXml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const auto semi = text.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 10) {
+            out += text[i];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semi - i - 1);
+        std::uint32_t code = 0;
+        bool ok = true;
+        if (name == "amp") code = '&';
+        else if (name == "lt") code = '<';
+        else if (name == "gt") code = '>';
+        else if (name == "quot") code = '"';
+        else if (name == "apos") code = '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            for (char c : name.substr(hex ? 2 : 1)) {
+                const int d = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                if (d < 0 || code > 0x10FFFF) { ok = false; break; }
+                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+            }
+            ok = ok && name.size() > (hex ? 2u : 1u) && code > 0 && code <= 0x10FFFF &&
+                 !(code >= 0xD800 && code <= 0xDFFF);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            out += text[i];
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// The name of a TrackName line: after its first ">" up to the first "</" behind it (or the line end).
+std::string trackName(std::string_view line) {
+    const auto gt = line.find('>');
+    const std::size_t start = gt == std::string_view::npos ? 0 : gt + 1;
+    const auto end = line.find("</", start);
+    return unescapeXml(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+std::string entryText(int note, int voice) { return std::to_string(note) + "-" + std::to_string(voice) + ","; }
+
+class Reader {
+public:
+    Reader(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port)
+        : m_request(request), m_settings(settings), m_port(port), m_notices(port) {}
+
+    Piece read(LineSource& source) {
+        const std::vector<std::string> lines = source.LoadFileLines(m_request.FitxerMidxml, m_port);
+        if (!collect(lines)) return std::move(m_piece);
+        handRanges();
+        mergeCloseNoteOns();
+        if (m_settings.PlayAllNotes) spreadChords();
+        handPass(kRightHand);
+        handPass(kLeftHand);
+        finish();
+        return std::move(m_piece);
+    }
+
+private:
+    // Stages 0 and 1: the header, then every event of every track chunk into the tick tables.
+    bool collect(const std::vector<std::string>& lines) {
+        std::size_t header = 0;
+        while (header < lines.size() && !contains(lines[header], "<MidiFile")) ++header;
+        if (header == lines.size()) {
+            m_port.showMessage(kNotMidiXmlMessage);
+            return false;
+        }
+        m_ticksPerCrotchet = LeadingNumber(textAfter(lines[header], "Ticks", 7));
+        // Every bar length and the merge window divide by it: a header without a usable value is no
+        // MidiXML we can read.
+        if (!(m_ticksPerCrotchet > 0) || !std::isfinite(m_ticksPerCrotchet)) {
+            m_port.showMessage(kNotMidiXmlMessage);
+            return false;
+        }
+
+        int voice = 1;
+        int numerator = 0;
+        int denominatorPower = 0;
+        for (std::size_t i = header; i < lines.size(); ++i) {
+            if (!contains(lines[i], "<TrackChunk")) continue;
+            bool chunkHasNotes = false;
+            std::int64_t chunkTick = 0;
+            std::size_t j = i + 1;
+            for (; j < lines.size(); ++j) {
+                const std::string_view line = lines[j];
+                if (contains(line, "</TrackChunk>")) break;
+                if (!contains(line, "<Event DeltaTimeTicks")) continue;
+
+                double delta = RoundHalfEven(LeadingNumber(textAfter(line, "Ticks", 7)));
+                if (!(delta >= 0)) {  // negative or not a number: an event cannot go back in time
+                    m_notices.unreadableEvent();
+                    delta = 0;
+                }
+                chunkTick += static_cast<std::int64_t>(std::min(delta, double(kMaxTick) + 1));
+                if (chunkTick > m_lastTick) m_lastTick = chunkTick;
+                if (m_lastTick > kMaxTick) {
+                    m_port.showMessage(kTooLongMessage);
+                    return false;
+                }
+
+                if (contains(line, "TrackName")) {
+                    m_piece.Title = trackName(line);
+                    m_port.insertLog(m_piece.Title);
+                    m_port.insertLog(kCrLf);
+                }
+                if (contains(line, "TimeSignature")) {
+                    const int num = dataByte(line, 12);
+                    const int power = dataByte(line, 15);
+                    if (num < 0 || power < 0) {
+                        m_notices.unreadableEvent();
+                    } else {
+                        numerator = num;
+                        denominatorPower = power;
+                        const double denominator = std::pow(2.0, power);
+                        const double length = 4.0 * numerator / denominator * m_ticksPerCrotchet;
+                        m_port.insertLog(" Time signature: " + SignedNumberText(numerator) + " /" +
+                                         SignedNumberText(denominator) + std::string(kCrLf));
+                        m_barLengths.push_back({chunkTick, length});
+                    }
+                }
+                bool noteOff = false;
+                int note = -1;
+                if (contains(line, "NoteOn")) {
+                    note = dataByte(line, 6);
+                    const int velocity = dataByte(line, 9);
+                    if (note < 0 || velocity < 0) {
+                        m_notices.unreadableEvent();
+                    } else {
+                        if (numerator == 0 || denominatorPower == 0) {
+                            // No time signature before the first note: bars of TimeUnitsPerBar crotchets.
+                            numerator = 1;
+                            denominatorPower = 2;
+                            const double length = LeadingNumber(m_settings.TimeUnitsPerBar) * m_ticksPerCrotchet;
+                            if (chunkTick > 0 && m_barLengths.empty()) m_barLengths.push_back({0, length});
+                            m_barLengths.push_back({chunkTick, length});
+                        }
+                        chunkHasNotes = true;
+                        if (velocity != 0) {
+                            m_noteOns[chunkTick] += entryText(note, voice);
+                        } else {
+                            noteOff = true;
+                        }
+                    }
+                }
+                if (contains(line, "NoteOff")) {
+                    note = dataByte(line, 6);
+                    if (note < 0) {
+                        m_notices.unreadableEvent();
+                    } else {
+                        noteOff = true;
+                    }
+                }
+                if (noteOff) m_noteOffs[chunkTick] += entryText(note, voice);
+            }
+            if (chunkHasNotes) ++voice;
+            i = j;  // the walk goes on after the chunk's end line
+        }
+        m_voiceNumber = voice;
+        return true;
+    }
+
+    // Stage 2.
+    void handRanges() {
+        if (m_request.oneHandMode) {
+            m_settings.RightHandVoices = "1-100";
+            m_settings.LeftHandVoices = "0";
+        }
+        const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
+        const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
+        m_savedRanges = {right.low, double(RoundToInt(right.high, -32768, 32767)), left.low, left.high};
+        // A divisor of 0 would divide by zero; like a negative one it merges nothing.
+        m_mergeWindow = m_settings.NoteDivisor == 0 ? 0.0
+                                                    : std::floor(m_ticksPerCrotchet / m_settings.NoteDivisor);
+    }
+
+    // Stage 3: note-ons within the merge window of a group's first note-on join that group.
+    void mergeCloseNoteOns() {
+        std::int64_t groupTick = 0;
+        for (auto it = m_noteOns.upper_bound(0); it != m_noteOns.end();) {
+            const std::int64_t t = it->first;
+            if (double(t - groupTick) <= m_mergeWindow) {
+                m_noteOns[groupTick] += it->second;
+                it = m_noteOns.erase(it);
+            } else {
+                groupTick = t;
+                ++it;
+            }
+        }
+    }
+
+    // Stage 4: every note of a chord on a tick of its own, lowest pitch first.
+    void spreadChords() {
+        PitchSlots slots;
+        const std::int64_t end = m_lastTick;
+        auto it = m_noteOns.begin();
+        while (it != m_noteOns.end() && it->first <= end) {
+            if (it->second.size() <= 5) {
+                ++it;
+                continue;
+            }
+            std::int64_t t = it->first;
+            SpreadChord(it->second, slots, m_notices);
+            m_noteOns.erase(it);
+            for (int p = 1; p <= kHighestPlayableNote; ++p) {
+                if (slots[p].empty()) continue;
+                auto [cell, inserted] = m_noteOns.try_emplace(t);
+                if (inserted || cell->second.empty()) {
+                    cell->second = slots[p];
+                } else {
+                    m_port.showMessage(kNoRoomMessage);
+                }
+                ++t;
+            }
+            // The ticks the chord took are not spread again: go on after them.
+            it = m_noteOns.lower_bound(t);
+        }
+    }
+
+    // Stage 5: one hand's steps and bar starts, walking the ticks in order.
+    void handPass(int hand) {
+        m_ranges = m_savedRanges;
+        int stepCount = 0;
+        std::size_t nextEntry = 1;
+        int barCounter = 0;
+        double barLength = 0;
+        std::int64_t barStartTick = 0;
+        std::int64_t latestStepTick = -1;
+
+        // Spread chords may reach past the last event tick: walk on to them.
+        std::int64_t walkEnd = m_lastTick;
+        if (!m_noteOns.empty()) walkEnd = std::max(walkEnd, m_noteOns.rbegin()->first);
+
+        auto beginBar = [&](std::int64_t t) {
+            barStartTick = t;
+            if (barCounter >= kMaxBar) {
+                m_notices.tooManyBars();
+                return;
+            }
+            ++barCounter;
+            m_piece.BarStart[hand][kPressKind][barCounter] = stepCount + 1;
+            m_piece.BarStart[hand][kReleaseKind][barCounter] = stepCount + 1;
+            if (m_settings.JoinedBar[barCounter] == 1) {
+                m_ranges.rightLow = 1;
+                m_ranges.rightHigh = 100;
+                m_ranges.leftLow = 0;
+                m_ranges.leftHigh = 0;
+            } else {
+                m_ranges = m_savedRanges;
+            }
+        };
+        auto entry = [&](std::size_t number) {
+            return number <= m_barLengths.size() ? m_barLengths[number - 1] : BarLengthEntry{};
+        };
+        const std::size_t entryLimit = std::max(kFixedEntryCount, m_barLengths.size());
+
+        auto onIt = m_noteOns.begin();
+        auto offIt = m_noteOffs.begin();
+        std::int64_t t = 0;
+        while (t <= walkEnd) {
+            if (nextEntry <= entryLimit && entry(nextEntry).startTick == t) {
+                barLength = entry(nextEntry).length;
+                ++nextEntry;
+                if (hand == kRightHand)
+                    m_port.insertLog("Bar:" + SignedNumberText(barCounter + 1) + " Duration of the bar =" +
+                                     SignedNumberText(barLength / m_ticksPerCrotchet) + std::string(kCrLf));
+                beginBar(t);
+            }
+            if (double(t - barStartTick) == barLength) beginBar(t);
+
+            if (onIt != m_noteOns.end() && onIt->first == t) {
+                const std::string step = BuildHandStep(onIt->second, m_ranges, StepKind::Press, hand, m_notices);
+                if (!step.empty()) {
+                    ++stepCount;
+                    m_piece.appendPress(hand, stepCount, step);
+                    latestStepTick = t;
+                }
+                ++onIt;
+            }
+            if (offIt != m_noteOffs.end() && offIt->first == t) {
+                const std::string step = BuildHandStep(offIt->second, m_ranges, StepKind::Release, hand, m_notices);
+                if (!step.empty()) {
+                    // A note-off belongs to the latest step that began strictly before it.
+                    const int s = latestStepTick == t ? stepCount - 1 : stepCount;
+                    m_piece.appendRelease(hand, s, step);
+                }
+                ++offIt;
+            }
+
+            // Next tick where anything can happen: an event, the next bar length entry, or the end
+            // of the current bar when its length is a whole number of ticks.
+            std::int64_t next = std::numeric_limits<std::int64_t>::max();
+            if (onIt != m_noteOns.end()) next = std::min(next, onIt->first);
+            if (offIt != m_noteOffs.end()) next = std::min(next, offIt->first);
+            if (nextEntry <= m_barLengths.size() && entry(nextEntry).startTick > t)
+                next = std::min(next, entry(nextEntry).startTick);
+            if (barLength > 0 && barLength == std::floor(barLength) && barLength < double(kMaxTick) * 4) {
+                const std::int64_t barEnd = barStartTick + static_cast<std::int64_t>(barLength);
+                if (barEnd > t) next = std::min(next, barEnd);
+            }
+            t = next;
+        }
+
+        if (hand == kRightHand) {
+            m_piece.RightStepCount = stepCount;
+        } else {
+            m_piece.LeftStepCount = stepCount;
+        }
+        m_piece.BarCounter = barCounter;
+    }
+
+    // Stage 6.
+    void finish() {
+        m_piece.LastBar = m_piece.BarCounter;
+        m_port.setLabel(Label::Label4, "Midi File: " + m_request.FitxerMidi);
+        m_piece.VoiceCount = m_voiceNumber - 1;
+        m_port.insertLog("Number of tracks/voices:" + SignedNumberText(m_piece.VoiceCount) + std::string(kCrLf) +
+                         "Measures:" + SignedNumberText(m_piece.LastBar) + std::string(kCrLf));
+    }
+
+    const MidiXmlRequest& m_request;
+    PieceSettings& m_settings;
+    UserPort& m_port;
+    ReaderNotices m_notices;
+    Piece m_piece;
+
+    double m_ticksPerCrotchet = 0;
+    std::int64_t m_lastTick = 0;
+    int m_voiceNumber = 1;
+    TickTable m_noteOns;
+    TickTable m_noteOffs;
+    std::vector<BarLengthEntry> m_barLengths;
+    double m_mergeWindow = 0;
+    HandRanges m_savedRanges;
+    HandRanges m_ranges;
+};
+
+}  // namespace
+
+Piece ReadMidiXml(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port, LineSource& lines) {
+    return Reader(request, settings, port).read(lines);
+}
+
+}  // namespace brv

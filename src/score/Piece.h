@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brv {
+
+inline constexpr int kRightHand = 0;
+inline constexpr int kLeftHand = 1;
+inline constexpr int kPressKind = 0;    // BarStart kind read with the press counter
+inline constexpr int kReleaseKind = 1;  // BarStart kind read with the release counter
+inline constexpr int kMaxBar = 2000;    // bars are numbered 1..kMaxBar
+inline constexpr int kMaxVoice = 100;   // voices 0..kMaxVoice have a loudness entry
+
+// One piece as read: the step sequences of both hands and where each bar starts.
+//
+// Steps are numbered from 1; step 0 exists but is never sounded. A press text is k note codes
+// followed by k voice codes (3 characters each); a release text is note codes only.
+// Step tables have no fixed upper bound (they grow with the piece); BarStart holds 32-bit step
+// numbers so a bar can begin after step 32766.
+//
+// A reader builds a fresh Piece and hands it over whole; a published Piece is never changed.
+struct Piece {
+    Piece() {
+        for (auto& hand : BarStart)
+            for (auto& kind : hand) kind.assign(kMaxBar + 1, 0);
+        for (auto& t : PressText) t.resize(1);
+        for (auto& t : ReleaseText) t.resize(1);
+    }
+
+    std::array<std::vector<std::string>, 2> PressText;    // [hand][step]
+    std::array<std::vector<std::string>, 2> ReleaseText;  // [hand][step]
+    std::array<std::array<std::vector<std::int32_t>, 2>, 2> BarStart;  // [hand][kind][bar 0..2000]
+    int RightStepCount = 0;
+    int LeftStepCount = 0;
+    int LastBar = 0;
+    int VoiceCount = 0;
+    int BarCounter = 0;  // bars counted by the reader
+    std::string Title;
+
+    int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
+
+    // Bounds-safe reads: outside the tables they give an empty text or step 0.
+    std::string_view press(int hand, int step) const { return cell(PressText, hand, step); }
+    std::string_view release(int hand, int step) const { return cell(ReleaseText, hand, step); }
+    std::int32_t barStart(int hand, int kind, int bar) const {
+        if (hand < 0 || hand > 1 || kind < 0 || kind > 1 || bar < 0 || bar > kMaxBar) return 0;
+        return BarStart[hand][kind][bar];
+    }
+
+    // Appends to a step's text, growing the table as needed.
+    void appendPress(int hand, int step, std::string_view text) { grow(PressText[hand], step).append(text); }
+    void appendRelease(int hand, int step, std::string_view text) {
+        grow(ReleaseText[hand], step).append(text);
+    }
+
+private:
+    static std::string_view cell(const std::array<std::vector<std::string>, 2>& table, int hand, int step) {
+        if (hand < 0 || hand > 1 || step < 0 || static_cast<std::size_t>(step) >= table[hand].size()) return {};
+        return table[hand][step];
+    }
+    static std::string& grow(std::vector<std::string>& column, int step) {
+        if (static_cast<std::size_t>(step) >= column.size()) column.resize(step + 1);
+        return column[step];
+    }
+};
+
+// The settings that shape how a piece is cut into steps, with the defaults of a fresh window.
+struct PieceSettings {
+    std::string RightHandVoices = "1-100";
+    std::string LeftHandVoices = "0";
+    std::array<std::int16_t, kMaxBar + 1> JoinedBar{};  // 1 = both hands joined in that bar
+    std::string TimeUnitsPerBar = "4";
+    std::int32_t NoteDivisor = 64;
+    bool PlayAllNotes = false;
+    std::string SplitNoteText = "64";
+    double SplitNote = 64;
+    std::array<std::string, kMaxBar + 1> VoiceMapText{};
+    bool BalanceDisabled = false;
+};
+
+}  // namespace brv

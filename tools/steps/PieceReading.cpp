@@ -1,0 +1,188 @@
+#include "PieceReading.h"
+
+#include "SmfToMidiXml.h"
+#include "score/FileLines.h"
+#include "score/MidiXmlReader.h"
+#include "score/TextHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace brv {
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+void appendJsonString(std::string& out, std::string_view raw) {
+    const std::string text = AsUtf8(raw);
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+template <typename Write>
+void appendJsonArray(std::string& out, int count, Write write) {
+    out += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ", ";
+        write(i);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::size_t n) -> bool { return i + n < args.size(); };
+        if (a == "--hands") {
+            if (!value(2)) return "--hands needs RIGHT and LEFT voice ranges";
+            options.twoHands = true;
+            options.rightHandVoices = args[++i];
+            options.leftHandVoices = args[++i];
+        } else if (a == "--divisor") {
+            if (!value(1)) return "--divisor needs a number";
+            const auto n = wholeNumber(args[++i]);
+            if (!n) return "--divisor needs a whole number, not \"" + args[i] + "\"";
+            options.noteDivisor = *n;
+        } else if (a == "--time-units") {
+            if (!value(1)) return "--time-units needs a value (it may be empty)";
+            options.timeUnitsPerBar = args[++i];
+        } else if (a == "--all-notes") {
+            options.playAllNotes = true;
+        } else if (a == "--join") {
+            if (!value(1)) return "--join needs bars A-B";
+            const std::string& range = args[++i];
+            const auto dash = range.find('-');
+            const auto first = wholeNumber(std::string_view(range).substr(0, dash));
+            const auto last = dash == std::string::npos ? first : wholeNumber(std::string_view(range).substr(dash + 1));
+            if (!first || !last || *first < 0 || *last > kMaxBar || *first > *last)
+                return "--join needs bars A-B with 0 <= A <= B <= 2000, not \"" + range + "\"";
+            options.joinedBars.emplace_back(*first, *last);
+        } else if (a == "--map") {
+            return "--map: map files cannot be read yet";
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return "unknown option " + a;
+        } else if (options.file.empty()) {
+            options.file = a;
+        } else {
+            return "only one FILE can be read";
+        }
+    }
+    if (options.file.empty()) return "no FILE given";
+    return {};
+}
+
+std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) {
+    const std::string ext = lowerExtension(options.file);
+    const bool isMidi = ext == ".mid" || ext == ".midi";
+    const bool isMidiXml = ext == ".midxml" || ext == ".xmid";
+    if (ext == ".xml") return options.file + ": MusicXML files cannot be read yet";
+    if (!isMidi && !isMidiXml) return options.file + ": not a MIDI (.mid, .midi) or MidiXML (.midxml, .xmid) file";
+
+    const std::optional<std::string> bytes = ReadWholeFile(options.file);
+    if (!bytes) return "cannot read " + options.file;
+    std::string text;
+    if (isMidi) {
+        SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
+        if (!conversion.ok()) return options.file + ": " + conversion.error;
+        text = std::move(conversion.text);
+    } else {
+        text = *bytes;
+    }
+
+    PieceSettings settings;
+    settings.NoteDivisor = options.noteDivisor;
+    settings.TimeUnitsPerBar = options.timeUnitsPerBar;
+    settings.PlayAllNotes = options.playAllNotes;
+    if (options.twoHands) {
+        settings.RightHandVoices = options.rightHandVoices;
+        settings.LeftHandVoices = options.leftHandVoices;
+    }
+    for (const auto& [first, last] : options.joinedBars)
+        for (int bar = first; bar <= last; ++bar) settings.JoinedBar[bar] = 1;
+
+    MidiXmlRequest request;
+    request.FitxerMidi = std::filesystem::path(options.file).filename().string();
+    request.FitxerMidxml = isMidi ? options.file + "xml" : options.file;
+    request.oneHandMode = !options.twoHands;
+
+    reading.source = "midixml";
+    reading.port.setLabel(Label::Label4, "Processing file");
+    TextLineSource lines(text);
+    reading.piece = ReadMidiXml(request, settings, reading.port, lines);
+    return {};
+}
+
+std::string PieceJson(const PieceReading& reading) {
+    const Piece& piece = reading.piece;
+    std::string out = "{\n  \"source\": ";
+    appendJsonString(out, reading.source);
+    out += ",\n  \"title\": ";
+    appendJsonString(out, piece.Title);
+    out += ",\n  \"lastBar\": " + std::to_string(piece.LastBar);
+    out += ",\n  \"voiceCount\": " + std::to_string(piece.VoiceCount);
+    out += ",\n  \"barCounter\": " + std::to_string(piece.BarCounter);
+    out += ",\n  \"hands\": [";
+    for (int hand = 0; hand < 2; ++hand) {
+        const int steps = std::max<int>(piece.stepCount(hand), int(piece.ReleaseText[hand].size()) - 1);
+        const int bars = std::clamp(piece.LastBar, 0, kMaxBar);
+        out += hand == 0 ? "\n    {" : ",\n    {";
+        out += "\n      \"stepCount\": " + std::to_string(piece.stepCount(hand));
+        out += ",\n      \"press\": ";
+        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.press(hand, s)); });
+        out += ",\n      \"release\": ";
+        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.release(hand, s)); });
+        out += ",\n      \"barStartPress\": ";
+        appendJsonArray(out, bars + 1,
+                             [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
+        out += ",\n      \"barStartRelease\": ";
+        appendJsonArray(out, bars + 1,
+                             [&](int b) { out += std::to_string(piece.barStart(hand, kReleaseKind, b)); });
+        out += "\n    }";
+    }
+    out += "\n  ],\n  \"log\": ";
+    appendJsonString(out, reading.port.log);
+    out += ",\n  \"label4\": ";
+    appendJsonString(out, reading.port.label(Label::Label4));
+    out += ",\n  \"messages\": ";
+    appendJsonArray(out, int(reading.port.messages.size()),
+                                 [&](int i) { appendJsonString(out, reading.port.messages[i]); });
+    out += "\n}\n";
+    return out;
+}
+
+}  // namespace brv

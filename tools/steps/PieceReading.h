@@ -1,0 +1,41 @@
+#pragma once
+
+#include "score/Piece.h"
+#include "score/RecordingPort.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brv {
+
+// What the command-line tools read a piece with: the settings of a fresh window, changed by options.
+struct ReadingOptions {
+    std::string file;
+    bool twoHands = false;  // without it: one-hand mode
+    std::string rightHandVoices;
+    std::string leftHandVoices;
+    int noteDivisor = 64;
+    std::string timeUnitsPerBar = "4";
+    bool playAllNotes = false;
+    std::vector<std::pair<int, int>> joinedBars;
+};
+
+struct PieceReading {
+    std::string source;  // "midixml" or "musicxml"
+    Piece piece;
+    RecordingPort port;
+};
+
+// Reads one piece as the window would with the same settings. Returns an empty text and fills
+// `reading`, or returns the one-line reason the file cannot be read at all. A reading that stopped
+// early with a message to the user is a reading: its messages are in `reading.port`.
+std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading);
+
+// Parses the options of the tools; an empty text when they are usable, else the usage error.
+std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);
+
+// The piece as one JSON object (the steps tool's output contract).
+std::string PieceJson(const PieceReading& reading);
+
+}  // namespace brv

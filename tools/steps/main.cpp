@@ -1,0 +1,38 @@
+// brenvolada-steps: reads one piece exactly as the program would and prints its step sequences as
+// one JSON object, so pieces can be checked and compared from a script.
+
+#include "PieceReading.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brenvolada-steps [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
+    "                        [--join A-B]... FILE\n"
+    "FILE is a Standard MIDI File (.mid, .midi) or a MidiXML file (.midxml, .xmid).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    brv::ReadingOptions options;
+    if (const std::string error = brv::ParseReadingOptions(args, options); !error.empty()) {
+        std::fprintf(stderr, "brenvolada-steps: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    brv::PieceReading reading;
+    if (const std::string error = brv::ReadPieceFile(options, reading); !error.empty()) {
+        std::fprintf(stderr, "brenvolada-steps: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string json = brv::PieceJson(reading);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
