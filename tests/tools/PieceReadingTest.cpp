@@ -1,0 +1,123 @@
+#include "PieceReading.h"
+#include "score/MidiXmlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace brv {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ParseReadingOptions, TakesTheSettingsOfTheContract) {
+    ReadingOptions o;
+    ASSERT_EQ(ParseReadingOptions({"--hands", "1", "2-3", "--divisor", "32", "--time-units", "", "--all-notes",
+                                   "--join", "2-3", "--join", "7", "piece.mid"},
+                                  o),
+              "");
+    EXPECT_TRUE(o.twoHands);
+    EXPECT_EQ(o.rightHandVoices, "1");
+    EXPECT_EQ(o.leftHandVoices, "2-3");
+    EXPECT_EQ(o.noteDivisor, 32);
+    EXPECT_EQ(o.timeUnitsPerBar, "");
+    EXPECT_TRUE(o.playAllNotes);
+    EXPECT_EQ(o.joinedBars, (std::vector<std::pair<int, int>>{{2, 3}, {7, 7}}));
+    EXPECT_EQ(o.file, "piece.mid");
+}
+
+TEST(ParseReadingOptions, RefusesWhatItCannotUse) {
+    const std::pair<Args, const char*> cases[] = {
+        {{}, "no FILE given"},
+        {{"a.mid", "b.mid"}, "only one FILE can be read"},
+        {{"--hands", "1"}, "--hands needs RIGHT and LEFT voice ranges"},
+        {{"--divisor", "x", "a.mid"}, "--divisor needs a whole number, not \"x\""},
+        {{"--divisor"}, "--divisor needs a number"},
+        {{"--join", "3-2", "a.mid"}, "--join needs bars A-B with 0 <= A <= B <= 2000, not \"3-2\""},
+        {{"--join", "1-2001", "a.mid"}, "--join needs bars A-B with 0 <= A <= B <= 2000, not \"1-2001\""},
+        {{"--frobnicate", "a.mid"}, "unknown option --frobnicate"},
+        {{"--map", "a.map", "a.mid"}, "--map: map files cannot be read yet"},
+    };
+    for (const auto& [args, error] : cases) {
+        ReadingOptions o;
+        EXPECT_EQ(ParseReadingOptions(args, o), error);
+    }
+}
+
+TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
+    ReadingOptions midi;
+    midi.file = BRV_EXAMPLES_DIR "/ode-to-joy.mid";
+    midi.twoHands = true;
+    midi.rightHandVoices = "1";
+    midi.leftHandVoices = "2";
+    ReadingOptions midiXml = midi;
+    midiXml.file = BRV_EXAMPLES_DIR "/ode-to-joy.midxml";
+
+    PieceReading a, b;
+    ASSERT_EQ(ReadPieceFile(midi, a), "");
+    ASSERT_EQ(ReadPieceFile(midiXml, b), "");
+    EXPECT_EQ(a.piece.RightStepCount, 30);
+    EXPECT_EQ(a.piece.LeftStepCount, 16);
+    EXPECT_EQ(a.port.label(Label::Label4), "Midi File: ode-to-joy.mid");
+    EXPECT_EQ(b.port.label(Label::Label4), "Midi File: ode-to-joy.midxml");
+    b.port.labels = a.port.labels;
+    EXPECT_EQ(PieceJson(a), PieceJson(b));
+}
+
+TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
+    PieceReading r;
+    ReadingOptions o;
+    o.file = "/nonexistent/piece.MID";
+    EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/piece.MID");
+    o.file = "score.xml";
+    EXPECT_EQ(ReadPieceFile(o, r), "score.xml: MusicXML files cannot be read yet");
+    o.file = "notes.txt";
+    EXPECT_EQ(ReadPieceFile(o, r), "notes.txt: not a MIDI (.mid, .midi) or MidiXML (.midxml, .xmid) file");
+}
+
+TEST(PieceJson, FollowsTheContract) {
+    using namespace fixture;
+    const auto path = std::filesystem::temp_directory_path() / "brv-json-contract.xmid";
+    std::ofstream(path) << file(480, {chunk({name(0, "Tab\tand \"quote\""), on(0, 48, 0), note(0, 60, 480)}),
+                                      chunk({note(0, 64, 960)})});
+    ReadingOptions o;
+    o.file = path.string();
+    o.twoHands = true;
+    o.rightHandVoices = "1";
+    o.leftHandVoices = "2";
+    PieceReading r;
+    ASSERT_EQ(ReadPieceFile(o, r), "");
+    std::filesystem::remove(path);
+    EXPECT_EQ(PieceJson(r),
+              "{\n"
+              "  \"source\": \"midixml\",\n"
+              "  \"title\": \"Tab\\tand \\\"quote\\\"\",\n"
+              "  \"lastBar\": 1,\n"
+              "  \"voiceCount\": 2,\n"
+              "  \"barCounter\": 1,\n"
+              "  \"hands\": [\n"
+              "    {\n"
+              "      \"stepCount\": 1,\n"
+              "      \"press\": [\"\", \"Cn4-11\"],\n"
+              "      \"release\": [\"Cn3\", \"Cn4\"],\n"
+              "      \"barStartPress\": [0, 1],\n"
+              "      \"barStartRelease\": [0, 1]\n"
+              "    },\n"
+              "    {\n"
+              "      \"stepCount\": 1,\n"
+              "      \"press\": [\"\", \"En4-12\"],\n"
+              "      \"release\": [\"\", \"En4\"],\n"
+              "      \"barStartPress\": [0, 1],\n"
+              "      \"barStartRelease\": [0, 1]\n"
+              "    }\n"
+              "  ],\n"
+              "  \"log\": \"Tab\\tand \\\"quote\\\"\\r\\nBar: 1 Duration of the bar = 4\\r\\nNumber of "
+              "tracks/voices: 2\\r\\nMeasures: 1\\r\\n\",\n"
+              "  \"label4\": \"Midi File: brv-json-contract.xmid\",\n"
+              "  \"messages\": []\n"
+              "}\n");
+}
+
+}  // namespace
+}  // namespace brv
