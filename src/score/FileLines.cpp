@@ -3,22 +3,31 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 namespace brv {
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    lines.reserve(size / 48 + 1);
+    // memchr finds line ends many bytes at a time. The next LF is remembered between lines, so a
+    // file of lone CRs is not scanned to its end once per line.
+    std::size_t nextLf = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    while (start < size) {
+        if (nextLf < start || nextLf == 0) {
+            const void* lf = std::memchr(data + start, '\n', size - start);
+            nextLf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+        }
+        const void* cr = std::memchr(data + start, '\r', nextLf - start);
+        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : nextLf;
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
 }
 
@@ -55,7 +64,7 @@ RetryClock& SystemRetryClock() {
     return clock;
 }
 
-std::vector<std::string> TimedFileLoader::LoadFileLines(const std::string& path, UserPort& port) {
+FileLines TimedFileLoader::LoadFileLines(const std::string& path, UserPort& port) {
     const double start = std::nearbyint(m_clock.nowSeconds());
     int warnings = 0;
     for (;;) {
@@ -64,7 +73,7 @@ std::vector<std::string> TimedFileLoader::LoadFileLines(const std::string& path,
             ++warnings;
         }
         if (warnings > 1) return {};
-        if (auto content = ReadWholeFile(path)) return SplitLines(*content);
+        if (auto content = ReadWholeFile(path)) return FileLines(std::move(*content));
         m_clock.wait(3);
     }
 }

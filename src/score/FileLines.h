@@ -2,6 +2,7 @@
 
 #include "UserPort.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,28 @@
 namespace brv {
 
 // The lines of a text: CR LF, LF and a lone CR each end a line, and a final line break adds no
-// line, so "" has no line and "a\r\n" has one.
-std::vector<std::string> SplitLines(std::string_view text);
+// line, so "" has no line and "a\r\n" has one. The views point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The lines of a file as a reader walks them (index 0 is the first line). One buffer holds the
+// text; the lines are views into it, so a large file costs little more than its size. Copies share
+// the buffer.
+class FileLines {
+public:
+    FileLines() = default;
+    explicit FileLines(std::string text) : FileLines(std::make_shared<const std::string>(std::move(text))) {}
+    explicit FileLines(std::shared_ptr<const std::string> text) : m_text(std::move(text)), m_lines(SplitLines(*m_text)) {}
+
+    std::size_t size() const { return m_lines.size(); }
+    bool empty() const { return m_lines.empty(); }
+    std::string_view operator[](std::size_t i) const { return m_lines[i]; }
+    auto begin() const { return m_lines.begin(); }
+    auto end() const { return m_lines.end(); }
+
+private:
+    std::shared_ptr<const std::string> m_text;
+    std::vector<std::string_view> m_lines;
+};
 
 // The whole content of a file, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
@@ -21,7 +42,7 @@ class LineSource {
 public:
     virtual ~LineSource() = default;
     // The lines of the file at `path`; no line when it cannot be had. May talk to the user.
-    virtual std::vector<std::string> LoadFileLines(const std::string& path, UserPort& port) = 0;
+    virtual FileLines LoadFileLines(const std::string& path, UserPort& port) = 0;
 };
 
 // The clock of the timed retries. Tests give their own so they never sleep.
@@ -45,7 +66,7 @@ inline constexpr std::string_view kFileNotCreatedMessage =
 class TimedFileLoader : public LineSource {
 public:
     explicit TimedFileLoader(RetryClock& clock = SystemRetryClock()) : m_clock(clock) {}
-    std::vector<std::string> LoadFileLines(const std::string& path, UserPort& port) override;
+    FileLines LoadFileLines(const std::string& path, UserPort& port) override;
 
 private:
     RetryClock& m_clock;
@@ -54,11 +75,11 @@ private:
 // Lines that are already in memory, whatever path is asked for: a MIDI file converted in-process.
 class TextLineSource : public LineSource {
 public:
-    explicit TextLineSource(std::string_view text) : m_lines(SplitLines(text)) {}
-    std::vector<std::string> LoadFileLines(const std::string&, UserPort&) override { return m_lines; }
+    explicit TextLineSource(std::string text) : m_text(std::make_shared<const std::string>(std::move(text))) {}
+    FileLines LoadFileLines(const std::string&, UserPort&) override { return FileLines(m_text); }
 
 private:
-    std::vector<std::string> m_lines;
+    std::shared_ptr<const std::string> m_text;
 };
 
 }  // namespace brv

@@ -29,6 +29,36 @@ Entry entryAt(std::string_view list, std::size_t start) {
     return e;
 }
 
+// Reads a list as the reader writes it, "note-voice," per entry, straight from its digits; false
+// for any other shape, which then goes by the general rule. Both give the same entries, including
+// the empty one after the closing comma.
+bool readCanonicalList(std::string_view list, std::vector<Entry>& entries) {
+    entries.clear();
+    std::size_t i = 0;
+    auto number = [&](int& value) {
+        const std::size_t start = i;
+        value = 0;
+        while (i < list.size() && list[i] >= '0' && list[i] <= '9' && i - start < 6) value = value * 10 + (list[i++] - '0');
+        return i > start && (i >= list.size() || list[i] < '0' || list[i] > '9');
+    };
+    while (i < list.size()) {
+        Entry e;
+        if (!number(e.note) || i >= list.size() || list[i++] != '-') return false;
+        if (!number(e.voice) || i >= list.size() || list[i++] != ',') return false;
+        entries.push_back(e);
+    }
+    entries.push_back(Entry{});
+    return true;
+}
+
+void readList(std::string_view list, std::vector<Entry>& entries) {
+    if (readCanonicalList(list, entries)) return;
+    entries.clear();
+    entries.push_back(entryAt(list, 0));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == ',') entries.push_back(entryAt(list, i + 1));
+}
+
 }  // namespace
 
 std::string NoteName(int note) {
@@ -36,6 +66,10 @@ std::string NoteName(int note) {
                                                "F#", "Gn", "Ab", "An", "Bb", "Bn"};
     const int octave = (note >= 0 ? note / 12 : (note - 11) / 12);
     const int pitchClass = note - octave * 12;
+    if (octave >= 1 && octave <= 10) {  // the usual three characters, without building a number text
+        const char code[3] = {kNames[pitchClass][0], kNames[pitchClass][1], char('0' + octave - 1)};
+        return std::string(code, 3);
+    }
     return std::string(kNames[pitchClass]) + std::to_string(octave - 1);
 }
 
@@ -62,7 +96,10 @@ std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, 
 
     // The first entry starts the list; every later one follows a comma. The first entry is taken
     // even with note 0; later ones need a note above 0 (so the comma closing the list adds nothing).
-    std::vector<Entry> chosen;
+    // Called for every tick of both hands: keep the scratch space between calls.
+    thread_local std::vector<Entry> all;
+    thread_local std::vector<Entry> chosen;
+    chosen.clear();
     auto consider = [&](const Entry& e, bool first) {
         if (!first && e.note <= 0) return;
         if (e.voice < low || e.voice > high) return;
@@ -76,10 +113,7 @@ std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, 
         }
         chosen.push_back(e);
     };
-    std::vector<Entry> all;
-    all.push_back(entryAt(entryList, 0));
-    for (std::size_t i = 0; i < entryList.size(); ++i)
-        if (entryList[i] == ',') all.push_back(entryAt(entryList, i + 1));
+    readList(entryList, all);
     for (std::size_t k = 0; k < all.size(); ++k) consider(all[k], k == 0);
 
     std::string result;

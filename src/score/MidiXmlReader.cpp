@@ -3,16 +3,31 @@
 #include "HandSteps.h"
 #include "TextHelpers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <vector>
 
 namespace brv {
 namespace {
 
-using TickTable = std::map<std::int64_t, std::string>;  // only ticks that hold events
+// The entry list of one tick ("60-1,64-2,"). A tick table holds only the ticks that have events,
+// in increasing order; walking it gives what a walk over every tick would.
+struct TickList {
+    std::int64_t tick = 0;
+    std::string entries;
+};
+using TickTable = std::vector<TickList>;
+
+// One note event as met in the file; sorted by tick (stably, so file order holds within a tick)
+// they become the tick tables.
+struct NoteEvent {
+    std::int64_t tick = 0;
+    int note = 0;
+    int voice = 0;
+};
 
 struct BarLengthEntry {
     std::int64_t startTick = 0;
@@ -24,6 +39,23 @@ struct BarLengthEntry {
 constexpr std::size_t kFixedEntryCount = 100;
 
 bool contains(std::string_view line, std::string_view marker) { return line.find(marker) != std::string_view::npos; }
+
+// Whether a line ends a track chunk and whether it holds an event, found in one walk over the
+// line's "<" characters.
+struct LineOpening {
+    bool chunkEnd = false;
+    bool event = false;
+};
+
+LineOpening lineOpening(std::string_view line) {
+    LineOpening o;
+    for (auto at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+        const std::string_view rest = line.substr(at);
+        o.chunkEnd = o.chunkEnd || rest.starts_with("</TrackChunk>");
+        o.event = o.event || rest.starts_with("<Event DeltaTimeTicks");
+    }
+    return o;
+}
 
 // The text that starts `offset` characters after the first `marker` of the line (1-based
 // positions as the format counts them; no marker counts as position 0).
@@ -40,12 +72,12 @@ int hexValue(char c) {
     return -1;
 }
 
-// The byte written at `offset` characters after "Data" (6, 9, 12, 15: the first to fourth byte);
-// -1 when the line has no "Data" or the two characters there are not hexadecimal digits.
-int dataByte(std::string_view line, std::size_t offset) {
-    const auto at = line.find("Data");
-    if (at == std::string_view::npos) return -1;
-    const std::size_t pos = at + offset;
+// The byte written at `offset` characters after "Data" (6, 9, 12, 15: the first to fourth byte),
+// with `data` the position of the line's first "Data"; -1 when the line has no "Data" or the two
+// characters there are not hexadecimal digits.
+int dataByte(std::string_view line, std::size_t data, std::size_t offset) {
+    if (data == std::string_view::npos) return -1;
+    const std::size_t pos = data + offset;
     if (pos + 1 >= line.size()) return -1;
     const int hi = hexValue(line[pos]);
     const int lo = hexValue(line[pos + 1]);
@@ -119,7 +151,15 @@ std::string trackName(std::string_view line) {
     return unescapeXml(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
-std::string entryText(int note, int voice) { return std::to_string(note) + "-" + std::to_string(voice) + ","; }
+// Appends one entry, "note-voice,", to a tick's list.
+void appendEntry(std::string& list, int note, int voice) {
+    char buffer[32];
+    char* p = std::to_chars(buffer, buffer + 12, note).ptr;
+    *p++ = '-';
+    p = std::to_chars(p, p + 12, voice).ptr;
+    *p++ = ',';
+    list.append(buffer, p);
+}
 
 class Reader {
 public:
@@ -127,7 +167,7 @@ public:
         : m_request(request), m_settings(settings), m_port(port), m_notices(port) {}
 
     Piece read(LineSource& source) {
-        const std::vector<std::string> lines = source.LoadFileLines(m_request.FitxerMidxml, m_port);
+        const FileLines lines = source.LoadFileLines(m_request.FitxerMidxml, m_port);
         if (!collect(lines)) return std::move(m_piece);
         handRanges();
         mergeCloseNoteOns();
@@ -140,7 +180,7 @@ public:
 
 private:
     // Stages 0 and 1: the header, then every event of every track chunk into the tick tables.
-    bool collect(const std::vector<std::string>& lines) {
+    bool collect(const FileLines& lines) {
         std::size_t header = 0;
         while (header < lines.size() && !contains(lines[header], "<MidiFile")) ++header;
         if (header == lines.size()) {
@@ -165,8 +205,9 @@ private:
             std::size_t j = i + 1;
             for (; j < lines.size(); ++j) {
                 const std::string_view line = lines[j];
-                if (contains(line, "</TrackChunk>")) break;
-                if (!contains(line, "<Event DeltaTimeTicks")) continue;
+                const LineOpening opening = lineOpening(line);
+                if (opening.chunkEnd) break;
+                if (!opening.event) continue;
 
                 double delta = RoundHalfEven(LeadingNumber(textAfter(line, "Ticks", 7)));
                 if (!(delta >= 0)) {  // negative or not a number: an event cannot go back in time
@@ -185,9 +226,10 @@ private:
                     m_port.insertLog(m_piece.Title);
                     m_port.insertLog(kCrLf);
                 }
+                const std::size_t data = line.find("Data");
                 if (contains(line, "TimeSignature")) {
-                    const int num = dataByte(line, 12);
-                    const int power = dataByte(line, 15);
+                    const int num = dataByte(line, data, 12);
+                    const int power = dataByte(line, data, 15);
                     if (num < 0 || power < 0) {
                         m_notices.unreadableEvent();
                     } else {
@@ -203,8 +245,8 @@ private:
                 bool noteOff = false;
                 int note = -1;
                 if (contains(line, "NoteOn")) {
-                    note = dataByte(line, 6);
-                    const int velocity = dataByte(line, 9);
+                    note = dataByte(line, data, 6);
+                    const int velocity = dataByte(line, data, 9);
                     if (note < 0 || velocity < 0) {
                         m_notices.unreadableEvent();
                     } else {
@@ -218,27 +260,56 @@ private:
                         }
                         chunkHasNotes = true;
                         if (velocity != 0) {
-                            m_noteOns[chunkTick] += entryText(note, voice);
+                            m_onEvents.push_back({chunkTick, note, voice});
                         } else {
                             noteOff = true;
                         }
                     }
                 }
                 if (contains(line, "NoteOff")) {
-                    note = dataByte(line, 6);
+                    note = dataByte(line, data, 6);
                     if (note < 0) {
                         m_notices.unreadableEvent();
                     } else {
                         noteOff = true;
                     }
                 }
-                if (noteOff) m_noteOffs[chunkTick] += entryText(note, voice);
+                if (noteOff) m_offEvents.push_back({chunkTick, note, voice});
             }
             if (chunkHasNotes) ++voice;
             i = j;  // the walk goes on after the chunk's end line
         }
         m_voiceNumber = voice;
+        m_noteOns = tickTable(m_onEvents);
+        m_noteOffs = tickTable(m_offEvents);
         return true;
+    }
+
+    // Each chunk's events come in rising tick order: merging those runs pairwise (stably, so an
+    // earlier chunk's event stays first within a tick) sorts them in few passes.
+    static TickTable tickTable(std::vector<NoteEvent>& events) {
+        const auto byTick = [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; };
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < events.size(); ++i)
+            if (events[i].tick < events[i - 1].tick) runs.push_back(i);
+        runs.push_back(events.size());
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(events.begin() + runs[r], events.begin() + runs[r + 1], events.begin() + runs[r + 2],
+                                   byTick);
+                merged.push_back(runs[r + 2]);
+            }
+            if (merged.back() != events.size()) merged.push_back(events.size());
+            runs = std::move(merged);
+        }
+        TickTable table;
+        for (const NoteEvent& e : events) {
+            if (table.empty() || table.back().tick != e.tick) table.push_back({e.tick, {}});
+            appendEntry(table.back().entries, e.note, e.voice);
+        }
+        events = {};
+        return table;
     }
 
     // Stage 2.
@@ -257,45 +328,52 @@ private:
 
     // Stage 3: note-ons within the merge window of a group's first note-on join that group.
     void mergeCloseNoteOns() {
+        TickTable merged;
+        merged.reserve(m_noteOns.size());
         std::int64_t groupTick = 0;
-        for (auto it = m_noteOns.upper_bound(0); it != m_noteOns.end();) {
-            const std::int64_t t = it->first;
-            if (double(t - groupTick) <= m_mergeWindow) {
-                m_noteOns[groupTick] += it->second;
-                it = m_noteOns.erase(it);
+        for (TickList& list : m_noteOns) {
+            if (list.tick > 0 && double(list.tick - groupTick) <= m_mergeWindow) {
+                // The group's own tick may hold nothing yet (tick 0 before any note).
+                if (merged.empty() || merged.back().tick != groupTick) merged.push_back({groupTick, {}});
+                merged.back().entries += list.entries;
             } else {
-                groupTick = t;
-                ++it;
+                if (list.tick > 0) groupTick = list.tick;
+                merged.push_back(std::move(list));
             }
         }
+        m_noteOns = std::move(merged);
     }
 
-    // Stage 4: every note of a chord on a tick of its own, lowest pitch first.
+    // Stage 4: every note of a chord on a tick of its own, lowest pitch first. A pitch whose tick
+    // already holds a note-on is dropped; the ticks a chord took are not spread again.
     void spreadChords() {
         PitchSlots slots;
-        const std::int64_t end = m_lastTick;
-        auto it = m_noteOns.begin();
-        while (it != m_noteOns.end() && it->first <= end) {
-            if (it->second.size() <= 5) {
-                ++it;
+        TickTable spread;
+        spread.reserve(m_noteOns.size());
+        std::size_t i = 0;
+        while (i < m_noteOns.size()) {
+            TickList& list = m_noteOns[i];
+            if (list.tick > m_lastTick || list.entries.size() <= 5) {
+                spread.push_back(std::move(list));
+                ++i;
                 continue;
             }
-            std::int64_t t = it->first;
-            SpreadChord(it->second, slots, m_notices);
-            m_noteOns.erase(it);
+            std::int64_t t = list.tick;
+            SpreadChord(list.entries, slots, m_notices);
+            ++i;
             for (int p = 1; p <= kHighestPlayableNote; ++p) {
                 if (slots[p].empty()) continue;
-                auto [cell, inserted] = m_noteOns.try_emplace(t);
-                if (inserted || cell->second.empty()) {
-                    cell->second = slots[p];
-                } else {
+                while (i < m_noteOns.size() && m_noteOns[i].tick < t) spread.push_back(std::move(m_noteOns[i++]));
+                if (i < m_noteOns.size() && m_noteOns[i].tick == t) {
                     m_port.showMessage(kNoRoomMessage);
+                    spread.push_back(std::move(m_noteOns[i++]));
+                } else {
+                    spread.push_back({t, slots[p]});
                 }
                 ++t;
             }
-            // The ticks the chord took are not spread again: go on after them.
-            it = m_noteOns.lower_bound(t);
         }
+        m_noteOns = std::move(spread);
     }
 
     // Stage 5: one hand's steps and bar starts, walking the ticks in order.
@@ -310,7 +388,7 @@ private:
 
         // Spread chords may reach past the last event tick: walk on to them.
         std::int64_t walkEnd = m_lastTick;
-        if (!m_noteOns.empty()) walkEnd = std::max(walkEnd, m_noteOns.rbegin()->first);
+        if (!m_noteOns.empty()) walkEnd = std::max(walkEnd, m_noteOns.back().tick);
 
         auto beginBar = [&](std::int64_t t) {
             barStartTick = t;
@@ -335,8 +413,8 @@ private:
         };
         const std::size_t entryLimit = std::max(kFixedEntryCount, m_barLengths.size());
 
-        auto onIt = m_noteOns.begin();
-        auto offIt = m_noteOffs.begin();
+        auto onIt = m_noteOns.cbegin();
+        auto offIt = m_noteOffs.cbegin();
         std::int64_t t = 0;
         while (t <= walkEnd) {
             if (nextEntry <= entryLimit && entry(nextEntry).startTick == t) {
@@ -349,8 +427,8 @@ private:
             }
             if (double(t - barStartTick) == barLength) beginBar(t);
 
-            if (onIt != m_noteOns.end() && onIt->first == t) {
-                const std::string step = BuildHandStep(onIt->second, m_ranges, StepKind::Press, hand, m_notices);
+            if (onIt != m_noteOns.end() && onIt->tick == t) {
+                const std::string step = BuildHandStep(onIt->entries, m_ranges, StepKind::Press, hand, m_notices);
                 if (!step.empty()) {
                     ++stepCount;
                     m_piece.appendPress(hand, stepCount, step);
@@ -358,8 +436,8 @@ private:
                 }
                 ++onIt;
             }
-            if (offIt != m_noteOffs.end() && offIt->first == t) {
-                const std::string step = BuildHandStep(offIt->second, m_ranges, StepKind::Release, hand, m_notices);
+            if (offIt != m_noteOffs.end() && offIt->tick == t) {
+                const std::string step = BuildHandStep(offIt->entries, m_ranges, StepKind::Release, hand, m_notices);
                 if (!step.empty()) {
                     // A note-off belongs to the latest step that began strictly before it.
                     const int s = latestStepTick == t ? stepCount - 1 : stepCount;
@@ -371,8 +449,8 @@ private:
             // Next tick where anything can happen: an event, the next bar length entry, or the end
             // of the current bar when its length is a whole number of ticks.
             std::int64_t next = std::numeric_limits<std::int64_t>::max();
-            if (onIt != m_noteOns.end()) next = std::min(next, onIt->first);
-            if (offIt != m_noteOffs.end()) next = std::min(next, offIt->first);
+            if (onIt != m_noteOns.end()) next = std::min(next, onIt->tick);
+            if (offIt != m_noteOffs.end()) next = std::min(next, offIt->tick);
             if (nextEntry <= m_barLengths.size() && entry(nextEntry).startTick > t)
                 next = std::min(next, entry(nextEntry).startTick);
             if (barLength > 0 && barLength == std::floor(barLength) && barLength < double(kMaxTick) * 4) {
@@ -408,6 +486,8 @@ private:
     double m_ticksPerCrotchet = 0;
     std::int64_t m_lastTick = 0;
     int m_voiceNumber = 1;
+    std::vector<NoteEvent> m_onEvents;
+    std::vector<NoteEvent> m_offEvents;
     TickTable m_noteOns;
     TickTable m_noteOffs;
     std::vector<BarLengthEntry> m_barLengths;

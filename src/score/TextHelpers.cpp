@@ -41,24 +41,34 @@ double LeadingNumber(std::string_view text) {
         return value;
     }
 
-    // Collect the characters of a decimal number, without blanks, and let strtod do the arithmetic
-    // so the result is correctly rounded.
-    std::string number;
+    // Collect the characters of a decimal number, without blanks. Whole numbers of up to 15 digits
+    // (every tick, note and voice of a file) are exact in a double and computed here; anything
+    // else goes to strtod, so the result is correctly rounded.
+    std::string number;  // short enough for the small-string buffer in all but odd inputs
+    auto keep = [&](char c) { number += c; };
+    bool negative = false;
     if (peek() == '+' || peek() == '-') {
-        number += peek();
+        negative = peek() == '-';
+        keep(peek());
         ++i;
     }
     bool anyDigit = false;
     bool seenPoint = false;
+    int digits = 0;
+    double whole = 0;
     for (;;) {
         skipBlanks();
         const char c = peek();
         if (c >= '0' && c <= '9') {
             anyDigit = true;
-            number += c;
+            if (!seenPoint) {
+                whole = whole * 10 + (c - '0');
+                ++digits;
+            }
+            keep(c);
         } else if (c == '.' && !seenPoint) {
             seenPoint = true;
-            number += c;
+            keep(c);
         } else {
             break;
         }
@@ -68,30 +78,34 @@ double LeadingNumber(std::string_view text) {
 
     skipBlanks();
     const char e = peek();
+    bool exponent = false;
     if (e == 'e' || e == 'E' || e == 'd' || e == 'D') {
-        std::size_t save = i;
+        const std::size_t save = i;
+        const std::size_t saveLength = number.size();
         ++i;
-        std::string exponent = "e";
+        keep('e');
         skipBlanks();
         if (peek() == '+' || peek() == '-') {
-            exponent += peek();
+            keep(peek());
             ++i;
         }
-        bool expDigit = false;
+        int expDigits = 0;
         for (;;) {
             skipBlanks();
             const char c = peek();
             if (c < '0' || c > '9') break;
-            expDigit = true;
-            if (exponent.size() < 12) exponent += c;  // beyond this it overflows anyway
+            keep(c);
+            ++expDigits;
             ++i;
         }
-        if (expDigit) {
-            number += exponent;
+        if (expDigits > 0) {
+            exponent = true;
         } else {
             i = save;
+            number.resize(saveLength);
         }
     }
+    if (!seenPoint && !exponent && digits <= 15) return negative ? -whole : whole;
     return std::strtod(number.c_str(), nullptr);
 }
 

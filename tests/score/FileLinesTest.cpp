@@ -11,7 +11,7 @@ namespace brv {
 namespace {
 
 TEST(SplitLines, EveryKindOfLineBreakEndsALine) {
-    using Lines = std::vector<std::string>;
+    using Lines = std::vector<std::string_view>;
     EXPECT_EQ(SplitLines(""), Lines{});
     EXPECT_EQ(SplitLines("a"), Lines{"a"});
     EXPECT_EQ(SplitLines("a\r\n"), Lines{"a"});
@@ -48,7 +48,7 @@ protected:
 TEST_F(TimedFileLoaderTest, GivesUpAtTheSecondWarningWithoutLines) {
     FakeClock clock;
     RecordingPort port;
-    const auto lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
     EXPECT_TRUE(lines.empty());
     // Tries at 0, 3, 6 (no warning yet), 9 (first warning), then gives up at 12.
     EXPECT_EQ(clock.waits, (std::vector<double>{3, 3, 3, 3}));
@@ -61,8 +61,9 @@ TEST_F(TimedFileLoaderTest, ReadsTheFileOnceItAppears) {
         if (clock.waits.size() == 2) std::ofstream(path, std::ios::binary) << "<MidiFile>\r\nline 2\n";
     };
     RecordingPort port;
-    const auto lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
-    EXPECT_EQ(lines, (std::vector<std::string>{"<MidiFile>", "line 2"}));
+    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    EXPECT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()),
+              (std::vector<std::string_view>{"<MidiFile>", "line 2"}));
     EXPECT_EQ(clock.waits.size(), 2u);
     EXPECT_TRUE(port.messages.empty());
 }
@@ -73,7 +74,9 @@ TEST_F(TimedFileLoaderTest, AFileAppearingAfterTheFirstWarningIsStillRead) {
         if (clock.waits.size() == 3) std::ofstream(path) << "x";
     };
     RecordingPort port;
-    EXPECT_EQ(TimedFileLoader(clock).LoadFileLines(path.string(), port), std::vector<std::string>{"x"});
+    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "x");
     EXPECT_EQ(port.messages.size(), 1u);
 }
 

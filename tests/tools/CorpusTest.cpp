@@ -29,7 +29,8 @@ std::filesystem::path corpusDir() {
 Tracks noteOnsOfMidiXml(const std::string& text) {
     Tracks tracks;
     long tick = 0;
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string_view view : SplitLines(text)) {
+        const std::string line(view);
         if (line.find("<TrackChunk") != std::string::npos) {
             tracks.emplace_back();
             tick = 0;
@@ -48,7 +49,8 @@ Tracks noteOnsOfMidiXml(const std::string& text) {
 // midicsv lines: "track, time, Note_on_c, channel, note, velocity"; tracks are numbered from 1.
 Tracks noteOnsOfCsv(const std::string& text, std::size_t trackCount) {
     Tracks tracks(trackCount);
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string_view view : SplitLines(text)) {
+        const std::string line(view);
         std::stringstream fields(line);
         std::string track, time, kind, channel, note, velocity;
         std::getline(fields, track, ',');

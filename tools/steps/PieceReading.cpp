@@ -142,7 +142,7 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
 
     reading.source = "midixml";
     reading.port.setLabel(Label::Label4, "Processing file");
-    TextLineSource lines(text);
+    TextLineSource lines(std::move(text));
     reading.piece = ReadMidiXml(request, settings, reading.port, lines);
     return {};
 }

@@ -4,7 +4,9 @@
 #include "score/FileLines.h"
 #include "score/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -91,7 +93,8 @@ public:
             ticks = std::to_string(division);
         }
 
-        m_out.reserve(m_data.size() * 6 + 256);
+        // A channel event of 3 or 4 bytes becomes a line of about 65 characters.
+        m_out.reserve(std::min<std::size_t>(m_data.size() * 20, std::size_t(1) << 28) + 256);
         m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         // "Ticks" must be the first occurrence of that word on this line: the reader looks for it.
         m_out += "<MidiFile Format=\"" + std::to_string(format) + "\" TrackCount=\"" + std::to_string(trackCount) +
@@ -141,11 +144,13 @@ private:
             appendHex(static_cast<std::uint8_t>(bytes[i]));
         }
     }
-    void eventStart(std::uint32_t delta, const char* kind) {
-        m_out += "<Event DeltaTimeTicks=\"";
-        m_out += std::to_string(delta);
-        m_out += "\" Kind=\"";
-        m_out += kind;
+    void eventStart(std::uint32_t delta, std::string_view kind) {
+        char number[16];
+        char* end = std::to_chars(number, number + sizeof number, delta).ptr;
+        m_out.append("<Event DeltaTimeTicks=\"");
+        m_out.append(number, static_cast<std::size_t>(end - number));
+        m_out.append("\" Kind=\"");
+        m_out.append(kind);
         m_out += '"';
     }
 
@@ -171,9 +176,14 @@ private:
                 for (std::size_t i = 0; i < count; ++i)
                     if (byte(p + i) & 0x80) throw ParseError("status byte where a data byte belongs", p + i);
                 eventStart(delta, channelKind(status));
-                m_out += " Channel=\"";
-                m_out += std::to_string(status & 0x0F);
-                m_out += "\" Data=\"";
+                static constexpr std::string_view kChannels[16] = {
+                    " Channel=\"0\" Data=\"",  " Channel=\"1\" Data=\"",  " Channel=\"2\" Data=\"",
+                    " Channel=\"3\" Data=\"",  " Channel=\"4\" Data=\"",  " Channel=\"5\" Data=\"",
+                    " Channel=\"6\" Data=\"",  " Channel=\"7\" Data=\"",  " Channel=\"8\" Data=\"",
+                    " Channel=\"9\" Data=\"",  " Channel=\"10\" Data=\"", " Channel=\"11\" Data=\"",
+                    " Channel=\"12\" Data=\"", " Channel=\"13\" Data=\"", " Channel=\"14\" Data=\"",
+                    " Channel=\"15\" Data=\""};
+                m_out.append(kChannels[status & 0x0F]);
                 appendData(m_data.substr(p, count), false);
                 m_out += "\"/>\n";
                 p += count;

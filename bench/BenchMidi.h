@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace brv::bench {
+
+// A format-1 Standard MIDI File of `notes` notes spread over `tracks` tracks (plus a conductor track
+// with a time signature), 480 ticks per crotchet, running status and velocity-0 note-offs as
+// common notation programs write them. Each track plays a note every crotchet; the tracks start a
+// few ticks apart, so some notes merge into chords and some stay apart.
+std::string GenerateSmf(int notes, int tracks);
+
+}  // namespace brv::bench

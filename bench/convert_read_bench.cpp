@@ -1,0 +1,59 @@
+// How long converting and reading a piece takes: a generated 100,000-note file on 16 tracks, and
+// the largest file of the shared MIDI corpus when it is there.
+
+#include "BenchMidi.h"
+#include "SmfToMidiXml.h"
+#include "score/FileLines.h"
+#include "score/MidiXmlReader.h"
+#include "score/RecordingPort.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+brv::Piece convertAndRead(const std::string& smf) {
+    brv::SmfConversion conversion = brv::ConvertSmfToMidiXml(smf);
+    brv::RecordingPort port;
+    brv::PieceSettings settings;
+    brv::TextLineSource lines(std::move(conversion.text));
+    return brv::ReadMidiXml({"b.midxml", "b.mid", true}, settings, port, lines);
+}
+
+void BM_Convert100kNotes(benchmark::State& state) {
+    const std::string smf = brv::bench::GenerateSmf(100000, 16);
+    for (auto _ : state) benchmark::DoNotOptimize(brv::ConvertSmfToMidiXml(smf));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(smf.size()));
+}
+BENCHMARK(BM_Convert100kNotes)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertAndRead100kNotes(benchmark::State& state) {
+    const std::string smf = brv::bench::GenerateSmf(100000, 16);
+    for (auto _ : state) {
+        const brv::Piece piece = convertAndRead(smf);
+        benchmark::DoNotOptimize(piece.RightStepCount);
+        state.counters["steps"] = piece.RightStepCount;
+    }
+}
+BENCHMARK(BM_ConvertAndRead100kNotes)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertAndReadLargestCorpusFile(benchmark::State& state) {
+    const std::filesystem::path dir = BRV_CORPUS_DIR "/midi";
+    std::filesystem::path largest;
+    if (std::filesystem::is_directory(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".mid" &&
+                (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
+                largest = e.path();
+    if (largest.empty()) {
+        state.SkipWithError("no MIDI corpus");
+        return;
+    }
+    const std::string smf = *brv::ReadWholeFile(largest.string());
+    state.SetLabel(largest.filename().string());
+    for (auto _ : state) benchmark::DoNotOptimize(convertAndRead(smf).RightStepCount);
+}
+BENCHMARK(BM_ConvertAndReadLargestCorpusFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, then times whole programs on the generated 100,000-note file:
+# our converter + reader (brenvolada-steps) against Debian's python3-mido merely loading the file.
+# Usage: bash bench/run.sh            (installs python3-mido when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRV_TESTS=OFF -DBRV_BENCH=ON >/dev/null
+cmake --build build-bench -j2 --target convert_read_bench write-bench-midi brenvolada-steps tomidxml
+
+build-bench/bin/convert_read_bench --benchmark_min_time=1
+
+mkdir -p bench/out
+big=bench/out/bench-100k.mid
+build-bench/bin/write-bench-midi "$big" 100000 16
+largest=$(ls -S ../shared/corpus/midi/*.mid 2>/dev/null | head -n 1 || true)
+
+if ! /usr/bin/python3 -c 'import mido' 2>/dev/null; then
+  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends python3-mido >/dev/null
+fi
+
+# Best of five runs: elapsed seconds and peak resident memory.
+best() {
+  local best_s="" best_kb=""
+  for _ in 1 2 3 4 5; do
+    read -r s kb < <( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    if [ -z "$best_s" ] || awk "BEGIN{exit !($s < $best_s)}"; then best_s=$s; fi
+    if [ -z "$best_kb" ] || [ "$kb" -gt "$best_kb" ]; then best_kb=$kb; fi
+  done
+  echo "$best_s s, peak $((best_kb / 1024)) MB"
+}
+for f in "$big" ${largest:+"$largest"}; do
+  echo "== $(basename "$f") ($(stat -c %s "$f") bytes)"
+  echo "brenvolada-steps (convert + read): $(best build-bench/bin/brenvolada-steps "$f")"
+  echo "tomidxml (convert, write):         $(best build-bench/bin/tomidxml --MIDToX "$f" bench/out/out.midxml)"
+  echo "python3-mido (load only):          $(best /usr/bin/python3 -c 'import mido,sys; mido.MidiFile(sys.argv[1])' "$f")"
+done

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# each for SECONDS (default 60), seeded with the demo piece and, when present, the shared corpus.
+# Usage: bash scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_TESTS=OFF -DBRV_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
+cmake --build build-fuzz -j2 --target smf_fuzzer midixml_fuzzer tomidxml
+
+corpus=../shared/corpus/midi
+mkdir -p fuzz/corpus-smf fuzz/corpus-midixml
+cp examples/*.mid fuzz/corpus-smf/
+cp examples/*.midxml fuzz/corpus-midixml/
+if [ -d "$corpus" ]; then
+  cp "$corpus"/*.mid fuzz/corpus-smf/
+  for f in "$corpus"/*.mid; do
+    build-fuzz/bin/tomidxml --MIDToX "$f" "fuzz/corpus-midixml/$(basename "$f")xml" || true
+  done
+fi
+# The MidiXML target takes its settings from the first three bytes.
+for f in fuzz/corpus-midixml/*.midxml; do
+  [ -f "$f" ] || continue
+  { printf '\x03\x40\x04'; cat "$f"; } > "$f.seed" && mv "$f.seed" "$f"
+done
+
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+for target in smf_fuzzer midixml_fuzzer; do
+  dir=fuzz/corpus-${target%_fuzzer}
+  echo "== $target for ${seconds}s"
+  build-fuzz/bin/$target -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$dir" || status=1
+done
+exit $status
