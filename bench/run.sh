@@ -15,15 +15,19 @@ big=bench/out/bench-100k.mid
 build-bench/bin/write-bench-midi "$big" 100000 16
 largest=$(ls -S ../shared/corpus/midi/*.mid 2>/dev/null | head -n 1 || true)
 
-if ! /usr/bin/python3 -c 'import mido' 2>/dev/null; then
-  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends python3-mido >/dev/null
+missing=()
+/usr/bin/python3 -c 'import mido' 2>/dev/null || missing+=(python3-mido)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ "${#missing[@]}" -gt 0 ]; then
+  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Best of five runs: elapsed seconds and peak resident memory.
 best() {
   local best_s="" best_kb=""
   for _ in 1 2 3 4 5; do
-    read -r s kb < <( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -f '%e %M' -o bench/out/time.txt "$@" >/dev/null 2>&1
+    read -r s kb < bench/out/time.txt
     if [ -z "$best_s" ] || awk "BEGIN{exit !($s < $best_s)}"; then best_s=$s; fi
     if [ -z "$best_kb" ] || [ "$kb" -gt "$best_kb" ]; then best_kb=$kb; fi
   done
@@ -34,4 +38,7 @@ for f in "$big" ${largest:+"$largest"}; do
   echo "brenvolada-steps (convert + read): $(best build-bench/bin/brenvolada-steps "$f")"
   echo "tomidxml (convert, write):         $(best build-bench/bin/tomidxml --MIDToX "$f" bench/out/out.midxml)"
   echo "python3-mido (load only):          $(best /usr/bin/python3 -c 'import mido,sys; mido.MidiFile(sys.argv[1])' "$f")"
+  echo "python3-mido, MidiFile() alone:     $(/usr/bin/python3 -c 'import mido,sys,time
+best = min((lambda t: (mido.MidiFile(sys.argv[1]), time.perf_counter() - t)[1])(time.perf_counter()) for _ in range(5))
+print(f"{best:.3f} s")' "$f")"
 done
