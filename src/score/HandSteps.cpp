@@ -61,23 +61,6 @@ void readList(std::string_view list, std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::string NoteName(int note) {
-    static constexpr const char* kNames[12] = {"Cn", "C#", "Dn", "Eb", "En", "Fn",
-                                               "F#", "Gn", "Ab", "An", "Bb", "Bn"};
-    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12);
-    const int pitchClass = note - octave * 12;
-    if (octave >= 1 && octave <= 10) {  // the usual three characters, without building a number text
-        const char code[3] = {kNames[pitchClass][0], kNames[pitchClass][1], char('0' + octave - 1)};
-        return std::string(code, 3);
-    }
-    return std::string(kNames[pitchClass]) + std::to_string(octave - 1);
-}
-
-std::string VoiceCode(int voice) {
-    if (voice >= 90) return std::to_string(voice + 10);
-    return std::to_string(-10 - voice);
-}
-
 void ReaderNotices::once(bool& shown, std::string_view text) {
     if (shown) return;
     shown = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteCodes.h"
 #include "UserPort.h"
 
 #include <array>
@@ -7,19 +8,6 @@
 #include <string_view>
 
 namespace brv {
-
-// MIDI notes whose three-character note code fits the step layout: Cn0 (12) to Gn9 (127).
-inline constexpr int kLowestPlayableNote = 12;
-inline constexpr int kHighestPlayableNote = 127;
-
-// The note code of a MIDI note number: pitch-class name and octave, 60 -> "Cn4", 61 -> "C#4".
-// Notes below 12 give a four-character code ("Cn-1"); the step builders leave such notes out.
-std::string NoteName(int note);
-
-// The voice code of a voice 0..100: three characters whose leading number, without its sign,
-// minus 10 is the voice. Voices up to 89 are written "-11".."-99"; 90..100 as "100".."110", which
-// keeps the three-character layout that a signed code would break.
-std::string VoiceCode(int voice);
 
 // Notices a reading gives at most once, whatever the number of notes concerned, so an odd file
 // never buries the player under message boxes.

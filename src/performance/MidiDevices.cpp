@@ -1,0 +1,75 @@
+#include "MidiDevices.h"
+
+namespace brv {
+
+MidiSystem::~MidiSystem() {
+    closeInput();
+    closeOutput();
+}
+
+void MidiSystem::enumerate() {
+    m_inputs.clear();
+    m_outputs.clear();
+    for (const auto& backend : m_backends) {
+        for (auto& name : backend->inputNames()) m_inputs.push_back({backend.get(), std::move(name)});
+        for (auto& name : backend->outputNames()) m_outputs.push_back({backend.get(), std::move(name)});
+    }
+    m_inputNames.clear();
+    m_outputNames.clear();
+    for (const auto& e : m_inputs) m_inputNames.push_back(e.name);
+    for (const auto& e : m_outputs) m_outputNames.push_back(e.name);
+    MidiResult = kMidiOk;
+}
+
+int MidiSystem::openInput(int deviceNumber, MidiInputCallback callback) {
+    closeInput();
+    if (deviceNumber < 0 || std::size_t(deviceNumber) >= m_inputs.size()) return MidiResult = kMidiNoDevice;
+    const Entry& e = m_inputs[std::size_t(deviceNumber)];
+    m_in = e.backend->openInput(e.name, std::move(callback));
+    return MidiResult = m_in ? kMidiOk : kMidiDeviceError;
+}
+
+int MidiSystem::openOutput(int deviceNumber) {
+    closeOutput();
+    if (deviceNumber < 0 || std::size_t(deviceNumber) >= m_outputs.size()) return MidiResult = kMidiNoDevice;
+    const Entry& e = m_outputs[std::size_t(deviceNumber)];
+    auto device = e.backend->openOutput(e.name);
+    std::lock_guard lock(m_sendMutex);
+    m_out = std::move(device);
+    return MidiResult = m_out ? kMidiOk : kMidiDeviceError;
+}
+
+int MidiSystem::startInput() { return MidiResult = m_in ? m_in->start() : kMidiNoDevice; }
+int MidiSystem::stopInput() { return MidiResult = m_in ? m_in->stop() : kMidiNoDevice; }
+
+int MidiSystem::closeInput() {
+    if (!m_in) return MidiResult = kMidiNoDevice;
+    m_in.reset();
+    return MidiResult = kMidiOk;
+}
+
+int MidiSystem::closeOutput() {
+    std::unique_ptr<MidiOutputDevice> closing;
+    {
+        std::lock_guard lock(m_sendMutex);
+        closing = std::move(m_out);
+    }
+    return MidiResult = closing ? kMidiOk : kMidiNoDevice;
+}
+
+bool MidiSystem::outputOpen() const {
+    std::lock_guard lock(m_sendMutex);
+    return m_out != nullptr;
+}
+
+int MidiSystem::send(ShortMessage message) noexcept {
+    std::lock_guard lock(m_sendMutex);
+    return MidiResult = m_out ? m_out->send(message) : kMidiNoDevice;
+}
+
+void MidiSystem::SendLocalControl(int value) {
+    for (int n = 1; n <= 16; ++n)
+        send(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value & 0x7F)));
+}
+
+}  // namespace brv

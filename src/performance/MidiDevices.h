@@ -1,0 +1,99 @@
+#pragma once
+
+#include "MidiMessage.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brv {
+
+// Result codes of the device calls, kept in MidiSystem::MidiResult.
+enum MidiResultCode : int {
+    kMidiOk = 0,
+    kMidiNoDevice = 1,      // no such device, or none open
+    kMidiDeviceError = 2,   // the system refused the call
+};
+
+// Called on the MIDI layer's own thread for every short message received, one at a time.
+using MidiInputCallback = std::function<void(ShortMessage)>;
+
+// An open input device. Destroying it closes it; once the destructor returns the callback is
+// never called again.
+class MidiInputDevice {
+public:
+    virtual ~MidiInputDevice() = default;
+    virtual int start() noexcept = 0;  // delivery of received messages begins
+    virtual int stop() noexcept = 0;   // delivery ends
+};
+
+// An open output device. Destroying it closes it. send() is called under MidiSystem's lock.
+class MidiOutputDevice {
+public:
+    virtual ~MidiOutputDevice() = default;
+    virtual int send(ShortMessage message) noexcept = 0;
+};
+
+// One source of devices (the system's MIDI ports, the built-in synthesizer, a test double).
+// Devices are named; a back-end lists them in a fixed order and opens them by name, so a device
+// that came or went between listing and opening cannot make it open the wrong one.
+// No method throws.
+class MidiBackend {
+public:
+    virtual ~MidiBackend() = default;
+    virtual std::vector<std::string> inputNames() = 0;
+    virtual std::vector<std::string> outputNames() = 0;
+    virtual std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) = 0;
+    virtual std::unique_ptr<MidiOutputDevice> openOutput(const std::string& name) = 0;
+};
+
+// The MIDI layer: the back-ends' devices in one fixed order (back-end by back-end, each in its
+// own order), at most one input and one output open at a time. A device number is a position in
+// the lists of the last enumerate().
+//
+// Thread use: everything on the window thread, except send(), which the engine also calls on the
+// MIDI thread; sends are serialised.
+class MidiSystem : public MidiSender {
+public:
+    using Log = std::function<void(const std::string&)>;
+    explicit MidiSystem(std::vector<std::unique_ptr<MidiBackend>> backends) : m_backends(std::move(backends)) {}
+    ~MidiSystem() override;
+
+    // Lists the devices afresh; returns {inputs, outputs}.
+    void enumerate();
+    const std::vector<std::string>& inputNames() const { return m_inputNames; }
+    const std::vector<std::string>& outputNames() const { return m_outputNames; }
+
+    int openInput(int deviceNumber, MidiInputCallback callback);
+    int openOutput(int deviceNumber);
+    int startInput();
+    int stopInput();
+    int closeInput();   // waits until no callback is running: never call it holding a lock the callback takes
+    int closeOutput();
+    bool inputOpen() const { return m_in != nullptr; }
+    bool outputOpen() const;
+
+    int send(ShortMessage message) noexcept override;
+
+    // Local control (controller 122) to value v on all sixteen channels, 0xB1..0xBF, then 0xB0.
+    void SendLocalControl(int value);
+
+    std::atomic<int> MidiResult{kMidiOk};  // result of the most recent call, from either thread
+
+private:
+    struct Entry {
+        MidiBackend* backend;
+        std::string name;
+    };
+    std::vector<std::unique_ptr<MidiBackend>> m_backends;
+    std::vector<Entry> m_inputs, m_outputs;
+    std::vector<std::string> m_inputNames, m_outputNames;
+    std::unique_ptr<MidiInputDevice> m_in;   // MidiInHandle
+    std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
+    mutable std::mutex m_sendMutex;           // guards m_out
+};
+
+}  // namespace brv

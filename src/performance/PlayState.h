@@ -1,0 +1,50 @@
+#pragma once
+
+#include "MidiMessage.h"
+#include "VoiceBalance.h"
+#include "score/Piece.h"
+
+#include <bitset>
+#include <memory>
+#include <mutex>
+
+namespace brv {
+
+// Everything the key-press engine (MIDI thread) and the window's operations (window thread) both
+// touch. It lives in SharedPlayState and is only ever read or written under its mutex.
+struct PlayState {
+    std::shared_ptr<const Piece> piece = std::make_shared<const Piece>();  // never null
+    int RightPressCount = 0;
+    int RightReleaseCount = 0;
+    int LeftPressCount = 0;
+    int LeftReleaseCount = 0;
+    int BarCounter = 0;  // the bar whose first right-hand step is awaited next
+    int CurrentBar = 0;  // the bar announced last
+    VoiceReductionTable VoiceReduction{};
+    VoiceMap VoiceMapText{};
+    double SplitNote = 64;
+    bool BalanceDisabled = false;
+    bool ShowNotesAndVoices = false;  // the echo flag of "Show notes and voices"
+    // While false the engine ignores every message: Stop clears it before it resets and closes,
+    // so no key can replay a step while the devices go down.
+    bool inputEnabled = false;
+    MidiSender* output = nullptr;   // where the engine sends; null sends nothing
+    std::bitset<128> soundingNotes;  // notes the engine sounded on channel 0 and has not silenced
+};
+
+// The play state and its one mutex. Hold the lock for one message or one change, never across a
+// call that waits for the MIDI thread (closing an input device does).
+class SharedPlayState {
+public:
+    template <typename F>
+    decltype(auto) with(F&& change) {
+        std::lock_guard lock(m_mutex);
+        return change(m_state);
+    }
+
+private:
+    std::mutex m_mutex;
+    PlayState m_state;
+};
+
+}  // namespace brv

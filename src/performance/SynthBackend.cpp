@@ -1,0 +1,158 @@
+#include "SynthBackend.h"
+
+#include <fluidsynth.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace brv {
+namespace {
+
+// FluidSynth's log is process-wide: set it once. Its own errors (an audio driver that cannot
+// open, for instance) are expected here and reported in our own words instead.
+void quietFluidLog(int level, const char* message, void*) {
+    if (level == FLUID_PANIC) std::fprintf(stderr, "fluidsynth: %s\n", message);
+}
+
+void setFluidLogOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, &quietFluidLog, nullptr);
+    });
+}
+
+constexpr int kPeriods = 2;
+constexpr int kPeriodSize = 128;  // 2 x 128 frames: 5.8 ms at 44.1 kHz
+
+}  // namespace
+
+struct SynthOutput::Handles {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    ~Handles() {
+        // Driver first: it calls into the synth from its own thread until deleted.
+        if (driver) delete_fluid_audio_driver(driver);
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+};
+
+std::string FindSoundFont() {
+    if (const char* chosen = std::getenv("BRENVOLADA_SOUNDFONT"); chosen && *chosen) return chosen;
+    for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",
+                             "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/soundfonts/default.sf2"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    return {};
+}
+
+std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Log& log) {
+    setFluidLogOnce();
+    std::unique_ptr<SynthOutput> output(new SynthOutput);
+    auto handles = std::make_unique<Handles>();
+    handles->settings = new_fluid_settings();
+    if (!handles->settings) {
+        if (log) log("Built-in synthesizer: FluidSynth could not start; it stays silent.");
+        return output;
+    }
+    fluid_settings_setint(handles->settings, "synth.threadsafe-api", 1);  // the MIDI thread plays notes
+    fluid_settings_setint(handles->settings, "audio.periods", kPeriods);
+    fluid_settings_setint(handles->settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(handles->settings, "audio.jack.autoconnect", 1);
+    handles->synth = new_fluid_synth(handles->settings);
+    if (!handles->synth) {
+        if (log) log("Built-in synthesizer: FluidSynth could not start; it stays silent.");
+        output->m_handles = std::move(handles);
+        return output;
+    }
+
+    output->m_soundFont = FindSoundFont();
+    if (!output->m_soundFont.empty())
+        output->m_soundFontId = fluid_synth_sfload(handles->synth, output->m_soundFont.c_str(), 1);
+    if (output->m_soundFontId == FLUID_FAILED) output->m_soundFontId = -1;
+    if (output->m_soundFontId < 0 && log)
+        log(output->m_soundFont.empty()
+                ? "Built-in synthesizer: no SoundFont found (install fluid-soundfont-gm or timgm6mb-soundfont); it "
+                  "stays silent."
+                : "Built-in synthesizer: the SoundFont " + output->m_soundFont + " could not be loaded; it stays silent.");
+
+    if (audio == Audio::Device) {
+        for (const char* driver : {"pulseaudio", "alsa", "jack"}) {
+            fluid_settings_setstr(handles->settings, "audio.driver", driver);
+            handles->driver = new_fluid_audio_driver(handles->settings, handles->synth);
+            if (handles->driver) {
+                output->m_driverName = driver;
+                break;
+            }
+        }
+        if (!handles->driver && log)
+            log("Built-in synthesizer: no audio output could be opened (tried PulseAudio, ALSA and JACK); it stays "
+                "silent.");
+    }
+    output->m_handles = std::move(handles);
+    return output;
+}
+
+SynthOutput::~SynthOutput() = default;
+
+double SynthOutput::bufferMilliseconds() const {
+    if (!m_handles || !m_handles->settings) return 0;
+    int periods = 0, size = 0;
+    double rate = 0;
+    fluid_settings_getint(m_handles->settings, "audio.periods", &periods);
+    fluid_settings_getint(m_handles->settings, "audio.period-size", &size);
+    fluid_settings_getnum(m_handles->settings, "synth.sample-rate", &rate);
+    return rate > 0 ? 1000.0 * periods * size / rate : 0;
+}
+
+int SynthOutput::send(ShortMessage message) noexcept {
+    if (!m_handles || !m_handles->synth) return kMidiDeviceError;
+    fluid_synth_t* synth = m_handles->synth;
+    const int status = StatusOf(message);
+    const int channel = status & 0x0F;
+    const int data1 = Data1Of(message) & 0x7F;
+    const int data2 = Data2Of(message) & 0x7F;
+    int result = FLUID_OK;
+    switch (status & 0xF0) {
+    case 0x80: result = fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90: result = data2 ? fluid_synth_noteon(synth, channel, data1, data2) : fluid_synth_noteoff(synth, channel, data1); break;
+    case 0xA0: result = fluid_synth_key_pressure(synth, channel, data1, data2); break;
+    case 0xB0: result = fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: result = fluid_synth_program_change(synth, channel, data1); break;
+    case 0xD0: result = fluid_synth_channel_pressure(synth, channel, data1); break;
+    case 0xE0: result = fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
+    default:
+        if (status == 0xFF) result = fluid_synth_system_reset(synth);
+        break;
+    }
+    // A note-off for a key that is not sounding "fails" in FluidSynth; for us it is done.
+    (void)result;
+    return kMidiOk;
+}
+
+void SynthOutput::render(float* left, float* right, int frames) {
+    if (!m_handles || !m_handles->synth) {
+        for (int i = 0; i < frames; ++i) left[i] = right[i] = 0;
+        return;
+    }
+    fluid_synth_write_float(m_handles->synth, frames, left, 0, 1, right, 0, 1);
+}
+
+std::unique_ptr<MidiOutputDevice> SynthBackend::openOutput(const std::string& name) {
+    if (name != kBuiltInSynthName) return nullptr;
+    auto synth = SynthOutput::open(SynthOutput::Audio::Device, m_log);
+    if (synth->hasSoundFont() && !synth->audioDriver().empty() && m_log) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.1f", synth->bufferMilliseconds());
+        m_log("Built-in synthesizer: " + std::filesystem::path(synth->soundFont()).filename().string() + " through " +
+              synth->audioDriver() + ", " + buffer + " ms buffer.");
+    }
+    return synth;
+}
+
+}  // namespace brv

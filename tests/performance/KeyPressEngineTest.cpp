@@ -1,0 +1,251 @@
+#include "performance/EngineRig.h"
+#include "score/MidiXmlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace brv {
+namespace {
+
+using namespace fixture;
+using namespace testing;
+using Messages = std::vector<ShortMessage>;
+
+// C4 with E4 (voices 1 and 2), then D4, F4, G4 in voice 1, one crotchet each, 4/4.
+std::shared_ptr<const Piece> scale() {
+    return ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 480), note(0, 65, 480),
+                                       note(0, 67, 480)}),
+                                chunk({note(0, 64, 480)})}));
+}
+
+TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
+    EngineRig rig(scale());
+    rig.state([](PlayState& s) {
+        s.VoiceReduction[2] = 30;
+        s.ShowNotesAndVoices = true;
+    });
+    rig.play({NoteOn(70, 100, 5)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 70)}));  // channel 0, whatever the key's
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 on");
+    EXPECT_EQ(rig.port.log, "Cn4 voice: 1  -0%\r\nEn4 voice: 2  -30%\r\n-----------------------------------\r\n");
+
+    rig.fake->clearSent();
+    rig.play({NoteOff(70, 64, 5)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64)}));
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 off");
+}
+
+TEST(KeyPressEngine, PassesEveryOtherMessageThroughOnItsOwnChannel) {
+    EngineRig rig(scale());
+    const Messages others = {
+        PackShortMessage(0xB3, 64, 127),  // sustain pedal on channel 3
+        PackShortMessage(0xE0, 0, 64),    // pitch bend
+        PackShortMessage(0xC2, 5),        // program change
+        PackShortMessage(0xD1, 40),       // channel pressure
+        PackShortMessage(0xFE, 0),        // active sensing
+    };
+    rig.play(others);
+    EXPECT_EQ(rig.sent(), others);
+    EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
+}
+
+TEST(KeyPressEngine, EachReleaseSilencesTheNextGroupWhicheverKeyIsLetGo) {
+    EngineRig rig(scale());
+    // A note-off of velocity 64 and a note-on of velocity 0 both release.
+    rig.play({NoteOn(70, 80), NoteOn(72, 80), NoteOff(72, 64), NoteOn(70, 0)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 80), NoteOn(64, 80), NoteOn(62, 80), NoteOff(60), NoteOff(64), NoteOff(62)}));
+    rig.state([](PlayState& s) {
+        EXPECT_EQ(s.RightPressCount, 2);
+        EXPECT_EQ(s.RightReleaseCount, 2);
+    });
+}
+
+TEST(KeyPressEngine, TheSplitNoteChoosesTheHand) {
+    // Voice 1 right, voice 2 left, split at 64: key 64 plays the left hand, key 65 the right.
+    PieceSettings two;
+    two.RightHandVoices = "1";
+    two.LeftHandVoices = "2";
+    auto piece = ReadPiece(file(480, {chunk({note(0, 72, 480)}), chunk({note(0, 48, 480)})}), two, false);
+    EngineRig rig(piece, 64);
+    rig.play({NoteOn(64, 100)});
+    EXPECT_EQ(rig.sent(), Messages{NoteOn(48, 100)});
+    EXPECT_EQ(rig.port.pane(Pane::Text4), "Cn3 on");
+    rig.play({NoteOn(65, 100)});
+    EXPECT_EQ(rig.sent().back(), NoteOn(72, 100));
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn5 on");
+
+    // In one-hand mode (split 0) key 0 plays the empty left hand: nothing sounds.
+    EngineRig oneHand(scale(), 0);
+    oneHand.play({NoteOn(0, 100), NoteOn(1, 100)});
+    EXPECT_EQ(oneHand.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
+}
+
+TEST(KeyPressEngine, KeysPastTheLastStepAreSilentAndLeaveThePaneAlone) {
+    EngineRig rig(scale());
+    for (int i = 0; i < 5; ++i) rig.play({NoteOn(70, 100)});
+    rig.play({NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70)});
+    EXPECT_EQ(rig.sent().size(), 5u + 5u);  // the 5 notes of the 4 steps, on and off
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Gn4 off");
+    rig.state([](PlayState& s) {
+        EXPECT_EQ(s.RightPressCount, 5);  // the counters still advance
+        EXPECT_EQ(s.RightReleaseCount, 5);
+    });
+}
+
+TEST(KeyPressEngine, VelocityIsTheKeysLessTheReductionHeldToTheVelocityByte) {
+    const std::tuple<int, int, int> cases[] = {  // key velocity, reduction, velocity sent
+        {90, 20, 72}, {1, 50, 0}, {101, 15, 85}, {100, 0, 100}, {100, 100, 0},
+        {100, -50, 127}, {100, 150, 0}, {127, -27, 127}, {64, 32767, 0},
+    };
+    for (const auto& [velocity, reduction, sent] : cases) {
+        EngineRig rig(ReadPiece(file(480, {chunk({note(0, 60, 480)})})));
+        rig.state([r = reduction](PlayState& s) { s.VoiceReduction[1] = std::int16_t(r); });
+        rig.play({NoteOn(70, velocity)});
+        EXPECT_EQ(rig.sent(), Messages{NoteOn(60, sent)}) << velocity << " less " << reduction << "%";
+    }
+}
+
+TEST(KeyPressEngine, BarsWithoutAStepOfTheirOwnPassWithinOnePress) {
+    // 2/4 bars of one note each, bar 7 empty: bars 7 and 8 begin at step 7.
+    std::string events = timeSignature(0, 2, 2);
+    for (int bar = 1; bar <= 8; ++bar)
+        events += bar == 7 ? event(960, "ControlChange", " Channel=\"0\" Data=\"40 00\"/>") : note(0, 60 + bar, 960);
+    EngineRig rig(ReadPiece(file(480, {chunk({events})})));
+    rig.state([](PlayState& s) {
+        s.VoiceMapText[7] = ",1-10";
+        s.VoiceMapText[8] = ",1-20";
+    });
+    for (int i = 0; i < 6; ++i) rig.play({NoteOn(70, 100), NoteOff(70)});
+    EXPECT_EQ(rig.port.pane(Pane::Text3), " 6");
+    rig.play({NoteOn(70, 100)});
+    EXPECT_EQ(rig.port.pane(Pane::Text3), " 8");
+    rig.state([](PlayState& s) {
+        EXPECT_EQ(s.CurrentBar, 7);
+        EXPECT_EQ(s.BarCounter, 9);
+        EXPECT_EQ(s.VoiceReduction[1], 20);  // bar 7's map, then bar 8's
+    });
+    EXPECT_EQ(rig.sent().back(), NoteOn(68, 80));
+
+    // With the balance disabled, bar starts change nothing.
+    EngineRig quiet(ReadPiece(file(480, {chunk({events})})));
+    quiet.state([](PlayState& s) {
+        s.VoiceMapText[1] = ",1-50";
+        s.BalanceDisabled = true;
+    });
+    quiet.play({NoteOn(70, 100)});
+    EXPECT_EQ(quiet.sent(), Messages{NoteOn(61, 100)});
+}
+
+TEST(KeyPressEngine, TheLeftHandNeverAnnouncesBarsNorAppliesTheBalance) {
+    PieceSettings two;
+    two.RightHandVoices = "1";
+    two.LeftHandVoices = "2";
+    std::string left = timeSignature(0, 2, 2);
+    for (int i = 0; i < 4; ++i) left += note(0, 48 + i, 960);
+    EngineRig rig(ReadPiece(file(480, {chunk({note(0, 72, 480)}), chunk({left})}), two, false), 64);
+    rig.state([](PlayState& s) {
+        for (auto& text : s.VoiceMapText) text = ",2-50";
+    });
+    for (int i = 0; i < 4; ++i) rig.play({NoteOn(40, 100), NoteOff(40)});
+    EXPECT_EQ(rig.port.pane(Pane::Text3), "");
+    EXPECT_EQ(rig.port.pane(Pane::Text4), "Eb3 off");
+    rig.state([](PlayState& s) { EXPECT_EQ(s.VoiceReduction[2], 0); });
+}
+
+TEST(KeyPressEngine, ABarBeyondThePieceEndsItsWalkAtTheLastBar) {
+    // As bar navigation leaves it for a bar that does not exist: counters at -1, the bar far ahead.
+    EngineRig rig(scale());
+    rig.state([](PlayState& s) {
+        s.RightPressCount = -1;
+        s.BarCounter = 1500;
+    });
+    rig.play({NoteOn(70, 100)});
+    EXPECT_EQ(rig.port.pane(Pane::Text3), " 2000");
+    rig.state([](PlayState& s) {
+        EXPECT_EQ(s.CurrentBar, 1500);
+        EXPECT_EQ(s.BarCounter, 2001);
+    });
+    rig.play({NoteOn(70, 100)});  // step 1 now sounds
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
+}
+
+TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
+    auto piece = std::make_shared<Piece>();
+    piece->appendPress(kRightHand, 1, "Bx9Cn4115-95");  // MIDI 133 in voice 105; C4 in voice 85
+    piece->appendRelease(kRightHand, 1, "Bx9Cn4");
+    piece->RightStepCount = 1;
+    EngineRig rig(piece);
+    rig.state([](PlayState& s) { s.VoiceReduction[85] = 50; });
+    rig.play({NoteOn(70, 100), NoteOff(70)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), NoteOff(60)}));
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Bx9Cn4 off");
+}
+
+TEST(KeyPressEngine, IgnoresEverythingWhileInputIsHeldOff) {
+    EngineRig rig(scale());
+    rig.state([](PlayState& s) { s.inputEnabled = false; });
+    rig.play({NoteOn(70, 100), PackShortMessage(0xB0, 64, 127)});
+    EXPECT_TRUE(rig.sent().empty());
+    EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
+}
+
+TEST(KeyPressEngine, ReleasesEveryNoteStillSounding) {
+    EngineRig rig(scale());
+    rig.play({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100), NoteOff(70)});  // C E, D, F; C E released
+    rig.fake->clearSent();
+    rig.state([](PlayState& s) { ReleaseSoundingNotes(s); });
+    EXPECT_EQ(rig.sent(), (Messages{NoteOff(62), NoteOff(65)}));
+    rig.state([](PlayState& s) {
+        EXPECT_TRUE(s.soundingNotes.none());
+        ReleaseSoundingNotes(s);
+    });
+    EXPECT_EQ(rig.sent().size(), 2u);
+}
+
+TEST(KeyPressEngine, KeepsWithTheWindowThreadChangingTheStateMeanwhile) {
+    // Keys arrive from the MIDI thread while the window thread resets the position, edits the
+    // balance and publishes new pieces. Run under ThreadSanitizer this finds any unguarded access.
+    auto a = scale();
+    auto b = ReadPiece(file(480, {chunk({note(0, 72, 10), note(0, 74, 10)})}));
+    EngineRig rig(a);
+    Messages keys;
+    for (int i = 0; i < 5000; ++i) {
+        keys.push_back(NoteOn(60 + i % 12, 1 + i % 127));
+        keys.push_back(i % 3 ? NoteOff(60 + i % 12) : PackShortMessage(0xB0, 64, std::uint8_t(i % 128)));
+    }
+    std::thread midi = rig.fake->deliverFromThread("Keys", keys);
+    for (int i = 0; i < 2000; ++i) {
+        rig.state([&](PlayState& s) {
+            s.RightPressCount = s.RightReleaseCount = 0;
+            s.BarCounter = 1;
+            s.VoiceMapText[1] = ",1-" + std::to_string(i % 100);
+            RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
+            s.piece = i % 2 ? a : b;
+            s.ShowNotesAndVoices = i % 5 == 0;
+        });
+    }
+    midi.join();
+    for (ShortMessage m : rig.sent()) {
+        const int status = StatusOf(m);
+        EXPECT_TRUE(status == 0x90 || status == 0x80 || status == 0xB0) << std::hex << m;
+        if (status == 0x90) {
+            const int key = Data1Of(m);
+            EXPECT_TRUE(key == 60 || key == 62 || key == 64 || key == 65 || key == 67 || key == 72 || key == 74) << key;
+        }
+    }
+    // And it still plays from the start after one more reset.
+    rig.fake->clearSent();
+    rig.state([&](PlayState& s) {
+        s.piece = a;
+        s.RightPressCount = s.RightReleaseCount = 0;
+        s.BarCounter = 1;
+        s.VoiceMapText[1] = ",2-25";
+        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
+    });
+    rig.play({NoteOn(70, 100)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 75)}));
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,41 @@
+#include "musicxml/SpellNote.h"
+#include "score/NoteCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+TEST(NoteNumber, ReadsEveryStepAccidentalAndOctave) {
+    const std::pair<const char*, int> cases[] = {
+        {"Cn4", 60}, {"F#4", 66}, {"Db4", 61}, {"Bb3", 58}, {"B#3", 60}, {"Cb4", 59}, {"Fx4", 67},
+        {"EB4", 62}, {"An0", 21}, {"Cn8", 108}, {"Gn0", 19}, {"BB3", 57}, {"Bx9", 133}, {"E#4", 65},
+        {"Cn10", 24},  // only the third character is the octave
+        {"Cn-1", 12},  // "-" is no digit: octave 0
+        {"Cz4", 60},   // an unknown accidental counts 0
+        {"Hn4", 0},    {"cn4", 0}, {"", 0}, {"C", 12},
+    };
+    for (const auto& [code, number] : cases) EXPECT_EQ(NoteNumber(code), number) << code;
+}
+
+TEST(NoteNumber, ReadsBackEveryNameOfTheMidiPath) {
+    for (int note = kLowestPlayableNote; note <= kHighestPlayableNote; ++note) EXPECT_EQ(NoteNumber(NoteName(note)), note);
+}
+
+TEST(SpellNote, KeepsTheWrittenAccidental) {
+    struct Case {
+        const char* step;
+        int alter, octave;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"E", 1, 4, "E#4"}, {"G", 0, 0, "Gn0"}, {"B", -2, 3, "BB3"}, {"F", 2, 4, "Fx4"}, {"D", -1, 4, "Db4"},
+        {"C", 0, -1, "Cn-1"},
+        // Beyond double sharps and flats: the sounding pitch, as the MIDI path names it.
+        {"C", 3, 4, "Eb4"}, {"B", 3, 4, "Dn5"}, {"C", -3, 4, "An3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SpellNote(c.step, c.alter, c.octave), c.code) << c.step << c.alter;
+}
+
+}  // namespace
+}  // namespace brv
