@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRV_TESTS=OFF -DBRV_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target convert_read_bench write-bench-midi brenvolada-steps tomidxml
+cmake --build build-bench -j2 --target convert_read_bench engine_latency write-bench-midi brenvolada-steps tomidxml
 
 build-bench/bin/convert_read_bench --benchmark_min_time=1
+build-bench/bin/engine_latency 20000
 
 mkdir -p bench/out
 big=bench/out/bench-100k.mid

@@ -15,3 +15,10 @@ cmake --build build -j2
 # Never let JACK (or anything built on it) start a server of its own during the tests.
 export JACK_NO_START_SERVER=1
 ctest --test-dir build --output-on-failure -j2 --timeout 300
+
+# The engine's tests again under ThreadSanitizer: keys arrive on a second thread while the test
+# thread changes the play state, so an unguarded access shows up as a reported race.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_SANITIZE=thread -DBRV_WERROR=$werror \
+  -DBRV_TESTS=ON
+cmake --build build-tsan -j2 --target brv_performance_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_performance_tests

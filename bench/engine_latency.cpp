@@ -1,0 +1,107 @@
+// How long the key-press engine takes to handle one key: a piece of 10-note chords, each key press
+// sounding one chord through the MIDI layer into the test double, each release silencing it.
+// Prints the distribution of single-message times. Goal: a press within 20 us at the 99th
+// percentile.
+//   engine_latency [PRESSES]
+
+#include "performance/FakeMidiBackend.h"
+#include "performance/KeyPressEngine.h"
+#include "score/FileLines.h"
+#include "score/MidiXmlReader.h"
+#include "score/RecordingPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Keeps the last text of each pane only, as a window would show it.
+class PanePort : public brv::UserPort {
+public:
+    void showMessage(std::string_view) override {}
+    void insertLog(std::string_view text) override { m_log.assign(text); }
+    void setLabel(brv::Label, std::string_view) override {}
+    void setPane(brv::Pane, std::string_view text) override { m_pane.assign(text); }
+
+private:
+    std::string m_log, m_pane;
+};
+
+std::string chordPiece(int chords) {
+    std::string text = "<MidiFile Ticks=\"480\">\n";
+    for (int voice = 0; voice < 10; ++voice) {
+        text += "<TrackChunk>\n";
+        for (int c = 0; c < chords; ++c) {
+            char line[160];
+            const int note = 40 + voice * 4 + c % 3;
+            std::snprintf(line, sizeof line,
+                          "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Data=\"%02X 50\"/>\n"
+                          "<Event DeltaTimeTicks=\"100\" Kind=\"NoteOn\" Data=\"%02X 00\"/>\n",
+                          note, note);
+            text += line;
+        }
+        text += "</TrackChunk>\n";
+    }
+    return text + "</MidiFile>\n";
+}
+
+void report(const char* what, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[std::min(micros.size() - 1, std::size_t(q * double(micros.size())))]; };
+    std::printf("%-34s n=%zu  p50 %.2f us  p90 %.2f us  p99 %.2f us  p99.9 %.2f us  max %.2f us\n", what,
+                micros.size(), at(0.5), at(0.9), at(0.99), at(0.999), micros.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+    brv::RecordingPort readerPort;
+    brv::PieceSettings settings;
+    brv::TextLineSource lines(chordPiece(presses));
+    auto piece = std::make_shared<const brv::Piece>(
+        brv::ReadMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
+
+    auto backend = std::make_unique<brv::FakeMidiBackend>(std::vector<std::string>{},
+                                                          std::vector<std::string>{"Synth"});
+    brv::FakeMidiBackend* fake = backend.get();
+    std::vector<std::unique_ptr<brv::MidiBackend>> backends;
+    backends.push_back(std::move(backend));
+    brv::MidiSystem system(std::move(backends));
+    system.enumerate();
+    system.openOutput(0);
+
+    for (bool echo : {false, true}) {
+        brv::SharedPlayState shared;
+        PanePort panes;
+        brv::KeyPressEngine engine(shared, panes);
+        shared.with([&](brv::PlayState& s) {
+            s.piece = piece;
+            s.SplitNote = 0;
+            s.BarCounter = 1;
+            s.output = &system;
+            s.inputEnabled = true;
+            s.ShowNotesAndVoices = echo;
+            s.VoiceReduction[3] = 25;
+        });
+        std::vector<double> press, release;
+        press.reserve(std::size_t(presses));
+        release.reserve(std::size_t(presses));
+        for (int i = 0; i < presses; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            engine.OnMidiInput(brv::PackShortMessage(0x90, 70, 100));
+            auto t1 = std::chrono::steady_clock::now();
+            engine.OnMidiInput(brv::PackShortMessage(0x80, 70, 0));
+            auto t2 = std::chrono::steady_clock::now();
+            press.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            release.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            if (i % 1000 == 999) fake->clearSent();
+        }
+        std::printf("steps %d (10 notes each), notes-and-voices echo %s\n", piece->RightStepCount, echo ? "on" : "off");
+        report("press (10 note-ons)", press);
+        report("release (10 note-offs)", release);
+    }
+    return 0;
+}

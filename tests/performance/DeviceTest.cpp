@@ -1,0 +1,214 @@
+// The real back-ends: the built-in synthesizer rendered offline, and the RtMidi back-end on real
+// JACK ports with a JACK server on its dummy driver, played through the key-press engine.
+
+#include "performance/EngineRig.h"
+#include "performance/RtMidiBackend.h"
+#include "performance/SynthBackend.h"
+#include "score/MidiXmlFixture.h"
+
+#include <RtMidi.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace brv {
+namespace {
+
+using namespace fixture;
+using namespace testing;
+using Messages = std::vector<ShortMessage>;
+
+TEST(SystemMidi, TheBuiltInSynthesizerIsAlwaysTheFirstOutput) {
+    std::vector<std::string> log;
+    auto system = CreateSystemMidi([&](const std::string& line) { log.push_back(line); });
+    ASSERT_FALSE(system->outputNames().empty());
+    EXPECT_EQ(system->outputNames().front(), kBuiltInSynthName);
+    if (!std::filesystem::exists("/dev/snd/seq")) {
+        // No ALSA sequencer here: the player is told once, and still reaches the window.
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], "No MIDI system was found: MIDI keyboards cannot be reached. The built-in synthesizer still "
+                          "plays.");
+    }
+}
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples) sum += double(s) * s;
+    return std::sqrt(sum / double(samples.size()));
+}
+
+TEST(BuiltInSynthesizer, ANoteSoundsAndDiesAwayAfterItsNoteOff) {
+    std::vector<std::string> log;
+    auto synth = SynthOutput::open(SynthOutput::Audio::Offline, [&](const std::string& l) { log.push_back(l); });
+    if (!synth->hasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed: " << (log.empty() ? "" : log[0]);
+    constexpr int kHalfSecond = 22050;
+    std::vector<float> left(kHalfSecond), right(kHalfSecond);
+    auto render = [&] {
+        synth->render(left.data(), right.data(), kHalfSecond);
+        return rms(left) + rms(right);
+    };
+    const double before = render();
+    EXPECT_EQ(synth->send(PackShortMessage(0xC0, 0)), kMidiOk);
+    EXPECT_EQ(synth->send(NoteOn(60, 100)), kMidiOk);
+    const double sounding = render();
+    EXPECT_EQ(synth->send(NoteOff(60)), kMidiOk);
+    render();  // the release
+    render();
+    const double after = render();
+    EXPECT_LT(before, 1e-6);
+    EXPECT_GT(sounding, 1e-3);
+    EXPECT_LT(after, sounding / 20);
+    EXPECT_TRUE(log.empty()) << log[0];
+}
+
+// A JACK server on the dummy driver, started and stopped by PID.
+class JackServer {
+public:
+    JackServer() : m_name("brv-test-" + std::to_string(::getpid())) {
+        if (!std::filesystem::exists("/usr/bin/jackd") || !std::filesystem::exists("/usr/bin/jack_lsp")) {
+            m_skip = "jackd is not installed (Debian package jackd2)";
+            return;
+        }
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        ::setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        m_pid = spawn({"/usr/bin/jackd", "-n", m_name, "-R", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "0",
+                       "-P", "0"},
+                      true);
+        for (int i = 0; i < 200; ++i) {
+            if (run({"/usr/bin/jack_lsp", "-s", m_name}) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_skip = "the JACK server did not start within 10 s";
+    }
+    ~JackServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    const std::string& skipReason() const { return m_skip; }
+
+private:
+    static pid_t spawn(std::vector<std::string> args, bool quiet) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (quiet) {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        }
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int run(std::vector<std::string> args) {
+        const pid_t pid = spawn(std::move(args), true);
+        if (pid < 0) return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_name;
+    std::string m_skip;
+    pid_t m_pid = -1;
+};
+
+// What arrives at the far end of the program's output.
+struct Listener {
+    Messages received;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    static void callback(double, std::vector<unsigned char>* bytes, void* self) {
+        auto* l = static_cast<Listener*>(self);
+        ShortMessage m = 0;
+        for (std::size_t i = 0; i < bytes->size() && i < 3; ++i) m |= ShortMessage((*bytes)[i]) << (8 * i);
+        {
+            std::lock_guard lock(l->mutex);
+            l->received.push_back(m);
+        }
+        l->arrived.notify_all();
+    }
+    bool waitFor(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(5), [&] { return received.size() >= count; });
+    }
+};
+
+int indexContaining(const std::vector<std::string>& names, const std::string& part) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].find(part) != std::string::npos) return int(i);
+    return -1;
+}
+
+TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+
+    // The far ends: a keyboard that sends and a sound module that listens.
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
+    keyboard.openVirtualPort("keys");
+    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
+    Listener listener;
+    sound.setCallback(&Listener::callback, &listener);
+    sound.openVirtualPort("in");
+
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
+    MidiSystem system(std::move(backends));
+    system.enumerate();
+    const int in = indexContaining(system.inputNames(), "brv-test-keyboard");
+    const int out = indexContaining(system.outputNames(), "brv-test-sound");
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+
+    SharedPlayState shared;
+    RecordingPort panes;
+    KeyPressEngine engine(shared, panes);
+    shared.with([&](PlayState& s) {
+        s.piece = ReadPiece(file(480, {chunk({note(0, 60, 480), note(0, 62, 480)}), chunk({note(0, 64, 480)})}));
+        s.SplitNote = 0;
+        s.BarCounter = 1;
+        s.output = &system;
+        s.inputEnabled = true;
+    });
+    ASSERT_EQ(system.openOutput(out), kMidiOk);
+    ASSERT_EQ(system.openInput(in, [&](ShortMessage m) { engine.OnMidiInput(m); }), kMidiOk);
+    ASSERT_EQ(system.startInput(), kMidiOk);
+
+    const std::vector<std::vector<unsigned char>> played = {
+        {0x91, 70, 100},  // a key on channel 1
+        {0xB2, 64, 127},  // sustain pedal on channel 2
+        {0x81, 70, 40},   // key released
+        {0x91, 50, 50},   // the next key
+    };
+    for (const auto& m : played) keyboard.sendMessage(&m);
+    ASSERT_TRUE(listener.waitFor(6)) << "only " << listener.received.size() << " messages arrived";
+
+    shared.with([](PlayState& s) { s.inputEnabled = false; });
+    system.closeInput();
+    system.closeOutput();
+    std::lock_guard lock(listener.mutex);
+    EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127),
+                                           NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
+    EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
+}
+
+}  // namespace
+}  // namespace brv
