@@ -69,6 +69,8 @@ private:
 };
 
 // The settings that shape how a piece is cut into steps, with the defaults of a fresh window.
+// What the key-press engine also reads while playing (the split note in force, the voice balance
+// map, the balance flag) lives in the play state instead, under its lock.
 struct PieceSettings {
     std::string RightHandVoices = "1-100";
     std::string LeftHandVoices = "0";
@@ -77,9 +79,6 @@ struct PieceSettings {
     std::int32_t NoteDivisor = 64;
     bool PlayAllNotes = false;
     std::string SplitNoteText = "64";
-    double SplitNote = 64;
-    std::array<std::string, kMaxBar + 1> VoiceMapText{};
-    bool BalanceDisabled = false;
 };
 
 }  // namespace brv

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brv {
 
@@ -10,6 +11,26 @@ enum class Label { Label4, Label5, Label6, Label9 };
 
 // The text panes: Text1 right hand, Text2 log, Text3 bar number, Text4 left hand, Text5 bar entry.
 enum class Pane { Text1, Text2, Text3, Text4, Text5 };
+
+// The controls whose state the core reads or sets.
+enum class Control {
+    Command1,           // "Start playing"
+    Command2,           // "Stop playing"
+    Command3,           // "Exit"
+    Command4,           // "Go to bar .."
+    Command8,           // "Change"
+    Command9,           // "Voice balance (map)"
+    Command_var_hands,  // "Variable Left/Right hands"
+    CompasEnrera,       // "<"
+    CompasEndavant,     // ">"
+    List2,              // MIDI input devices
+    List3,              // MIDI output devices
+    Option1,            // one-hand mode
+    Option2,            // two-hand mode
+    Check2,             // "Show notes and voices"
+    Check3,             // "Playing all notes"
+    Dont_map,           // menu item with a check mark
+};
 
 // How the core reaches the person using the program. The window implements it; tests and the
 // command-line tools use RecordingPort. Calls are made on the window thread and may block (a modal
@@ -28,6 +49,20 @@ public:
     virtual void setLabel(Label label, std::string_view caption) = 0;
     // Replaces the whole text of a pane.
     virtual void setPane(Pane pane, std::string_view text) = 0;
+
+    // A modal question with an empty answer field; lines of `prompt` are separated by CR LF.
+    // A cancelled prompt gives the empty answer.
+    virtual std::string ask(std::string_view prompt) = 0;
+    // Enables or disables a control.
+    virtual void setEnabled(Control control, bool enabled) = 0;
+    // The check mark of a check box or menu item, or whether an option button is selected.
+    virtual bool isChecked(Control control) const = 0;
+    virtual void setChecked(Control control, bool checked) = 0;
+    // The selected position of a device list, -1 when nothing is selected.
+    virtual int selectedIndex(Control list) const = 0;
+    virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
+    // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
+    virtual std::string chooseFileToOpen(std::string_view filter) = 0;
 };
 
 }  // namespace brv

@@ -1,0 +1,153 @@
+#include "Playback.h"
+
+#include "score/TextHelpers.h"
+
+#include <algorithm>
+
+namespace brv {
+
+void Playback::Start() {
+    m_shared.with([](PlayState& s) {
+        s.BarCounter = 1;
+        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
+        s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
+    });
+    StartPlaying();
+}
+
+bool Playback::StartPlaying() {
+    const int input = m_port.selectedIndex(Control::List2);
+    if (input < 0) {
+        m_port.showMessage(kSelectInputMessage);
+        return false;
+    }
+    m_midi.openInput(input, [this](ShortMessage message) { m_engine.OnMidiInput(message); });
+    const int output = m_port.selectedIndex(Control::List3);
+    if (output < 0) {
+        m_port.showMessage(kSelectOutputMessage);
+        m_midi.closeInput();
+        return false;
+    }
+    m_midi.openOutput(output);
+    if (m_shared.with([](PlayState& s) { return s.piece->RightStepCount; }) == 0) {
+        m_port.showMessage(kNoNotesMessage);
+        m_midi.closeInput();
+        m_midi.closeOutput();
+        return false;
+    }
+    m_port.setEnabled(Control::List2, false);
+    m_port.setEnabled(Control::List3, false);
+    m_port.setEnabled(Control::Command1, false);
+    m_port.setEnabled(Control::Command2, true);
+    m_midi.SendLocalControl(0);
+    m_shared.with([this](PlayState& s) {
+        s.output = &m_midi;
+        s.inputEnabled = true;
+    });
+    m_midi.startInput();
+    return true;
+}
+
+// The engine ignores keys from here on, and every note it left sounding gets its note-off while
+// the output is still open: nothing hangs on the synthesizer after Stop or a jump.
+void Playback::holdEngineAndSilence(bool resetPosition) {
+    m_shared.with([resetPosition](PlayState& s) {
+        s.inputEnabled = false;
+        ReleaseSoundingNotes(s);
+        if (resetPosition) {
+            s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
+            ClearVoiceReduction(s.VoiceReduction);
+        }
+    });
+}
+
+// Closing the input waits for a key being handled: never with the play state locked.
+void Playback::closeDevices() {
+    m_midi.stopInput();
+    m_midi.closeInput();
+    m_shared.with([](PlayState& s) { s.output = nullptr; });
+    m_midi.closeOutput();
+}
+
+void Playback::Stop() {
+    m_port.setEnabled(Control::List2, true);
+    m_port.setEnabled(Control::List3, true);
+    m_port.setEnabled(Control::Command2, false);
+    m_port.setEnabled(Control::Command1, true);
+    holdEngineAndSilence(true);
+    m_midi.SendLocalControl(127);
+    m_port.setPane(Pane::Text1, "");
+    m_port.setPane(Pane::Text3, "");
+    m_port.setPane(Pane::Text4, "");
+    closeDevices();
+}
+
+void Playback::CloseDown() {
+    holdEngineAndSilence(false);
+    m_midi.SendLocalControl(127);
+    closeDevices();
+}
+
+void Playback::PositionAtBar(int bar) {
+    bar = std::clamp(bar, 0, kMaxBar);
+    m_shared.with([bar](PlayState& s) {
+        const Piece& piece = *s.piece;
+        s.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
+        s.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
+        s.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
+        s.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
+        s.BarCounter = bar;
+        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, bar, s.BalanceDisabled);
+    });
+    m_port.setPane(Pane::Text3, SignedNumberText(bar));
+    StartPlaying();
+}
+
+int Playback::barOf(std::string_view answer) {
+    return std::max(0, RoundToInt(LeadingNumber(answer), -1000000000, 1000000000));
+}
+
+int Playback::lastBar() {
+    return m_shared.with([](PlayState& s) { return s.piece->LastBar; });
+}
+
+void Playback::GoToBar() {
+    Stop();
+    int bar = barOf(m_port.ask(kBarNumberPrompt));
+    for (int last = lastBar(); bar > last; last = lastBar()) {
+        m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+        bar = barOf(m_port.ask(kBarNumberPrompt));
+    }
+    PositionAtBar(bar);
+}
+
+void Playback::BarBoxChanged(std::string_view text) {
+    Stop();
+    int bar = barOf(text);
+    const int last = lastBar();
+    if (bar > last) {
+        m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+        bar = last;
+    }
+    PositionAtBar(bar);
+}
+
+void Playback::NextBar() {
+    Stop();
+    const int last = lastBar();
+    const int bar = m_shared.with([last](PlayState& s) { return s.CurrentBar = std::clamp(s.CurrentBar + 1, 0, last); });
+    PositionAtBar(bar);
+}
+
+void Playback::PreviousBar() {
+    Stop();
+    const int bar = m_shared.with([](PlayState& s) { return --s.CurrentBar; });
+    if (bar < 0) return;  // stays stopped; ">" comes back to bar 0
+    PositionAtBar(bar);
+}
+
+void Playback::publish(std::shared_ptr<const Piece> piece) {
+    m_shared.with([&](PlayState& s) { s.piece = std::move(piece); });
+}
+
+}  // namespace brv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KeyPressEngine.h"
+#include "MidiDevices.h"
+#include "PlayState.h"
+#include "score/UserPort.h"
+
+#include <string_view>
+
+namespace brv {
+
+inline constexpr std::string_view kSelectInputMessage = "Please select an Input Device";
+inline constexpr std::string_view kSelectOutputMessage = "Please select an Output Device";
+inline constexpr std::string_view kNoNotesMessage = "No notes found. Please open a music file again";
+inline constexpr std::string_view kBarNumberPrompt = "Bar Number?";
+inline constexpr std::string_view kLastBarIsMessage = "Last bar is";
+
+// Starting and stopping a performance, and moving it to another bar. Everything runs on the window
+// thread; the engine runs on the MIDI thread and is held off while the position changes.
+class Playback {
+public:
+    Playback(UserPort& port, MidiSystem& midi, SharedPlayState& shared, KeyPressEngine& engine)
+        : m_port(port), m_midi(midi), m_shared(shared), m_engine(engine) {}
+
+    // Start playing ("Start playing"): both hands at their first step, the balance of bars 0
+    // and 1, then StartPlaying.
+    void Start();
+    // Checks the device selections and the piece, opens the devices, enters the playing state and
+    // starts input. False (with a message, devices closed again) when it cannot.
+    bool StartPlaying();
+    // Stop playing ("Stop playing"): idle state, every sounding note silenced, local control
+    // on, counters and balance reset, panes Text1, Text3 and Text4 emptied, devices closed.
+    void Stop();
+    // The closing sequence of Exit and of closing the window.
+    void CloseDown();
+
+    // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
+    // StartPlaying. `bar` is clamped into 0..2000.
+    void PositionAtBar(int bar);
+    void GoToBar();                              // "Go to bar ..": asks for the bar
+    void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
+    void NextBar();                              // ">"
+    void PreviousBar();                          // "<"
+
+    // Makes `piece` the one the engine plays.
+    void publish(std::shared_ptr<const Piece> piece);
+    int lastBar();
+
+private:
+    void holdEngineAndSilence(bool resetPosition);
+    void closeDevices();
+    // The bar number of an answer: its leading number to the nearest whole bar, negative as 0.
+    static int barOf(std::string_view answer);
+
+    UserPort& m_port;
+    MidiSystem& m_midi;
+    SharedPlayState& m_shared;
+    KeyPressEngine& m_engine;
+};
+
+}  // namespace brv

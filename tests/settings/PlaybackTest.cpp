@@ -1,0 +1,294 @@
+// Start, Stop, Exit and bar navigation as the window runs them, with a scripted port and the MIDI
+// test double: messages, control states, what reaches the output, and no note left hanging.
+
+#include "performance/EngineRig.h"
+#include "score/MidiXmlFixture.h"
+#include "settings/Session.h"
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+using namespace fixture;
+using namespace testing;
+using Messages = std::vector<ShortMessage>;
+
+// Four 2/4 bars; voice 1 plays a crotchet on every beat (C D E F G A B C5), voice 2 a minim per bar.
+std::string fourBars() {
+    std::string v1 = timeSignature(0, 2, 2), v2;
+    const int melody[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    for (int n : melody) v1 += note(0, n, 480);
+    for (int bar = 0; bar < 4; ++bar) v2 += note(0, 48 + bar, 960);
+    return file(480, {chunk({v1}), chunk({v2})});
+}
+
+Messages localControl(int value) {
+    Messages m;
+    for (int n = 1; n <= 16; ++n) m.push_back(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value)));
+    return m;
+}
+
+struct App {
+    explicit App(const std::string& midiXml = fourBars()) : lines(midiXml) {
+        auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"},
+                                                         std::vector<std::string>{"Synth", "Other"});
+        fake = backend.get();
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(std::move(backend));
+        midi = std::make_unique<MidiSystem>(std::move(backends));
+        session = std::make_unique<Session>(port, *midi, lines);
+        session->Load();
+    }
+    ~App() { session->Unload(); }
+
+    void open() {
+        port.fileChoices.push_back("/music/piece.midxml");
+        session->OpenMidiXmlFile();
+    }
+    void selectDevices() {
+        port.selected[Control::List2] = 0;
+        port.selected[Control::List3] = 0;
+    }
+    void keys(Messages m) { fake->deliver("Keys", std::move(m)); }
+    Messages sent() const { return fake->sent("Synth"); }
+    template <typename F>
+    decltype(auto) state(F&& f) {
+        return session->playState().with(std::forward<F>(f));
+    }
+    bool playing() const {
+        return !port.isEnabled(Control::Command1) && port.isEnabled(Control::Command2) &&
+               !port.isEnabled(Control::List2) && !port.isEnabled(Control::List3);
+    }
+    bool idle() const {
+        return port.isEnabled(Control::Command1) && !port.isEnabled(Control::Command2) &&
+               port.isEnabled(Control::List2) && port.isEnabled(Control::List3);
+    }
+
+    TextLineSource lines;
+    FakeMidiBackend* fake = nullptr;
+    std::unique_ptr<MidiSystem> midi;
+    RecordingPort port;
+    std::unique_ptr<Session> session;
+};
+
+TEST(WindowLoad, StartsIdleWithTheDevicesInDeviceOrder) {
+    App app;
+    EXPECT_TRUE(app.idle());
+    EXPECT_FALSE(app.port.isEnabled(Control::Command_var_hands));
+    EXPECT_EQ(app.port.listItems[Control::List2], std::vector<std::string>{"Keys"});
+    EXPECT_EQ(app.port.listItems[Control::List3], (std::vector<std::string>{"Synth", "Other"}));
+    EXPECT_EQ(app.session->piece().settings.RightHandVoices, "1-100");
+    EXPECT_EQ(app.state([](PlayState& s) { return s.SplitNote; }), 64);
+}
+
+TEST(Start, AsksForWhatIsMissingAndLeavesNothingOpen) {
+    App app;
+    app.session->playback().Start();
+    EXPECT_EQ(app.port.messages, std::vector<std::string>{std::string(kSelectInputMessage)});
+
+    app.port.selected[Control::List2] = 0;
+    app.session->playback().Start();
+    EXPECT_EQ(app.port.messages.back(), kSelectOutputMessage);
+    EXPECT_EQ(app.fake->openInputs(), 0);  // the input is free again
+
+    app.port.selected[Control::List3] = 1;
+    app.session->playback().Start();
+    EXPECT_EQ(app.port.messages.back(), kNoNotesMessage);
+    EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
+    EXPECT_TRUE(app.idle());
+    EXPECT_EQ(app.port.messages.size(), 3u);
+
+    app.open();  // once a piece is there, Start works without restarting
+    app.session->playback().Start();
+    EXPECT_EQ(app.port.messages.size(), 3u);
+    EXPECT_TRUE(app.playing());
+}
+
+TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.state([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
+    app.session->playback().Start();
+    EXPECT_TRUE(app.playing());
+    EXPECT_EQ(app.sent(), localControl(0));
+
+    app.fake->clearSent();
+    app.keys({NoteOn(70, 100), NoteOn(70, 100)});  // C4 with C3 (voice 2 at half), then D4
+    EXPECT_EQ(app.sent(), (Messages{NoteOn(60, 100), NoteOn(48, 50), NoteOn(62, 100)}));
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 1");
+    app.port.insertLog("kept\r\n");
+
+    app.fake->clearSent();
+    app.session->playback().Stop();
+    Messages expected{NoteOff(48), NoteOff(60), NoteOff(62)};  // every sounding note, before the devices close
+    for (ShortMessage m : localControl(127)) expected.push_back(m);
+    EXPECT_EQ(app.sent(), expected);
+    EXPECT_TRUE(app.idle());
+    EXPECT_EQ(app.port.pane(Pane::Text1), "");
+    EXPECT_EQ(app.port.pane(Pane::Text3), "");
+    EXPECT_EQ(app.port.pane(Pane::Text4), "");
+    EXPECT_NE(app.port.log.find("kept"), std::string::npos);
+    EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
+    app.state([](PlayState& s) {
+        EXPECT_EQ(s.RightPressCount, 0);
+        EXPECT_EQ(s.VoiceReduction[2], 0);
+        EXPECT_FALSE(s.inputEnabled);
+    });
+
+    // Keys after Stop reach nothing; a new Start begins at the first step again.
+    app.keys({NoteOn(70, 100)});
+    app.fake->clearSent();
+    app.session->playback().Start();
+    app.keys({NoteOn(70, 90)});
+    EXPECT_EQ(app.sent().back(), NoteOn(48, 45));
+}
+
+TEST(Exit, SilencesAndSwitchesLocalControlOnBeforeClosing) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->playback().Start();
+    app.keys({NoteOn(70, 100)});
+    app.fake->clearSent();
+    app.session->Unload();
+    Messages expected{NoteOff(48), NoteOff(60)};
+    for (ShortMessage m : localControl(127)) expected.push_back(m);
+    EXPECT_EQ(app.sent(), expected);
+    EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
+    app.fake->clearSent();
+    app.session->Unload();  // closing what is closed sends nothing anywhere
+    EXPECT_TRUE(app.sent().empty());
+}
+
+TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.state([](PlayState& s) {
+        s.VoiceMapText[1] = ",1-10";
+        s.VoiceMapText[2] = ",1-30";
+        s.VoiceMapText[3] = ",2-50";
+        s.VoiceMapText[4] = ",1-90";
+    });
+    app.port.answers = {"3"};
+    app.session->playback().GoToBar();
+    EXPECT_EQ(app.port.questions, std::vector<std::string>{std::string(kBarNumberPrompt)});
+    EXPECT_TRUE(app.playing());
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
+    app.state([](PlayState& s) {
+        EXPECT_EQ(s.VoiceReduction[1], 30);  // as playing from the start through bar 3 would have left it
+        EXPECT_EQ(s.VoiceReduction[2], 50);
+        EXPECT_EQ(s.RightPressCount, 4);     // bar 3 begins at step 5
+        EXPECT_EQ(s.BarCounter, 3);
+    });
+    app.fake->clearSent();
+    app.keys({NoteOn(70, 100)});
+    EXPECT_EQ(app.sent(), (Messages{NoteOn(67, 70), NoteOn(50, 50)}));
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
+}
+
+TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndBarsPastTheEndAskedAgain) {
+    struct Case {
+        std::deque<std::string> answers;
+        int bar;
+        std::size_t lastBarMessages;
+    };
+    // The piece has 5 bars: the last note-off opens bar 5.
+    const Case cases[] = {
+        {{"2.5"}, 2, 0},          // halves to even
+        {{"3.5"}, 4, 0},
+        {{"-3"}, 0, 0},           // below the piece: its start
+        {{""}, 0, 0},             // cancelled
+        {{"6", "5000", "1e300", "4"}, 4, 3},
+        {{"abc"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        App app;
+        app.open();
+        app.selectDevices();
+        app.port.answers = c.answers;
+        app.session->playback().GoToBar();
+        EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), c.bar) << c.answers.front();
+        const std::size_t lastBar = std::count(app.port.messages.begin(), app.port.messages.end(), "Last bar is 5");
+        EXPECT_EQ(lastBar, c.lastBarMessages) << c.answers.front();
+        EXPECT_EQ(app.port.messages.size(), c.lastBarMessages);
+    }
+}
+
+TEST(BarBox, MovesAtEveryChangeAndHoldsAtTheLastBar) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->playback().BarBoxChanged("1");
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 1);
+    app.session->playback().BarBoxChanged("12");
+    EXPECT_EQ(app.port.messages, std::vector<std::string>{"Last bar is 5"});
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 5);
+    EXPECT_TRUE(app.playing());
+    app.session->playback().BarBoxChanged("");
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 0);
+    // Bar 0 begins at no step: the counters sit at -1, so the next key handles step 0 and sounds nothing.
+    app.state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, -1); });
+    app.fake->clearSent();
+    app.keys({NoteOn(70, 100)});
+    EXPECT_TRUE(app.sent().empty());
+    EXPECT_EQ(app.port.pane(Pane::Text1), " on");
+}
+
+TEST(NextAndPreviousBar, StepFromTheBarAnnouncedLast) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->playback().Start();
+    app.keys({NoteOn(70, 100)});  // announces bar 1
+    app.port.answers = {"4"};
+    app.session->playback().GoToBar();
+    app.session->playback().NextBar();  // from bar 1, not from bar 4
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 2);
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 2");
+
+    app.state([](PlayState& s) { s.CurrentBar = 5; });
+    app.session->playback().NextBar();  // held at the last bar
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 5);
+
+    app.state([](PlayState& s) { s.CurrentBar = 0; });
+    app.session->playback().PreviousBar();
+    app.session->playback().PreviousBar();
+    EXPECT_TRUE(app.idle());  // below bar 0 it only stops
+    EXPECT_EQ(app.state([](PlayState& s) { return s.CurrentBar; }), -2);
+    app.session->playback().NextBar();
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 0);
+    EXPECT_TRUE(app.playing());
+}
+
+TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {
+    App app;  // no piece open: LastBar 0
+    app.selectDevices();
+    app.port.answers = {"1", ""};
+    app.session->playback().GoToBar();
+    EXPECT_EQ(app.port.messages, (std::vector<std::string>{"Last bar is 0", std::string(kNoNotesMessage)}));
+}
+
+TEST(ShowNotesAndVoices, EchoesFromTheNextNoteOn) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->playback().Start();
+    const std::string before = app.port.log;
+    app.keys({NoteOn(70, 100)});
+    EXPECT_EQ(app.port.log, before);
+    app.port.setChecked(Control::Check2, true);
+    app.session->Check2Click();
+    app.keys({NoteOn(70, 100)});
+    EXPECT_EQ(app.port.log, before + "Dn4 voice: 1  -0%\r\n-----------------------------------\r\n");
+    app.port.setChecked(Control::Check2, false);
+    app.session->Check2Click();
+    const std::string echoed = app.port.log;
+    app.keys({NoteOn(70, 100)});
+    EXPECT_EQ(app.port.log, echoed);
+}
+
+}  // namespace
+}  // namespace brv
