@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts it with the demo piece
-# (or with the piece and options given on the command line).
-# Usage: bash scripts/run.sh [--hands RIGHT LEFT] [FILE]
+# Installs what is needed, builds the program and starts its window.
+# Usage: bash scripts/run.sh            (as root, or with sudo available; needs a desktop session)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_TESTS=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2 --target brenvolada tomidxml brenvolada-steps
 
+# JACK must never start a server of its own when the program looks for MIDI ports.
 export JACK_NO_START_SERVER=1
-if [ "$#" -eq 0 ]; then
-  set -- --hands 1 2 examples/ode-to-joy.mid
-fi
-exec build/bin/brenvolada "$@"
+exec build/bin/brenvolada

@@ -5,6 +5,7 @@
 #include "performance/RtMidiBackend.h"
 #include "performance/SynthBackend.h"
 #include "score/MidiXmlFixture.h"
+#include "settings/Session.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,59 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127),
                                            NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
     EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
+}
+
+TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
+    keyboard.openVirtualPort("keys");
+    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
+    Listener listener;
+    sound.setCallback(&Listener::callback, &listener);
+    sound.openVirtualPort("in");
+
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
+    MidiSystem system(std::move(backends));
+    RecordingPort port;
+    // Three 2/4 bars of one minim each: D4, E4, F4.
+    TextLineSource lines(file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
+    Session session(port, system, lines);
+    session.Load();
+    port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
+    port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+    ASSERT_GE(port.selected[Control::List2], 0);
+    ASSERT_GE(port.selected[Control::List3], 0);
+    port.fileChoices.push_back("/tmp/three-bars.midxml");
+    session.OpenMidiXmlFile();
+
+    auto key = [&](unsigned char status, unsigned char note, unsigned char velocity) {
+        const std::vector<unsigned char> m = {status, note, velocity};
+        keyboard.sendMessage(&m);
+    };
+    session.playback().Start();   // 16 local control messages
+    key(0x90, 60, 100);            // D4
+    ASSERT_TRUE(listener.waitFor(17));
+    port.answers = {"3"};
+    session.playback().GoToBar();  // Stop: D4 silenced, local control on; Start again: local control off
+    key(0x90, 60, 90);             // F4, the first step of bar 3
+    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 1));
+    session.playback().Stop();
+    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 1 + 1 + 16));
+
+    std::lock_guard lock(listener.mutex);
+    const Messages& got = listener.received;
+    EXPECT_EQ(got[0], 0x7AB1u);   // local control off, channel 1 first ...
+    EXPECT_EQ(got[15], 0x7AB0u);  // ... channel 0 last
+    EXPECT_EQ(got[16], NoteOn(62, 100));
+    EXPECT_EQ(got[17], NoteOff(62));        // silenced by the Stop that navigation runs
+    EXPECT_EQ(got[18], 0x7F7AB1u);          // then local control back on
+    EXPECT_EQ(got[34], 0x7AB1u);            // playing again from bar 3
+    EXPECT_EQ(got[50], NoteOn(65, 90));
+    EXPECT_EQ(got[51], NoteOff(65));        // Stop silences it
+    EXPECT_EQ(got.back(), 0x7F7AB0u);
+    EXPECT_EQ(port.pane(Pane::Text3), "");
 }
 
 }  // namespace

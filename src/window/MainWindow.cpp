@@ -1,0 +1,436 @@
+#include "MainWindow.h"
+
+#include "score/TextHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef BRV_VERSION
+#define BRV_VERSION "0"
+#endif
+
+namespace brv {
+namespace {
+
+enum class Kind { Label, List, Check, Option, Text, LogText, Button };
+
+struct ControlSpec {
+    const char* name;
+    Kind kind;
+    const char* caption;
+    int left, top, width, height;  // twips
+};
+
+// The window's controls, their captions and places, in twips of a 9000 x 7440 client area.
+constexpr ControlSpec kControls[] = {
+    {"Label1", Kind::Label, "Select Input Midi Device", 2760, 0, 2055, 255},
+    {"List2", Kind::List, "", 2760, 240, 2775, 1035},
+    {"Label2", Kind::Label, "Select Output Midi Device", 5640, 0, 2055, 255},
+    {"List3", Kind::List, "", 5640, 240, 2775, 1035},
+    {"Check2", Kind::Check, "Show notes and voices", 480, 1080, 2175, 255},
+    {"Label4", Kind::Label, "", 600, 1440, 7815, 255},
+    {"Text2", Kind::LogText, "", 480, 1800, 7935, 1935},
+    {"Option1", Kind::Option, "All voices/all keyboard (default)", 600, 3840, 3495, 495},
+    {"Text3", Kind::Text, "", 5400, 3960, 615, 375},
+    {"Label7", Kind::Label, "Bar:", 4920, 4080, 375, 255},
+    {"CompasEnrera", Kind::Button, "<", 6120, 3960, 375, 375},
+    {"CompasEndavant", Kind::Button, ">", 6600, 3960, 375, 375},
+    {"Check3", Kind::Check, "Playing all notes", 2760, 4320, 1935, 255},
+    {"Option2", Kind::Option, "Left hand + Right hand", 600, 4680, 2175, 495},
+    {"Label3", Kind::Label, "Right hand:", 4440, 4680, 855, 255},
+    {"Text1", Kind::Text, "", 5400, 4560, 3015, 405},
+    {"Command8", Kind::Button, "Change", 2640, 4800, 735, 255},
+    {"Label5", Kind::Label, "", 1200, 5160, 495, 255},
+    {"Label6", Kind::Label, "", 2160, 5160, 495, 255},
+    {"Label9", Kind::Label, "", 2760, 5160, 1455, 255},
+    {"Label8", Kind::Label, "Left hand:", 4560, 5280, 735, 255},
+    {"Text4", Kind::Text, "", 5400, 5160, 3015, 375},
+    {"Command_var_hands", Kind::Button, "Variable Left/Right hands", 480, 5880, 1455, 495},
+    {"Command1", Kind::Button, "Start playing", 2160, 5880, 3015, 495},
+    {"Command4", Kind::Button, "Go to bar ..", 5400, 5880, 2295, 495},
+    {"Text5", Kind::Text, "", 7800, 5880, 615, 495},
+    {"Command9", Kind::Button, "Voice balance (map)", 480, 6480, 1455, 495},
+    {"Command2", Kind::Button, "Stop playing", 2160, 6480, 3015, 495},
+    {"Command3", Kind::Button, "Exit", 5400, 6480, 3015, 495},
+};
+constexpr int kClientWidth = 9000;
+constexpr int kClientHeight = 7440;
+
+constexpr const char* kTabOrder[] = {"Command1", "Command2", "Command3", "List2",    "List3",          "Text1",
+                                     "Command4", "Text2",    "Option1",  "Option2",  "Text3",          "Text4",
+                                     "Command8", "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3",
+                                     "Text5",    "Command_var_hands"};
+
+struct MenuSpec {
+    const char* name;
+    const char* caption;
+    std::vector<std::pair<const char*, const char*>> items;
+};
+
+const std::vector<MenuSpec>& menus() {
+    static const std::vector<MenuSpec> kMenus = {
+        {"mnuFileItem", "&File",
+         {{"mnuOpenItem2", "Open Midi File"}, {"mnuOpenItem3", "Open MidiXML File"}, {"mnuOpenItem", "Open MusicXML File"}}},
+        {"mapFileItem", "&VoiceMap",
+         {{"mapLoadItem", "Load Map"},
+          {"mapSaveItem", "Save Map"},
+          {"mapSaveasItem", "Save Map As"},
+          {"mapShowItem", "Show Map"},
+          {"ShowVoices", "Show Voices"}}},
+        {"optionsitem", "&Options",
+         {{"TimeSignature", "Time signature"},
+          {"NotaMinima", "Minimum note/value"},
+          {"Note_Split", "Change keyboard split"},
+          {"Dont_map", "Don't use voice balance when using two hands"}}},
+    };
+    return kMenus;
+}
+
+const char* controlName(Control c) {
+    switch (c) {
+    case Control::Command1: return "Command1";
+    case Control::Command2: return "Command2";
+    case Control::Command3: return "Command3";
+    case Control::Command4: return "Command4";
+    case Control::Command8: return "Command8";
+    case Control::Command9: return "Command9";
+    case Control::Command_var_hands: return "Command_var_hands";
+    case Control::CompasEnrera: return "CompasEnrera";
+    case Control::CompasEndavant: return "CompasEndavant";
+    case Control::List2: return "List2";
+    case Control::List3: return "List3";
+    case Control::Option1: return "Option1";
+    case Control::Option2: return "Option2";
+    case Control::Check2: return "Check2";
+    case Control::Check3: return "Check3";
+    case Control::Dont_map: return "Dont_map";
+    }
+    return "";
+}
+
+QString fromCrLf(std::string_view text) {
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+}  // namespace
+
+// A push button whose caption wraps onto a second line when the button is too narrow for it, as
+// "Variable Left/Right hands" must; text() keeps the caption as it is.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(rect().adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
+};
+
+QString MainWindow::programName() { return QStringLiteral("Brenvolada"); }
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = size / 64.0;
+        // Three white keys with two black ones, and a note floating above: any key plays the piece.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2b, 0x4a, 0x6f));
+        p.drawRoundedRect(QRectF(0, 0, size, size), 10 * s, 10 * s);
+        p.setBrush(Qt::white);
+        for (int k = 0; k < 3; ++k) p.drawRoundedRect(QRectF((8 + k * 16.5) * s, 30 * s, 15 * s, 28 * s), 2 * s, 2 * s);
+        p.setBrush(QColor(0x15, 0x15, 0x15));
+        for (int k = 0; k < 2; ++k) p.drawRect(QRectF((19 + k * 16.5) * s, 30 * s, 9 * s, 16 * s));
+        p.setBrush(QColor(0xf2, 0xb1, 0x34));
+        p.drawEllipse(QRectF(30 * s, 16 * s, 11 * s, 8 * s));
+        p.drawRect(QRectF(39 * s, 4 * s, 2.5 * s, 16 * s));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_midi(std::move(midi)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION));
+    setWindowIcon(ProgramIcon());
+    buildControls();
+    buildMenus();
+    m_session = lines ? std::make_unique<Session>(*this, *m_midi, *lines) : std::make_unique<Session>(*this, *m_midi);
+    connectEvents();
+    m_session->Load();
+}
+
+MainWindow::~MainWindow() {
+    if (!m_closed) m_session->Unload();
+}
+
+void MainWindow::buildControls() {
+    auto* area = new QWidget(this);
+    setCentralWidget(area);
+    // The table was drawn for an 8-point font whose lines are 13 pixels high at 96 dots per inch;
+    // the window keeps its proportions for the font it gets. The desktop's own scaling (200 %)
+    // comes on top through Qt's device pixel ratio.
+    QFont small = font();
+    small.setPointSizeF(std::max(8.0, small.pointSizeF() - 1));
+    area->setFont(small);
+    const QFontMetrics fm(small);
+    const double scale = std::max(1.0, fm.height() / 13.0) / 15.0;
+    auto px = [scale](int twips) { return int(std::lround(twips * scale)); };
+
+    std::map<QString, QWidget*> byName;
+    for (const ControlSpec& c : kControls) {
+        QWidget* w = nullptr;
+        const QString caption = QString::fromUtf8(c.caption);
+        switch (c.kind) {
+        case Kind::Label: w = new QLabel(caption, area); break;
+        case Kind::List: w = new QListWidget(area); break;
+        case Kind::Check: w = new QCheckBox(caption, area); break;
+        case Kind::Option: w = new QRadioButton(caption, area); break;
+        case Kind::Button: w = new WrappingButton(caption, area); break;
+        case Kind::Text: w = new QLineEdit(area); break;
+        case Kind::LogText: {
+            auto* log = new QPlainTextEdit(area);
+            log->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars, as the log pane has
+            w = m_log = log;
+            break;
+        }
+        }
+        w->setObjectName(QString::fromUtf8(c.name));
+        QRect place(px(c.left), px(c.top), px(c.width), px(c.height));
+        const std::string_view name = c.name;
+        if (name == "Label3" || name == "Label7" || name == "Label8") {
+            // A heading left of its box grows towards its left, away from the box it names.
+            const int needed = fm.horizontalAdvance(caption) + 4;
+            if (needed > place.width()) place.setLeft(place.right() - needed);
+            static_cast<QLabel*>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        } else if (c.kind == Kind::Label && *c.caption) {
+            place.setWidth(std::max(place.width(), fm.horizontalAdvance(caption) + 4));
+        } else if ((c.kind == Kind::Check || c.kind == Kind::Option) && *c.caption) {
+            place.setWidth(std::max(place.width(), w->sizeHint().width()));
+        }
+        w->setGeometry(place);
+        byName[w->objectName()] = w;
+    }
+    area->setMinimumSize(px(kClientWidth), px(kClientHeight));
+    // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
+    if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
+        change->move(byName["Option2"]->geometry().right() + 6, change->y());
+
+    // The panes the program writes are for reading; the bar box is for typing.
+    for (const char* name : {"Text1", "Text3", "Text4"}) static_cast<QLineEdit*>(byName[name])->setReadOnly(true);
+    QFont status = byName["Label4"]->font();
+    status.setPointSize(12);
+    status.setBold(true);
+    byName["Label4"]->setFont(status);
+
+    for (Control c : {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
+                      Control::Command9, Control::Command_var_hands, Control::CompasEnrera, Control::CompasEndavant,
+                      Control::List2, Control::List3, Control::Option1, Control::Option2, Control::Check2,
+                      Control::Check3})
+        m_controls[c] = byName[controlName(c)];
+    m_panes = {{Pane::Text1, byName["Text1"]}, {Pane::Text2, byName["Text2"]}, {Pane::Text3, byName["Text3"]},
+               {Pane::Text4, byName["Text4"]}, {Pane::Text5, byName["Text5"]}};
+    m_labels = {{Label::Label4, static_cast<QLabel*>(byName["Label4"])},
+                {Label::Label5, static_cast<QLabel*>(byName["Label5"])},
+                {Label::Label6, static_cast<QLabel*>(byName["Label6"])},
+                {Label::Label9, static_cast<QLabel*>(byName["Label9"])}};
+    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
+        QWidget::setTabOrder(byName[kTabOrder[i - 1]], byName[kTabOrder[i]]);
+}
+
+void MainWindow::buildMenus() {
+    for (const MenuSpec& spec : menus()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
+        menu->setObjectName(QString::fromUtf8(spec.name));
+        for (const auto& [name, caption] : spec.items) {
+            QAction* action = menu->addAction(QString::fromUtf8(caption));
+            action->setObjectName(QString::fromUtf8(name));
+            if (std::string_view(name) == "Dont_map") {
+                action->setCheckable(true);
+                action->setChecked(true);
+                m_actions[Control::Dont_map] = action;
+            }
+        }
+    }
+}
+
+void MainWindow::connectEvents() {
+    Playback& playback = m_session->playback();
+    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
+    connect(button("Command1"), &QPushButton::clicked, this, [&playback] { playback.Start(); });
+    connect(button("Command2"), &QPushButton::clicked, this, [&playback] { playback.Stop(); });
+    connect(button("Command3"), &QPushButton::clicked, this, [this] {
+        m_session->Unload();
+        m_closed = true;
+        hide();
+        close();
+        QApplication::quit();
+    });
+    connect(button("Command4"), &QPushButton::clicked, this, [&playback] { playback.GoToBar(); });
+    connect(button("CompasEndavant"), &QPushButton::clicked, this, [&playback] { playback.NextBar(); });
+    connect(button("CompasEnrera"), &QPushButton::clicked, this, [&playback] { playback.PreviousBar(); });
+    connect(findChild<QLineEdit*>(QStringLiteral("Text5")), &QLineEdit::textChanged, this,
+            [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
+    connect(findChild<QCheckBox*>(QStringLiteral("Check2")), &QCheckBox::clicked, this,
+            [this] { m_session->Check2Click(); });
+    connect(findChild<QAction*>(QStringLiteral("mnuOpenItem3")), &QAction::triggered, this,
+            [this] { m_session->OpenMidiXmlFile(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_session->Unload();
+        m_closed = true;
+    }
+    event->accept();
+}
+
+// --- UserPort -------------------------------------------------------------------------------
+
+void MainWindow::showMessage(std::string_view text) {
+    drainPaneUpdates();
+    QMessageBox box(QMessageBox::NoIcon, programName(), fromCrLf(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::insertLog(std::string_view text) { post({true, Pane::Text2, std::string(text)}); }
+void MainWindow::setPane(Pane pane, std::string_view text) { post({false, pane, std::string(text)}); }
+
+void MainWindow::setLabel(Label label, std::string_view caption) {
+    m_labels.at(label)->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+}
+
+std::string MainWindow::ask(std::string_view prompt) {
+    drainPaneUpdates();
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, programName(), fromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
+    return ok ? answer.toStdString() : std::string();
+}
+
+QWidget* MainWindow::widgetOf(Control control) const {
+    auto it = m_controls.find(control);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void MainWindow::setEnabled(Control control, bool enabled) {
+    if (auto it = m_actions.find(control); it != m_actions.end()) it->second->setEnabled(enabled);
+    if (QWidget* w = widgetOf(control)) w->setEnabled(enabled);
+}
+
+bool MainWindow::isChecked(Control control) const {
+    if (auto it = m_actions.find(control); it != m_actions.end()) return it->second->isChecked();
+    if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(control))) return b->isChecked();
+    return false;
+}
+
+void MainWindow::setChecked(Control control, bool checked) {
+    if (auto it = m_actions.find(control); it != m_actions.end()) it->second->setChecked(checked);
+    if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(control))) {
+        // An option button of a group cannot be cleared while it is exclusive.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(checked);
+        b->setAutoExclusive(exclusive);
+    }
+}
+
+int MainWindow::selectedIndex(Control list) const {
+    auto* w = qobject_cast<QListWidget*>(widgetOf(list));
+    if (!w || w->selectedItems().isEmpty()) return -1;
+    return w->row(w->selectedItems().front());
+}
+
+void MainWindow::setListItems(Control list, const std::vector<std::string>& items) {
+    auto* w = qobject_cast<QListWidget*>(widgetOf(list));
+    if (!w) return;
+    w->clear();
+    for (const std::string& item : items) w->addItem(QString::fromStdString(item));
+}
+
+std::string MainWindow::chooseFileToOpen(std::string_view filter) {
+    drainPaneUpdates();
+    const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
+    return QFileDialog::getOpenFileName(this, programName(), QString(), f + QStringLiteral(" (") + f + QStringLiteral(")"))
+        .toStdString();
+}
+
+// --- Pane updates ---------------------------------------------------------------------------
+
+void MainWindow::post(PaneUpdate update) {
+    if (QThread::currentThread() == thread()) {
+        drainPaneUpdates();  // what the MIDI thread wrote before comes first
+        apply(update);
+        return;
+    }
+    std::lock_guard lock(m_updatesMutex);
+    m_updates.push_back(std::move(update));
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, [this] { drainPaneUpdates(); }, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::drainPaneUpdates() {
+    std::vector<PaneUpdate> updates;
+    {
+        std::lock_guard lock(m_updatesMutex);
+        updates.swap(m_updates);
+        m_drainPosted = false;
+    }
+    for (const PaneUpdate& u : updates) apply(u);
+}
+
+void MainWindow::apply(const PaneUpdate& update) {
+    const QString text = fromCrLf(update.text);
+    if (update.pane == Pane::Text2) {
+        if (update.insert) {
+            QTextCursor cursor = m_log->textCursor();
+            cursor.insertText(text);  // replaces a selection and leaves the insertion point behind it
+            m_log->setTextCursor(cursor);
+            m_log->ensureCursorVisible();
+        } else {
+            m_log->setPlainText(text);
+            m_log->moveCursor(QTextCursor::End);
+        }
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(m_panes.at(update.pane))) {
+        const QSignalBlocker quiet(line);  // the program writing Text5 is not the player typing
+        line->setText(text);
+    }
+}
+
+}  // namespace brv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "score/UserPort.h"
+#include "settings/Session.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QAbstractButton;
+
+namespace brv {
+
+// The program's one window, Form1. It shows the controls and menus, forwards every event to the
+// Session, and is the Session's UserPort. Pane writes may come from the MIDI thread: they are
+// queued and applied on the window thread, in the order they were made.
+class MainWindow : public QMainWindow, public UserPort {
+public:
+    // `midi` is the MIDI layer to use (the system's, or a test double); `lines` reads piece files.
+    MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines = nullptr);
+    ~MainWindow() override;
+
+    Session& session() { return *m_session; }
+
+    // UserPort
+    void showMessage(std::string_view text) override;
+    void insertLog(std::string_view text) override;
+    void setLabel(Label label, std::string_view caption) override;
+    void setPane(Pane pane, std::string_view text) override;
+    std::string ask(std::string_view prompt) override;
+    void setEnabled(Control control, bool enabled) override;
+    bool isChecked(Control control) const override;
+    void setChecked(Control control, bool checked) override;
+    int selectedIndex(Control list) const override;
+    void setListItems(Control list, const std::vector<std::string>& items) override;
+    std::string chooseFileToOpen(std::string_view filter) override;
+
+    static QString programName();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PaneUpdate {
+        bool insert;  // insert into Text2 at its insertion point, or replace the pane's text
+        Pane pane;
+        std::string text;
+    };
+    void buildControls();
+    void buildMenus();
+    void connectEvents();
+    void post(PaneUpdate update);
+    void drainPaneUpdates();
+    void apply(const PaneUpdate& update);
+    QWidget* widgetOf(Control control) const;
+
+    std::unique_ptr<MidiSystem> m_midi;
+    std::unique_ptr<Session> m_session;
+
+    std::map<Control, QWidget*> m_controls;
+    std::map<Control, QAction*> m_actions;
+    std::map<Pane, QWidget*> m_panes;
+    std::map<Label, QLabel*> m_labels;
+    QPlainTextEdit* m_log = nullptr;
+
+    std::mutex m_updatesMutex;
+    std::vector<PaneUpdate> m_updates;
+    bool m_drainPosted = false;
+    bool m_closed = false;
+};
+
+// The program's icon, drawn at the sizes a desktop asks for.
+QIcon ProgramIcon();
+
+}  // namespace brv

@@ -1,0 +1,210 @@
+// The real window under the offscreen platform: its controls and menus, one real dialog, and a
+// piece played from a second thread with the panes following on the window thread.
+
+#include "performance/EngineRig.h"
+#include "score/MidiXmlFixture.h"
+#include "window/MainWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace brv {
+namespace {
+
+std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
+    auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"},
+                                                     std::vector<std::string>{"Synth", "Other synth"});
+    fake = backend.get();
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::move(backend));
+    return std::make_unique<MidiSystem>(std::move(backends));
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyControlAndMenuIsThere() {
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(fakeMidi(fake));
+        QCOMPARE(window.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Brenvolada " BRV_VERSION));
+        QVERIFY(!window.windowIcon().isNull());
+
+        struct Expected {
+            const char* name;
+            const char* kind;
+            const char* caption;
+            bool enabled;
+        };
+        const Expected controls[] = {
+            {"Label1", "QLabel", "Select Input Midi Device", true},
+            {"List2", "QListWidget", "", true},
+            {"Label2", "QLabel", "Select Output Midi Device", true},
+            {"List3", "QListWidget", "", true},
+            {"Check2", "QCheckBox", "Show notes and voices", true},
+            {"Label4", "QLabel", "", true},
+            {"Text2", "QPlainTextEdit", "", true},
+            {"Option1", "QRadioButton", "All voices/all keyboard (default)", true},
+            {"Text3", "QLineEdit", "", true},
+            {"Label7", "QLabel", "Bar:", true},
+            {"CompasEnrera", "QPushButton", "<", true},
+            {"CompasEndavant", "QPushButton", ">", true},
+            {"Check3", "QCheckBox", "Playing all notes", true},
+            {"Option2", "QRadioButton", "Left hand + Right hand", true},
+            {"Label3", "QLabel", "Right hand:", true},
+            {"Text1", "QLineEdit", "", true},
+            {"Command8", "QPushButton", "Change", true},
+            {"Label5", "QLabel", "", true},
+            {"Label6", "QLabel", "", true},
+            {"Label9", "QLabel", "", true},
+            {"Label8", "QLabel", "Left hand:", true},
+            {"Text4", "QLineEdit", "", true},
+            {"Command_var_hands", "QPushButton", "Variable Left/Right hands", false},
+            {"Command1", "QPushButton", "Start playing", true},
+            {"Command4", "QPushButton", "Go to bar ..", true},
+            {"Text5", "QLineEdit", "", true},
+            {"Command9", "QPushButton", "Voice balance (map)", true},
+            {"Command2", "QPushButton", "Stop playing", false},
+            {"Command3", "QPushButton", "Exit", true},
+        };
+        for (const Expected& e : controls) {
+            auto* w = window.findChild<QWidget*>(QString::fromUtf8(e.name));
+            QVERIFY2(w, e.name);
+            QVERIFY2(w->inherits(e.kind), e.name);
+            QCOMPARE(w->isEnabled(), e.enabled);
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                text = button->text();
+                QVERIFY2(!button->isChecked(), e.name);
+            }
+            if (auto* line = qobject_cast<QLineEdit*>(w)) text = line->text();
+            QCOMPARE(text, QString::fromUtf8(e.caption));
+            // Every caption fits its control.
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                QVERIFY2(w->sizeHint().width() <= w->width() + 1, e.name);
+        }
+        QCOMPARE(window.findChild<QListWidget*>("List3")->count(), 2);
+        QCOMPARE(window.findChild<QListWidget*>("List3")->item(1)->text(), QStringLiteral("Other synth"));
+
+        const std::vector<std::pair<QString, QStringList>> menus = {
+            {"&File", {"Open Midi File", "Open MidiXML File", "Open MusicXML File"}},
+            {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
+            {"&Options",
+             {"Time signature", "Minimum note/value", "Change keyboard split",
+              "Don't use voice balance when using two hands"}},
+        };
+        const auto bar = window.menuBar()->actions();
+        QCOMPARE(bar.size(), qsizetype(menus.size()));
+        for (std::size_t m = 0; m < menus.size(); ++m) {
+            QCOMPARE(bar[qsizetype(m)]->text(), menus[m].first);
+            QStringList items;
+            for (QAction* a : bar[qsizetype(m)]->menu()->actions()) items << a->text();
+            QCOMPARE(items, menus[m].second);
+        }
+        for (const char* name : {"mnuOpenItem2", "mnuOpenItem3", "mnuOpenItem", "mapLoadItem", "mapSaveItem",
+                                 "mapSaveasItem", "mapShowItem", "ShowVoices", "TimeSignature", "NotaMinima",
+                                 "Note_Split"})
+            QVERIFY2(window.findChild<QAction*>(name), name);
+        auto* dontMap = window.findChild<QAction*>("Dont_map");
+        QVERIFY(dontMap && dontMap->isCheckable() && dontMap->isChecked());
+
+        // Tab order, labels aside.
+        const QStringList order = {"Command1", "Command2", "Command3", "List2",    "List3",          "Text1",
+                                   "Command4", "Text2",    "Option1",  "Option2",  "Text3",          "Text4",
+                                   "Command8", "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3",
+                                   "Text5",    "Command_var_hands"};
+        QWidget* w = window.findChild<QWidget*>("Command1");
+        for (const QString& name : order) {
+            QCOMPARE(w->objectName(), name);
+            w = w->nextInFocusChain();
+            while (!order.contains(w->objectName()) && w != window.findChild<QWidget*>("Command1"))
+                w = w->nextInFocusChain();
+        }
+    }
+
+    void aRealPromptAnswersAndAlwaysCloses() {
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(fakeMidi(fake));
+        QString label, title;
+        int tries = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++tries;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
+                label = dialog->labelText();
+                title = dialog->windowTitle();
+                dialog->setTextValue(QStringLiteral("7"));
+                dialog->accept();
+            } else if (modal && tries > 100) {
+                modal->close();  // whatever happens, the test never hangs on a dialog
+            }
+        });
+        timer.start();
+        const std::string answer = window.ask("Bar Number?\r\nSecond line");
+        timer.stop();
+        QCOMPARE(QString::fromStdString(answer), QStringLiteral("7"));
+        QCOMPARE(label, QStringLiteral("Bar Number?\nSecond line"));
+        QCOMPARE(title, QStringLiteral("Brenvolada"));
+    }
+
+    void keysFromTheMidiThreadUpdateThePanes() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(fakeMidi(fake));
+        window.show();
+        PieceSettings two;
+        two.RightHandVoices = "1";
+        two.LeftHandVoices = "2";
+        window.session().publishPiece(testing::ReadPiece(
+            file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 74, 480)}),
+                       chunk({note(0, 48, 960)})}),
+            two, false));
+        window.session().setSplitNote(60);
+        window.findChild<QListWidget*>("List2")->setCurrentRow(0);
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        QTest::mouseClick(window.findChild<QCheckBox*>("Check2"), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(!window.findChild<QPushButton*>("Command1")->isEnabled());
+        QVERIFY(window.findChild<QPushButton*>("Command2")->isEnabled());
+
+        std::thread midi = fake->deliverFromThread(
+            "Keys", {testing::NoteOn(70, 100), testing::NoteOn(40, 90), testing::NoteOff(70), testing::NoteOn(71, 80)});
+        midi.join();
+        auto* text1 = window.findChild<QLineEdit*>("Text1");
+        QTRY_COMPARE(text1->text(), QStringLiteral("Dn5 on"));
+        QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QStringLiteral(" 1"));
+        QCOMPARE(window.findChild<QLineEdit*>("Text4")->text(), QStringLiteral("Cn3 on"));
+        QCOMPARE(window.findChild<QPlainTextEdit*>("Text2")->toPlainText(),
+                 QStringLiteral("Cn5 voice: 1  -0%\n-----------------------------------\n"
+                                "Cn3 voice: 2  -0%\n-----------------------------------\n"
+                                "Dn5 voice: 1  -0%\n-----------------------------------\n"));
+        QCOMPARE(fake->sent("Synth").back(), testing::NoteOn(74, 80));
+
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        QCOMPARE(text1->text(), QString());
+        QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QString());
+        QVERIFY(window.findChild<QPushButton*>("Command1")->isEnabled());
+        QCOMPARE(fake->openInputs() + fake->openOutputs(), 0);
+    }
+};
+
+}  // namespace brv
+
+QTEST_MAIN(brv::WindowTest)
+#include "WindowTest.moc"
