@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -209,6 +210,21 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127),
                                            NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
     EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
+}
+
+TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    std::vector<std::string> log;
+    auto synth = SynthOutput::open(SynthOutput::Audio::Device, [&](const std::string& l) { log.push_back(l); });
+    if (!synth->hasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    // PulseAudio or ALSA where a desktop has them, else the JACK server started here.
+    EXPECT_FALSE(synth->audioDriver().empty()) << (log.empty() ? "" : log[0]);
+    EXPECT_LE(synth->bufferMilliseconds(), 6.0);
+    std::printf("built-in synthesizer: %s, %.1f ms buffer requested\n", synth->audioDriver().c_str(),
+                synth->bufferMilliseconds());
+    EXPECT_EQ(synth->send(NoteOn(60, 100)), kMidiOk);
+    EXPECT_EQ(synth->send(NoteOff(60)), kMidiOk);
 }
 
 TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
