@@ -7,6 +7,7 @@
 #include <bitset>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace brv {
 
@@ -20,6 +21,9 @@ struct PlayState {
     int LeftReleaseCount = 0;
     int BarCounter = 0;  // the bar whose first right-hand step is awaited next
     int CurrentBar = 0;  // the bar announced last
+    // The piece's last bar as navigation, the listings and the map file see it: the piece's own
+    // when it is read, a loaded map's until the piece is read again. Unset before either.
+    std::optional<int> LastBar;
     VoiceReductionTable VoiceReduction{};
     VoiceMap VoiceMapText{};
     double SplitNote = 64;

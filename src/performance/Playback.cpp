@@ -108,7 +108,7 @@ int Playback::barOf(std::string_view answer) {
 }
 
 int Playback::lastBar() {
-    return m_shared.with([](PlayState& s) { return s.piece->LastBar; });
+    return m_shared.with([](PlayState& s) { return s.LastBar.value_or(0); });
 }
 
 void Playback::GoToBar() {
@@ -147,7 +147,10 @@ void Playback::PreviousBar() {
 }
 
 void Playback::publish(std::shared_ptr<const Piece> piece) {
-    m_shared.with([&](PlayState& s) { s.piece = std::move(piece); });
+    m_shared.with([&](PlayState& s) {
+        s.LastBar = piece->LastBar;
+        s.piece = std::move(piece);
+    });
 }
 
 }  // namespace brv

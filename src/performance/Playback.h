@@ -42,7 +42,7 @@ public:
     void NextBar();                              // ">"
     void PreviousBar();                          // "<"
 
-    // Makes `piece` the one the engine plays.
+    // Makes `piece` the one the engine plays; its last bar becomes the one navigation knows.
     void publish(std::shared_ptr<const Piece> piece);
     int lastBar();
 

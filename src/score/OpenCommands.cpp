@@ -2,6 +2,9 @@
 
 #include "MidiXmlReader.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace brv {
 namespace {
 
@@ -11,6 +14,43 @@ std::size_t lastSeparator(std::string_view path) {
 #else
     return path.rfind('/');
 #endif
+}
+
+bool canOpen(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return std::filesystem::is_regular_file(path);
+}
+
+// Steps 6 to 8 of both open commands: the caption, a clean slate, a MIDI-derived piece.
+void beginReading(OpenContext& c) {
+    c.port.setPane(Pane::Text2, " ");
+    c.port.setLabel(Label::Label4, kProcessingFile);
+    c.host.clearVoiceReduction();
+    c.host.publishPiece(std::make_shared<const Piece>());
+    c.piece.IsMusicXmlSource = false;
+    c.piece.IsMidiSource = true;
+    c.host.setSplitNote(0);
+}
+
+void readMidiXml(OpenContext& c) {
+    const Piece read = ReadMidiXml({c.piece.FitxerMidxml, c.piece.FitxerMidi, c.port.isChecked(Control::Option1)},
+                                   c.piece.settings, c.port, c.lines);
+    c.piece.Title = read.Title;
+    c.host.publishPiece(std::make_shared<const Piece>(read));
+}
+
+// Steps 15 and 16: read in one-hand mode, then stop.
+void readInOneHandMode(OpenContext& c) {
+    if (c.port.isChecked(Control::Option1)) {
+        readMidiXml(c);
+    } else {
+        c.port.setChecked(Control::Option1, true);
+        c.port.setChecked(Control::Option2, false);
+        SelectOneHand(c);
+    }
+    c.host.stopPlaying();
 }
 
 }  // namespace
@@ -29,34 +69,113 @@ void SetPathFields(OpenPiece& piece) {
     }
 }
 
-void OpenMidiXmlFile(OpenPiece& piece, UserPort& port, PieceHost& host, LineSource& lines) {
-    port.setPane(Pane::Text2, " ");
-    piece.Fitxer = port.chooseFileToOpen(kMidiXmlFilter);
+void DeleteOldConversion(const std::string& midiXmlPath) {
+    if (!canOpen(midiXmlPath)) return;
+    std::error_code ignored;
+    std::filesystem::remove(midiXmlPath, ignored);
+}
+
+void OpenMidiFile(OpenContext& c) {
+    OpenPiece& piece = c.piece;
+    c.port.setPane(Pane::Text2, " ");
+    piece.Fitxer = c.port.chooseFileToOpen(kMidiFilter);
+    if (piece.Fitxer.empty()) return;
+    SetPathFields(piece);
+    if (piece.Fitxer.find(' ') != std::string::npos) {
+        c.port.showMessage(kSpaceInPathMessage);
+        return;
+    }
+    if (piece.Extensio != ".mid" && piece.Extensio != ".MID" && piece.Extensio != ".midi" && piece.Extensio != ".MIDI") {
+        c.port.showMessage(kNotMidiExtensionMessage);
+        return;
+    }
+    beginReading(c);
+    piece.FitxerMidxml = piece.Ruta + piece.FitxerMidi + "xml";
+    DeleteOldConversion(piece.FitxerMidxml);
+    c.converter.start(piece.Fitxer, piece.FitxerMidxml);
+    piece.settings.TimeUnitsPerBar = "";
+    piece.settings.NoteDivisor = 64;
+    c.host.readPieceMap();
+
+    // The converter runs on its own; wait, with the player's patience, until its file is there.
+    // A converter that ended without a file (or never started) will not write one: say why
+    // instead of asking the player to wait for ever.
+    while (!canOpen(piece.FitxerMidxml)) {
+        const ConverterRunner::State state = c.converter.state();
+        if (state != ConverterRunner::State::Running) {
+            if (canOpen(piece.FitxerMidxml)) break;
+            const std::string why = state == ConverterRunner::State::Succeeded
+                                        ? "The converter finished but wrote no file " + piece.FitxerMidxml + "."
+                                        : c.converter.failure();
+            c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
+            c.port.setLabel(Label::Label4, "");
+            c.host.stopPlaying();
+            return;
+        }
+        c.port.showMessage(kMicroPauseMessage);
+    }
+    c.port.showMessage("The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
+                       " (in the same folder).\r\nFrom now you can open this file directly.");
+    c.port.insertLog("Processing midiXML file\r\n");
+    c.port.setLabel(Label::Label4, kProcessingFile);
+    readInOneHandMode(c);
+}
+
+void OpenMidiXmlFile(OpenContext& c) {
+    OpenPiece& piece = c.piece;
+    c.port.setPane(Pane::Text2, " ");
+    piece.Fitxer = c.port.chooseFileToOpen(kMidiXmlFilter);
     if (piece.Fitxer.empty()) return;
     SetPathFields(piece);
     if (piece.Extensio != ".midxml" && piece.Extensio != ".xmid") {
-        port.showMessage(kNotMidiXmlExtensionMessage);
+        c.port.showMessage(kNotMidiXmlExtensionMessage);
         return;
     }
-    port.setPane(Pane::Text2, " ");
-    port.setLabel(Label::Label4, kProcessingFile);
-    host.clearVoiceReduction();
-    host.publishPiece(std::make_shared<const Piece>());
-    piece.IsMusicXmlSource = false;
-    piece.IsMidiSource = true;
-    host.setSplitNote(0);
+    beginReading(c);
     piece.FitxerMidxml = piece.Fitxer;
     piece.settings.TimeUnitsPerBar = "";
     piece.settings.NoteDivisor = 64;
+    c.host.readPieceMap();
+    readInOneHandMode(c);
+}
 
-    // One-hand mode.
-    port.setChecked(Control::Option1, true);
-    port.setChecked(Control::Option2, false);
-    port.setEnabled(Control::Command_var_hands, false);
-    const Piece read = ReadMidiXml({piece.FitxerMidxml, piece.FitxerMidi, true}, piece.settings, port, lines);
-    piece.Title = read.Title;
-    host.publishPiece(std::make_shared<const Piece>(read));
-    host.stopPlaying();
+void ReloadPiece(OpenContext& c, const ReloadOptions& options) {
+    if (options.caption) c.port.setLabel(Label::Label4, kProcessingFile);
+    c.host.publishPiece(std::make_shared<const Piece>());
+    if (options.splitNote) c.host.setSplitNote(*options.splitNote);
+    if (options.stopBefore) c.host.stopPlaying();
+    if (c.piece.IsMusicXmlSource && options.musicXml) c.host.readMusicXml();
+    if (c.piece.IsMidiSource) readMidiXml(c);
+    if (!options.stopBefore) c.host.stopPlaying();
+}
+
+void SelectOneHand(OpenContext& c) {
+    c.port.setEnabled(Control::Command_var_hands, false);
+    if (c.piece.Fitxer.empty()) {
+        c.port.showMessage(kFirstOpenAFileMessage);
+        return;
+    }
+    c.piece.settings.RightHandVoices = "1-100";
+    c.piece.settings.LeftHandVoices = "0";
+    c.port.setLabel(Label::Label4, kProcessingFile);
+    c.port.setLabel(Label::Label5, "");
+    c.port.setLabel(Label::Label6, "");
+    c.port.setLabel(Label::Label9, "");
+    ReloadPiece(c, {.caption = false, .splitNote = 0.0});
+    c.host.setBalanceDisabled(false);
+}
+
+void Check3Click(OpenContext& c) {
+    const bool marked = c.port.isChecked(Control::Check3);
+    if (marked && c.piece.IsMusicXmlSource) {
+        c.port.showMessage(kNotWithMusicXmlMessage);
+        // Clearing the mark is handled as a click of its own.
+        c.port.setChecked(Control::Check3, false);
+        Check3Click(c);
+        return;
+    }
+    c.piece.settings.PlayAllNotes = marked;
+    SelectOneHand(c);
 }
 
 }  // namespace brv

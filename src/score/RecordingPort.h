@@ -95,6 +95,8 @@ public:
         return choice;
     }
 
+    std::string chooseFileToSave(std::string_view filter) override { return chooseFileToOpen(filter); }
+
     std::string label(Label which) const {
         std::lock_guard lock(m_mutex);
         auto it = labels.find(which);

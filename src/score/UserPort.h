@@ -63,6 +63,8 @@ public:
     virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
     // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
     virtual std::string chooseFileToOpen(std::string_view filter) = 0;
+    // The name chosen in a save dialog with the given filter; empty when cancelled.
+    virtual std::string chooseFileToSave(std::string_view filter) = 0;
 };
 
 }  // namespace brv

@@ -1,14 +1,18 @@
 #include "Session.h"
 
+#include "Listings.h"
+#include "score/AtomicFile.h"
+
 namespace brv {
 
-Session::Session(UserPort& port, MidiSystem& midi, LineSource& lines)
-    : m_port(port), m_midi(midi), m_lines(lines), m_engine(m_shared, port), m_playback(port, midi, m_shared, m_engine) {}
-
-LineSource& Session::defaultLines() {
-    static TimedFileLoader loader;
-    return loader;
-}
+Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter, std::string programDir)
+    : m_port(port),
+      m_midi(midi),
+      m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
+      m_ownConverter(converter ? nullptr : std::make_unique<ProcessConverterRunner>(std::move(programDir))),
+      m_engine(m_shared, port),
+      m_playback(port, midi, m_shared, m_engine),
+      m_context{m_piece, port, *this, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter} {}
 
 void Session::Load() {
     m_port.setEnabled(Control::Command2, false);
@@ -25,14 +29,112 @@ void Session::Check2Click() {
     m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });
 }
 
-void Session::OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_piece, m_port, *this, m_lines); }
-
 void Session::clearVoiceReduction() {
     m_shared.with([](PlayState& s) { ClearVoiceReduction(s.VoiceReduction); });
 }
 
 void Session::setSplitNote(double splitNote) {
     m_shared.with([splitNote](PlayState& s) { s.SplitNote = splitNote; });
+}
+
+void Session::setBalanceDisabled(bool disabled) {
+    m_shared.with([disabled](PlayState& s) { s.BalanceDisabled = disabled; });
+}
+
+void Session::readMusicXml() {
+    // MusicXML pieces cannot be opened yet, so none is ever read again.
+    publishPiece(std::make_shared<const Piece>());
+}
+
+MapContents Session::currentMap() {
+    MapContents map;
+    map.TimeUnitsPerBar = m_piece.settings.TimeUnitsPerBar;
+    map.NoteDivisor = m_piece.settings.NoteDivisor;
+    map.JoinedBar = m_piece.settings.JoinedBar;
+    m_shared.with([&](PlayState& s) {
+        map.LastBar = s.LastBar;
+        map.VoiceMapText = s.VoiceMapText;
+    });
+    return map;
+}
+
+void Session::applyMap(const MapContents& map) {
+    m_piece.settings.TimeUnitsPerBar = map.TimeUnitsPerBar;
+    m_piece.settings.NoteDivisor = map.NoteDivisor;
+    m_piece.settings.JoinedBar = map.JoinedBar;
+    m_shared.with([&](PlayState& s) {
+        s.LastBar = map.LastBar;
+        s.VoiceMapText = map.VoiceMapText;
+    });
+}
+
+void Session::readPieceMap() {
+    MapContents map = currentMap();
+    map.VoiceMapText = VoiceMap{};
+    map.JoinedBar = JoinedBars{};
+    applyMap(map);
+    const std::string path = m_piece.FitxerNoExt + ".map";
+    const auto text = ReadWholeFile(path);
+    if (!text) return;  // most often: this piece has no map yet
+    const bool complete = ReadMapFileText(*text, map);
+    applyMap(map);
+    if (!complete) return;
+    m_port.insertLog(MapReadLine(path, map));
+    m_port.insertLog(ShowMapText(map));
+}
+
+void Session::LoadMap() {
+    const std::string path = m_port.chooseFileToOpen(kMapFilter);
+    m_fitxerMap = path;
+    if (path.empty()) return;
+    MapContents map = currentMap();
+    map.VoiceMapText = VoiceMap{};
+    map.JoinedBar = JoinedBars{};
+    applyMap(map);
+    clearVoiceReduction();
+    const auto text = ReadWholeFile(path);
+    if (!text) {
+        m_port.showMessage("The map file could not be read: " + path);
+        return;
+    }
+    const bool complete = ReadMapFileText(*text, map);
+    applyMap(map);
+    if (!complete) {
+        m_port.showMessage("The map file " + path + " ends early or is too long: only part of it was read.");
+        return;
+    }
+    m_port.insertLog(MapReadLine(path, map));
+    m_port.insertLog(ShowMapText(map));
+}
+
+void Session::WriteMap() {
+    const std::string error = WriteFileAtomically(m_fitxerMap, MapFileText(currentMap()));
+    if (!error.empty()) m_port.showMessage("The map could not be saved: " + error);
+}
+
+void Session::SaveMap() {
+    if (!m_piece.FitxerNoExt.empty()) {
+        m_fitxerMap = m_piece.FitxerNoExt + ".map";  // the piece's own map, whatever was loaded before
+    } else if (m_fitxerMap.empty()) {
+        const std::string chosen = m_port.chooseFileToSave(kMapSaveFilter);
+        if (chosen.empty()) return;
+        m_fitxerMap = chosen + ".map";
+    }
+    WriteMap();
+}
+
+void Session::SaveMapAs() {
+    const std::string chosen = m_port.chooseFileToSave(kMapSaveFilter);
+    if (chosen.empty()) return;
+    m_fitxerMap = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
+    WriteMap();
+}
+
+void Session::ShowMap() { m_port.insertLog(ShowMapText(currentMap())); }
+
+void Session::ShowVoices() {
+    const auto piece = m_shared.with([](PlayState& s) { return s.piece; });
+    m_port.insertLog(ShowVoicesText(*piece));
 }
 
 }  // namespace brv

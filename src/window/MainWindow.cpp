@@ -188,7 +188,8 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     setWindowIcon(ProgramIcon());
     buildControls();
     buildMenus();
-    m_session = lines ? std::make_unique<Session>(*this, *m_midi, *lines) : std::make_unique<Session>(*this, *m_midi);
+    m_session = std::make_unique<Session>(*this, *m_midi, lines, nullptr,
+                                          QCoreApplication::applicationDirPath().toStdString());
     connectEvents();
     m_session->Load();
 }
@@ -306,8 +307,20 @@ void MainWindow::connectEvents() {
             [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
     connect(findChild<QCheckBox*>(QStringLiteral("Check2")), &QCheckBox::clicked, this,
             [this] { m_session->Check2Click(); });
-    connect(findChild<QAction*>(QStringLiteral("mnuOpenItem3")), &QAction::triggered, this,
-            [this] { m_session->OpenMidiXmlFile(); });
+    auto menuItem = [this](const char* name, auto run) {
+        connect(findChild<QAction*>(QString::fromUtf8(name)), &QAction::triggered, this, run);
+    };
+    menuItem("mnuOpenItem2", [this] { m_session->OpenMidiFile(); });
+    menuItem("mnuOpenItem3", [this] { m_session->OpenMidiXmlFile(); });
+    menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
+    menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
+    menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
+    menuItem("mapShowItem", [this] { m_session->ShowMap(); });
+    menuItem("ShowVoices", [this] { m_session->ShowVoices(); });
+    connect(findChild<QRadioButton*>(QStringLiteral("Option1")), &QRadioButton::clicked, this,
+            [this] { m_session->Option1Click(); });
+    connect(findChild<QCheckBox*>(QStringLiteral("Check3")), &QCheckBox::clicked, this,
+            [this] { m_session->Check3Click(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -384,6 +397,17 @@ std::string MainWindow::chooseFileToOpen(std::string_view filter) {
     drainPaneUpdates();
     const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
     return QFileDialog::getOpenFileName(this, programName(), QString(), f + QStringLiteral(" (") + f + QStringLiteral(")"))
+        .toStdString();
+}
+
+std::string MainWindow::chooseFileToSave(std::string_view filter) {
+    drainPaneUpdates();
+    const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
+    // "Metafiles *.map": the text before the pattern names it.
+    const qsizetype star = f.indexOf(QLatin1Char('*'));
+    const QString pattern = star >= 0 ? f.mid(star) : f;
+    const QString name = star > 0 ? f.left(star).trimmed() : f;
+    return QFileDialog::getSaveFileName(this, programName(), QString(), name + QStringLiteral(" (") + pattern + QStringLiteral(")"))
         .toStdString();
 }
 

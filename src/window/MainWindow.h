@@ -42,6 +42,7 @@ public:
     int selectedIndex(Control list) const override;
     void setListItems(Control list, const std::vector<std::string>& items) override;
     std::string chooseFileToOpen(std::string_view filter) override;
+    std::string chooseFileToSave(std::string_view filter) override;
 
     static QString programName();
 

@@ -243,7 +243,7 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     RecordingPort port;
     // Three 2/4 bars of one minim each: D4, E4, F4.
     TextLineSource lines(file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
-    Session session(port, system, lines);
+    Session session(port, system, &lines);
     session.Load();
     port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
     port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");

@@ -37,7 +37,7 @@ struct App {
         std::vector<std::unique_ptr<MidiBackend>> backends;
         backends.push_back(std::move(backend));
         midi = std::make_unique<MidiSystem>(std::move(backends));
-        session = std::make_unique<Session>(port, *midi, lines);
+        session = std::make_unique<Session>(port, *midi, &lines);
         session->Load();
     }
     ~App() { session->Unload(); }

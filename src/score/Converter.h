@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+namespace brv {
+
+// The converter that turns a MIDI file into MidiXML text, run as a separate process.
+class ConverterRunner {
+public:
+    enum class State {
+        Running,     // started, not finished yet
+        Succeeded,   // finished with exit status 0
+        Failed,      // finished otherwise; failure() says why
+        NotStarted,  // could not be started at all; failure() says why
+    };
+    virtual ~ConverterRunner() = default;
+    // Starts "tomidxml --MIDToX midiPath midiXmlPath" and returns at once.
+    virtual void start(const std::string& midiPath, const std::string& midiXmlPath) = 0;
+    // Where the converter is now; never waits.
+    virtual State state() = 0;
+    // One line saying why it failed or did not start.
+    virtual std::string failure() const = 0;
+};
+
+// The converter program to start: $BRENVOLADA_TOMIDXML when set, else "tomidxml" in
+// `programDir` (the folder of the running program), else the first "tomidxml" on PATH. Empty when
+// none exists.
+std::string FindConverter(const std::string& programDir);
+
+// Runs the converter with an argument list, never through a shell: a file name is only ever a
+// file name. Its error output is kept for failure().
+class ProcessConverterRunner : public ConverterRunner {
+public:
+    explicit ProcessConverterRunner(std::string programDir) : m_programDir(std::move(programDir)) {}
+    ~ProcessConverterRunner() override;
+    void start(const std::string& midiPath, const std::string& midiXmlPath) override;
+    State state() override;
+    std::string failure() const override { return m_failure; }
+
+private:
+    void finish(int status);
+    std::string m_programDir;
+    State m_state = State::NotStarted;
+    std::string m_failure;
+    long m_pid = -1;
+    int m_errorPipe = -1;
+};
+
+}  // namespace brv

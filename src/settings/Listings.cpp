@@ -1,0 +1,68 @@
+#include "Listings.h"
+
+#include "score/TextHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brv {
+
+std::string ShowMapText(const MapContents& map) {
+    const std::string crlf(kCrLf);
+    std::string text = "Begin map..............................." + crlf;
+    text += "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
+    const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
+    for (int bar = 0; bar <= last; ++bar)
+        if (!map.VoiceMapText[bar].empty()) text += "Bar" + SignedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;
+    bool joining = false;
+    for (int bar = 0; bar <= last; ++bar) {
+        if (map.JoinedBar[bar] == 1 && !joining) {
+            text += "Bar" + SignedNumberText(bar) + ": Begin joining voices" + crlf;
+            joining = true;
+        } else if (map.JoinedBar[bar] != 1 && joining) {
+            text += "Bar" + SignedNumberText(bar - 1) + ": End joining voices" + crlf;
+            joining = false;
+        }
+    }
+    return text + "End map..............................." + crlf;
+}
+
+std::string ShowVoicesText(const Piece& piece) {
+    const std::string crlf(kCrLf);
+    const std::string rule = "==============";
+    std::string text;
+    auto barStart = [&](int bar) { return piece.barStart(kRightHand, kPressKind, bar); };
+    // A bar header left unwritten for one voice stays due for the next, as the listing always had it.
+    bool headerDue = false;
+    for (int voice = 1; voice <= piece.VoiceCount; ++voice) {
+        text += crlf + rule + crlf + "Voice:" + SignedNumberText(voice) + crlf + rule + crlf;
+        int bar = 1;
+        while (bar <= kMaxBar && barStart(bar) == 1) ++bar;
+        --bar;
+        for (int step = 1; step <= piece.RightStepCount; ++step) {
+            const char* prefix = step == 1 ? "[[" : "]]    [[";
+            if (barStart(bar) == step) {
+                while (bar <= kMaxBar && barStart(bar) == step) ++bar;
+                headerDue = true;
+            }
+            const std::string_view press = piece.press(kRightHand, step);
+            const std::size_t half = press.size() / 2;
+            bool sounds = false;
+            for (std::size_t i = 0; i + 3 <= half; i += 3) {
+                const int noteVoice = int(std::fabs(LeadingNumber(press.substr(half + i, 3)))) - 10;
+                if (noteVoice != voice) continue;
+                if (headerDue) {
+                    text += prefix;
+                    text += "Bar" + SignedNumberText(bar - 1) + "=";
+                    headerDue = false;
+                }
+                text.append(press.substr(i, 3));
+                sounds = true;
+            }
+            if (sounds) text += ",";
+        }
+    }
+    return text + crlf + rule + crlf;
+}
+
+}  // namespace brv

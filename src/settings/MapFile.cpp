@@ -1,0 +1,103 @@
+#include "MapFile.h"
+
+#include "score/FileLines.h"
+#include "score/TextHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brv {
+namespace {
+
+std::string numberLine(double value) { return SignedNumberText(value) + " " + std::string(kCrLf); }
+
+// The bars of a block: 0 up to the whole part of LastBar, within the tables.
+int lastBlockBar(const MapContents& map) { return std::clamp(map.LastBar.value_or(0), 0, kMaxBar); }
+
+// The flags block is a run of numeric fields: blanks before a field are skipped, and a field ends
+// at a comma, a blank or the end of a line. Two commas in a row hold an empty field (0).
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view text) : m_text(text) {}
+    std::optional<double> next() {
+        skipBlanksAndLineEnds();
+        if (m_pos >= m_text.size()) return std::nullopt;
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && !isDelimiter(m_text[m_pos])) ++m_pos;
+        const std::string_view field = m_text.substr(start, m_pos - start);
+        // Trailing blanks, then at most one comma, belong to this field's delimiter.
+        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) ++m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] == ',') ++m_pos;
+        return LeadingNumber(field);
+    }
+
+private:
+    static bool isDelimiter(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    void skipBlanksAndLineEnds() {
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' || m_text[m_pos] == '\r' || m_text[m_pos] == '\n'))
+            ++m_pos;
+    }
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+}  // namespace
+
+std::string MapFileText(const MapContents& map) {
+    std::string text;
+    text += map.LastBar ? numberLine(*map.LastBar) : std::string(kCrLf);
+    text += map.TimeUnitsPerBar;
+    text += kCrLf;
+    text += numberLine(map.NoteDivisor);
+    const int last = lastBlockBar(map);
+    for (int bar = 0; bar <= last; ++bar) {
+        text += map.VoiceMapText[bar];
+        text += kCrLf;
+    }
+    for (int bar = 0; bar <= last; ++bar) text += numberLine(map.JoinedBar[bar]);
+    return text;
+}
+
+bool ReadMapFileText(std::string_view text, MapContents& map) {
+    const std::vector<std::string_view> lines = SplitLines(text);
+    std::size_t next = 0;
+    if (next >= lines.size()) return false;
+    const double lastBar = LeadingNumber(lines[next++]);
+    // Bars run up to the whole part of line 1; beyond the tables nothing can be kept.
+    const double whole = std::floor(lastBar);
+    const bool tooLong = whole > kMaxBar;
+    map.LastBar = whole < 0 ? 0 : int(std::min<double>(whole, kMaxBar));
+    if (next >= lines.size()) return false;
+    map.TimeUnitsPerBar = std::string(lines[next++]);
+    if (next >= lines.size()) return false;
+    map.NoteDivisor = RoundToInt(LeadingNumber(lines[next++]), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+    const int last = *map.LastBar;
+    for (int bar = 0; bar <= last; ++bar) {
+        if (next >= lines.size()) return false;
+        map.VoiceMapText[bar] = std::string(lines[next++]);
+    }
+    if (tooLong) return false;
+
+    // The flags: numeric fields over the rest of the file.
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < next; ++i) offset = std::size_t(lines[i].data() + lines[i].size() - text.data());
+    FieldReader fields(text.substr(offset));
+    for (int bar = 0; bar <= last; ++bar) {
+        const auto value = fields.next();
+        if (!value) return false;
+        map.JoinedBar[bar] = std::int16_t(RoundToInt(*value, std::numeric_limits<std::int16_t>::min(),
+                                                     std::numeric_limits<std::int16_t>::max()));
+    }
+    return true;
+}
+
+std::string MapReadLine(const std::string& path, const MapContents& map) {
+    return "File map: " + path + "  " + SignedNumberText(map.LastBar.value_or(0)) + " measures" +
+           " ( Number of 'time units'=" + map.TimeUnitsPerBar + " Value-NoteDivisor=" +
+           SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
+}
+
+}  // namespace brv

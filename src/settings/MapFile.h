@@ -1,0 +1,40 @@
+#pragma once
+
+#include "performance/VoiceBalance.h"
+#include "score/Piece.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brv {
+
+using JoinedBars = std::array<std::int16_t, kMaxBar + 1>;
+
+// What a map file holds: the per-piece settings kept from one use of the program to the next.
+struct MapContents {
+    std::optional<int> LastBar;  // unset: no piece or map has been read yet (line 1 empty)
+    std::string TimeUnitsPerBar;
+    std::int32_t NoteDivisor = 64;
+    VoiceMap VoiceMapText{};
+    JoinedBars JoinedBar{};
+};
+
+// The text of a map file: LastBar, TimeUnitsPerBar, NoteDivisor, then the map texts and the
+// joined-bar flags of bars 0..LastBar; 2N + 5 lines, each ending in CR LF, numbers written
+// with a sign position and a trailing blank (" 64 ").
+std::string MapFileText(const MapContents& map);
+
+// Reads a map file's text into `map`, line by line as the format says. Reading stops at the first
+// line or field that is missing; what was read stays in `map`. Returns true when the whole file
+// was read. A line 1 above 2000 reads the map texts of bars 0..2000 and stops there (false), with
+// LastBar held at 2000, the size of the bar tables.
+bool ReadMapFileText(std::string_view text, MapContents& map);
+
+// The report line of a map that was read: "File map: PATH  N measures ( Number of 'time units'=T
+// Value-NoteDivisor= D )" and CR LF.
+std::string MapReadLine(const std::string& path, const MapContents& map);
+
+}  // namespace brv
