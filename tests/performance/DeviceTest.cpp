@@ -280,5 +280,52 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(port.pane(Pane::Text3), "");
 }
 
+TEST(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    const auto dir = std::filesystem::temp_directory_path() / "brv-jack-road";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
+    std::filesystem::copy_file(BRV_EXAMPLES_DIR "/ode-to-joy.mid", dir / "ode.mid");
+
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
+    keyboard.openVirtualPort("keys");
+    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
+    Listener listener;
+    sound.setCallback(&Listener::callback, &listener);
+    sound.openVirtualPort("in");
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
+    MidiSystem system(std::move(backends));
+    RecordingPort port;
+    Session session(port, system);
+    session.Load();
+    port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
+    port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+    port.fileChoices.push_back((dir / "ode.mid").string());
+    session.OpenMidiFile();
+    ASSERT_EQ(port.label(Label::Label4), "Midi File: ode.mid");
+    session.playState().with([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
+    session.SaveMap();
+
+    session.playback().Start();
+    const std::vector<unsigned char> press = {0x90, 70, 100};
+    keyboard.sendMessage(&press);
+    ASSERT_TRUE(listener.waitFor(16 + 4));
+    session.playback().Stop();
+    {
+        std::lock_guard lock(listener.mutex);
+        // E4 of the melody at full strength, the C major chord of voice 2 at half.
+        EXPECT_EQ(Messages(listener.received.begin() + 16, listener.received.begin() + 20),
+                  (Messages{NoteOn(64, 100), NoteOn(48, 50), NoteOn(52, 50), NoteOn(55, 50)}));
+    }
+    session.playState().with([](PlayState& s) { s.VoiceMapText[1].clear(); });
+    port.fileChoices.push_back((dir / "ode.mid").string());
+    session.OpenMidiFile();
+    EXPECT_EQ(session.playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",2-50");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace brv

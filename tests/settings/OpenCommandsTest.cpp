@@ -350,5 +350,32 @@ TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {
     EXPECT_EQ(session->playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",2-50");
 }
 
+TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
+    const fs::path corpus = fs::path(BRV_CORPUS_DIR) / "midi";
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no MIDI corpus at " << corpus << ": nothing to check";
+    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".mid") continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        fs::copy_file(entry.path(), dir / name);  // the conversion is written beside the piece
+        port.messages.clear();
+        openMidi((dir / name).string());
+        ASSERT_FALSE(port.messages.empty()) << name;
+        EXPECT_EQ(port.messages.back().rfind("The program has generated the midiXML file: ", 0), 0u) << name;
+        EXPECT_EQ(port.label(Label::Label4), "Midi File: " + name);
+        EXPECT_GT(steps(), 0) << name;
+        session->playback().Start();
+        fake->clearSent();
+        fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
+        const Messages sent = fake->sent("Synth");
+        EXPECT_FALSE(sent.empty()) << name;
+        for (ShortMessage m : sent) EXPECT_TRUE(StatusOf(m) == 0x90 || StatusOf(m) == 0x80) << name;
+        session->playback().Stop();
+    }
+    EXPECT_GT(files, 0);
+}
+
 }  // namespace
 }  // namespace brv

@@ -37,7 +37,7 @@ TEST(ParseReadingOptions, RefusesWhatItCannotUse) {
         {{"--join", "3-2", "a.mid"}, "--join needs bars A-B with 0 <= A <= B <= 2000, not \"3-2\""},
         {{"--join", "1-2001", "a.mid"}, "--join needs bars A-B with 0 <= A <= B <= 2000, not \"1-2001\""},
         {{"--frobnicate", "a.mid"}, "unknown option --frobnicate"},
-        {{"--map", "a.map", "a.mid"}, "--map: map files cannot be read yet"},
+        {{"a.mid", "--map"}, "--map needs a map file"},
     };
     for (const auto& [args, error] : cases) {
         ReadingOptions o;
@@ -63,6 +63,25 @@ TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     EXPECT_EQ(b.port.label(Label::Label4), "Midi File: ode-to-joy.midxml");
     b.port.labels = a.port.labels;
     EXPECT_EQ(PieceJson(a), PieceJson(b));
+}
+
+TEST(ReadPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
+    const auto dir = std::filesystem::temp_directory_path();
+    std::ofstream(dir / "brv-steps.map") << " 2 \r\n2\r\n 64 \r\n\r\n\r\n\r\n 0 \r\n 1 \r\n 0 \r\n";
+    ReadingOptions o;
+    o.file = BRV_EXAMPLES_DIR "/ode-to-joy.mid";
+    o.twoHands = true;
+    o.rightHandVoices = "1";
+    o.leftHandVoices = "2";
+    o.mapFile = (dir / "brv-steps.map").string();
+    PieceReading r;
+    ASSERT_EQ(ReadPieceFile(o, r), "");
+    // Bar 1 joined: the right hand plays the chord with the melody there; the left hand waits.
+    EXPECT_EQ(r.piece.press(0, 1), "En4Cn3En3Gn3-11-12-12-12");
+    EXPECT_EQ(r.piece.barStart(1, kPressKind, 2), 1);
+    o.mapFile = (dir / "brv-no-such.map").string();
+    EXPECT_EQ(ReadPieceFile(o, r), "cannot read " + o.mapFile);
+    std::filesystem::remove(dir / "brv-steps.map");
 }
 
 TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {

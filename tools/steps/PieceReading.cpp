@@ -4,6 +4,7 @@
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "score/TextHelpers.h"
+#include "settings/MapFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,7 +94,8 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
                 return "--join needs bars A-B with 0 <= A <= B <= 2000, not \"" + range + "\"";
             options.joinedBars.emplace_back(*first, *last);
         } else if (a == "--map") {
-            return "--map: map files cannot be read yet";
+            if (!value(1)) return "--map needs a map file";
+            options.mapFile = args[++i];
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option " + a;
         } else if (options.file.empty()) {
@@ -134,6 +136,19 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     }
     for (const auto& [first, last] : options.joinedBars)
         for (int bar = first; bar <= last; ++bar) settings.JoinedBar[bar] = 1;
+    if (!options.mapFile.empty()) {
+        const std::optional<std::string> mapText = ReadWholeFile(options.mapFile);
+        if (!mapText) return "cannot read " + options.mapFile;
+        // What the map holds replaces the options, as a piece's map replaces the window's settings;
+        // a map that ends early gives what it holds.
+        MapContents map;
+        map.TimeUnitsPerBar = settings.TimeUnitsPerBar;
+        map.NoteDivisor = settings.NoteDivisor;
+        ReadMapFileText(*mapText, map);
+        settings.TimeUnitsPerBar = map.TimeUnitsPerBar;
+        settings.NoteDivisor = map.NoteDivisor;
+        settings.JoinedBar = map.JoinedBar;
+    }
 
     MidiXmlRequest request;
     request.FitxerMidi = std::filesystem::path(options.file).filename().string();

@@ -19,6 +19,7 @@ struct ReadingOptions {
     std::string timeUnitsPerBar = "4";
     bool playAllNotes = false;
     std::vector<std::pair<int, int>> joinedBars;
+    std::string mapFile;  // read before the MidiXML reader, as the open commands read a piece's map
 };
 
 struct PieceReading {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brenvolada-steps [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
-    "                        [--join A-B]... FILE\n"
+    "                        [--join A-B]... [--map MAPFILE] FILE\n"
     "FILE is a Standard MIDI File (.mid, .midi) or a MidiXML file (.midxml, .xmid).\n";
 
 }  // namespace
