@@ -155,6 +155,8 @@ void SelectOneHand(OpenContext& c) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }
+    c.port.setChecked(Control::Option1, true);  // the mode in force, whoever chose it
+    c.port.setChecked(Control::Option2, false);
     c.piece.settings.RightHandVoices = "1-100";
     c.piece.settings.LeftHandVoices = "0";
     c.port.setLabel(Label::Label4, kProcessingFile);

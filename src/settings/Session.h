@@ -37,6 +37,15 @@ public:
     void OpenMidiFile() { brv::OpenMidiFile(m_context); }
     void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_context); }
 
+    // Hand assignment, the voice balance editor and the quantisation options.
+    void SelectTwoHands();    // Option2, and "Change"
+    void ChangeSplitNote();   // "Change keyboard split"
+    void ToggleDontMap();     // "Don't use voice balance when using two hands"
+    void EditJoinedBars();    // "Variable Left/Right hands"
+    void EditVoiceBalance();  // "Voice balance (map)"
+    void ChangeNoteDivisor(); // "Minimum note/value"
+    void ChangeTimeUnits();   // "Time signature"
+
     // The map file and the listings.
     void LoadMap();
     void SaveMap();

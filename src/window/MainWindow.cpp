@@ -317,8 +317,22 @@ void MainWindow::connectEvents() {
     menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
     menuItem("mapShowItem", [this] { m_session->ShowMap(); });
     menuItem("ShowVoices", [this] { m_session->ShowVoices(); });
+    menuItem("NotaMinima", [this] { m_session->ChangeNoteDivisor(); });
+    menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
+    menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });
+    // The check mark is the Session's to flip: undo the one Qt made on its own.
+    auto* dontMap = findChild<QAction*>(QStringLiteral("Dont_map"));
+    connect(dontMap, &QAction::triggered, this, [this, dontMap](bool checked) {
+        dontMap->setChecked(!checked);
+        m_session->ToggleDontMap();
+    });
     connect(findChild<QRadioButton*>(QStringLiteral("Option1")), &QRadioButton::clicked, this,
             [this] { m_session->Option1Click(); });
+    connect(findChild<QRadioButton*>(QStringLiteral("Option2")), &QRadioButton::clicked, this,
+            [this] { m_session->SelectTwoHands(); });
+    connect(button("Command8"), &QPushButton::clicked, this, [this] { m_session->SelectTwoHands(); });
+    connect(button("Command_var_hands"), &QPushButton::clicked, this, [this] { m_session->EditJoinedBars(); });
+    connect(button("Command9"), &QPushButton::clicked, this, [this] { m_session->EditVoiceBalance(); });
     connect(findChild<QCheckBox*>(QStringLiteral("Check3")), &QCheckBox::clicked, this,
             [this] { m_session->Check3Click(); });
 }
