@@ -153,6 +153,23 @@ struct Listener {
     }
 };
 
+// A keyboard that sends and a sound module that listens, each on a JACK port of its own, and the
+// program's MIDI layer on JACK to connect them.
+struct FarEnds {
+    FarEnds() : keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard"), sound(RtMidi::UNIX_JACK, "brv-test-sound") {
+        keyboard.openVirtualPort("keys");
+        sound.setCallback(&Listener::callback, &listener);
+        sound.openVirtualPort("in");
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
+        program = std::make_unique<MidiSystem>(std::move(backends));
+    }
+    Listener listener;
+    RtMidiOut keyboard;
+    RtMidiIn sound;
+    std::unique_ptr<MidiSystem> program;
+};
+
 int indexContaining(const std::vector<std::string>& names, const std::string& part) {
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i].find(part) != std::string::npos) return int(i);
@@ -164,16 +181,11 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
 
     // The far ends: a keyboard that sends and a sound module that listens.
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
-    keyboard.openVirtualPort("keys");
-    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
-    Listener listener;
-    sound.setCallback(&Listener::callback, &listener);
-    sound.openVirtualPort("in");
+    FarEnds ends;
+    RtMidiOut& keyboard = ends.keyboard;
+    Listener& listener = ends.listener;
 
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
-    MidiSystem system(std::move(backends));
+    MidiSystem& system = *ends.program;
     system.enumerate();
     const int in = indexContaining(system.inputNames(), "brv-test-keyboard");
     const int out = indexContaining(system.outputNames(), "brv-test-sound");
@@ -230,16 +242,11 @@ TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
 TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     JackServer server;
     if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
-    keyboard.openVirtualPort("keys");
-    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
-    Listener listener;
-    sound.setCallback(&Listener::callback, &listener);
-    sound.openVirtualPort("in");
+    FarEnds ends;
+    RtMidiOut& keyboard = ends.keyboard;
+    Listener& listener = ends.listener;
 
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
-    MidiSystem system(std::move(backends));
+    MidiSystem& system = *ends.program;
     RecordingPort port;
     // Three 2/4 bars of one minim each: D4, E4, F4.
     TextLineSource lines(file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
@@ -289,15 +296,10 @@ TEST(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
     std::filesystem::copy_file(BRV_EXAMPLES_DIR "/ode-to-joy.mid", dir / "ode.mid");
 
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard");
-    keyboard.openVirtualPort("keys");
-    RtMidiIn sound(RtMidi::UNIX_JACK, "brv-test-sound");
-    Listener listener;
-    sound.setCallback(&Listener::callback, &listener);
-    sound.openVirtualPort("in");
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::make_unique<RtMidiBackend>(int(RtMidi::UNIX_JACK), "Brenvolada"));
-    MidiSystem system(std::move(backends));
+    FarEnds ends;
+    RtMidiOut& keyboard = ends.keyboard;
+    Listener& listener = ends.listener;
+    MidiSystem& system = *ends.program;
     RecordingPort port;
     Session session(port, system);
     session.Load();

@@ -2,7 +2,7 @@
 // files in a folder of the test's own, the real converter process, a scripted port and the MIDI
 // test double.
 
-#include "performance/EngineRig.h"
+#include "settings/SessionFixture.h"
 #include "score/MidiXmlFixture.h"
 #include "SmfToMidiXml.h"
 #include "settings/Listings.h"
@@ -28,41 +28,7 @@ std::string twoStepsMidi() {
            smf::track("00 FF 03 04 \"Bass\" 00 91 30 50 87 40 30 00");
 }
 
-class OpenCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / (std::string("brv-open-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
-        auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{"Synth"});
-        fake = backend.get();
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::move(backend));
-        midi = std::make_unique<MidiSystem>(std::move(backends));
-        session = std::make_unique<Session>(port, *midi);
-        session->Load();
-    }
-    void TearDown() override {
-        session->Unload();
-        fs::remove_all(dir);
-    }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
-    void openMidi(const std::string& path) {
-        port.fileChoices.push_back(path);
-        session->OpenMidiFile();
-    }
-    int steps() { return session->playState().with([](PlayState& s) { return s.piece->RightStepCount; }); }
-
-    fs::path dir;
-    FakeMidiBackend* fake = nullptr;
-    std::unique_ptr<MidiSystem> midi;
-    RecordingPort port;
-    std::unique_ptr<Session> session;
-};
+using OpenCommands = SessionTest;
 
 TEST(SetPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
     OpenPiece p;

@@ -1,7 +1,7 @@
 // Hand assignment, the voice balance editor and the quantisation options, through the session as
 // the window runs them: real MIDI files, the real converter, a scripted port, the MIDI test double.
 
-#include "performance/EngineRig.h"
+#include "settings/SessionFixture.h"
 #include "settings/Session.h"
 #include "tools/SmfBytes.h"
 
@@ -47,45 +47,18 @@ std::string fiveVoices() {
     return file;
 }
 
-class PieceSettingsOps : public ::testing::Test {
+class PieceSettingsOps : public SessionTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / (std::string("brv-settings-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
-        auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{"Synth"});
-        fake = backend.get();
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::move(backend));
-        midi = std::make_unique<MidiSystem>(std::move(backends));
-        session = std::make_unique<Session>(port, *midi);
-        session->Load();
+        SessionTest::SetUp();
         port.setChecked(Control::Dont_map, true);  // as the window starts
         port.selected[Control::List2] = port.selected[Control::List3] = 0;
     }
-    void TearDown() override {
-        session->Unload();
-        fs::remove_all(dir);
-    }
     void open(const std::string& bytes, const std::string& name = "piece.mid") {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        port.fileChoices.push_back((dir / name).string());
-        session->OpenMidiFile();
+        openMidi(write(name, bytes));
         port.messages.clear();
     }
-    template <typename F>
-    decltype(auto) state(F&& f) {
-        return session->playState().with(std::forward<F>(f));
-    }
     std::string map(int bar) { return state([bar](PlayState& s) { return s.VoiceMapText[bar]; }); }
-
-    fs::path dir;
-    FakeMidiBackend* fake = nullptr;
-    std::unique_ptr<MidiSystem> midi;
-    RecordingPort port;
-    std::unique_ptr<Session> session;
 };
 
 TEST_F(PieceSettingsOps, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
