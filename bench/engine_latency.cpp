@@ -17,12 +17,10 @@
 
 namespace {
 
-// Keeps the last text of each pane only, as a window would show it.
-class PanePort : public brv::UserPort {
+// Keeps the last text of the panes only, so a long run does not measure a growing log.
+class PanePort : public brv::RecordingPort {
 public:
-    void showMessage(std::string_view) override {}
     void insertLog(std::string_view text) override { m_log.assign(text); }
-    void setLabel(brv::Label, std::string_view) override {}
     void setPane(brv::Pane, std::string_view text) override { m_pane.assign(text); }
 
 private:

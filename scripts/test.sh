@@ -10,7 +10,8 @@ bash scripts/install-deps.sh
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_WERROR=$werror -DBRV_TESTS=ON
+# The benchmarks are built too (not run), so they never fall behind the code they measure.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_WERROR=$werror -DBRV_TESTS=ON -DBRV_BENCH=ON
 cmake --build build -j2
 # Never let JACK (or anything built on it) start a server of its own during the tests.
 export JACK_NO_START_SERVER=1
