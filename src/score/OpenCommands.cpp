@@ -139,6 +139,38 @@ void OpenMidiXmlFile(OpenContext& c) {
     readInOneHandMode(c);
 }
 
+void OpenMusicXmlFile(OpenContext& c) {
+    OpenPiece& piece = c.piece;
+    c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
+    c.port.showMessage(kMusicXmlNotice);
+    c.port.setPane(Pane::Text2, " ");
+    piece.Fitxer = c.port.chooseFileToOpen(kMusicXmlFilter);
+    if (piece.Fitxer.empty()) return;
+    if (const auto slash = lastSeparator(piece.Fitxer); slash != std::string::npos) {
+        piece.FitxerXML = piece.Fitxer.substr(slash + 1);
+        piece.Ruta = piece.Fitxer.substr(0, slash + 1);
+    }
+    if (const auto dot = piece.Fitxer.rfind('.'); dot != std::string::npos) {
+        piece.FitxerNoExt = piece.Fitxer.substr(0, dot);
+        piece.Extensio = piece.Fitxer.substr(dot);
+    }
+    if (piece.Extensio != ".xml" && piece.Extensio != ".XML") {
+        c.port.showMessage(kNotXmlExtensionMessage);
+        return;
+    }
+    if (piece.Fitxer.find('.') == std::string::npos) piece.FitxerNoExt = piece.Fitxer;
+    c.port.setPane(Pane::Text2, " ");
+    c.port.setLabel(Label::Label4, kProcessingFile);
+    c.host.clearVoiceReduction();
+    c.host.publishPiece(std::make_shared<const Piece>());
+    piece.IsMusicXmlSource = true;
+    piece.IsMidiSource = false;
+    c.host.setSplitNote(0);
+    c.host.readMusicXml();
+    c.host.readPieceMap();
+    c.host.stopPlaying();
+}
+
 void ReloadPiece(OpenContext& c, const ReloadOptions& options) {
     if (options.caption) c.port.setLabel(Label::Label4, kProcessingFile);
     c.host.publishPiece(std::make_shared<const Piece>());

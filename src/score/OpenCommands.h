@@ -21,6 +21,7 @@ struct OpenPiece {
     std::string FitxerNoExt;   // full path without the extension
     std::string Extensio;      // the extension with its dot
     std::string FitxerMidxml;  // the MidiXML text to read
+    std::string FitxerXML;     // the MusicXML file's name, without folder
     std::string Title;
     bool IsMidiSource = false;
     bool IsMusicXmlSource = false;
@@ -66,6 +67,12 @@ inline constexpr std::string_view kNotMidiXmlExtensionMessage =
 inline constexpr std::string_view kMicroPauseMessage =
     "I (the PC) need some micro pause, sorry\r\nYou can continue opening the midi/midiXML file now.....";
 inline constexpr std::string_view kProcessingFile = "Processing file";
+inline constexpr std::string_view kMusicXmlFilter = "*.xml";
+inline constexpr std::string_view kMusicXmlNotice =
+    "If you have a music editor that imports MusicXML files and exports Midi files try also doing this conversion. "
+    "Probably the Midi file will work better with Brenvolada than the MusicXML file.";
+inline constexpr std::string_view kNotXmlExtensionMessage =
+    "This file has not extension '.xml'. Try again or open as MidiXML file";
 inline constexpr std::string_view kFirstOpenAFileMessage = "First Open a File";
 inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with MusicXML files, convert to Midi";
 
@@ -74,6 +81,9 @@ inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with M
 void OpenMidiFile(OpenContext& context);
 // File > "Open MidiXML File": the same for a MidiXML file, without conversion.
 void OpenMidiXmlFile(OpenContext& context);
+// File > "Open MusicXML File": choose a MusicXML file, read it with the hand mode in force, then its
+// map file, then stop.
+void OpenMusicXmlFile(OpenContext& context);
 
 // Deletes the MidiXML file of an earlier conversion, if there is one, so the wait for the new one
 // cannot find the old.

@@ -42,8 +42,10 @@ void Session::setBalanceDisabled(bool disabled) {
 }
 
 void Session::readMusicXml() {
-    // MusicXML pieces cannot be opened yet, so none is ever read again.
-    publishPiece(std::make_shared<const Piece>());
+    MusicXmlReading read = ReadMusicXml({m_piece.Fitxer, m_piece.FitxerXML, m_port.isChecked(Control::Option1)},
+                                        m_piece.settings, m_musicXmlCarry, m_port, m_context.lines);
+    m_piece.Title = read.piece.Title;
+    publishPiece(std::make_shared<const Piece>(std::move(read.piece)));
 }
 
 MapContents Session::currentMap() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MapFile.h"
+#include "musicxml/MusicXmlReader.h"
 #include "performance/KeyPressEngine.h"
 #include "performance/MidiDevices.h"
 #include "performance/Playback.h"
@@ -36,6 +37,7 @@ public:
     void Option1Click() { SelectOneHand(m_context); }
     void OpenMidiFile() { brv::OpenMidiFile(m_context); }
     void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_context); }
+    void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_context); }
 
     // Hand assignment, the voice balance editor and the quantisation options.
     void SelectTwoHands();    // Option2, and "Change"
@@ -75,12 +77,14 @@ private:
     UserPort& m_port;
     MidiSystem& m_midi;
     std::unique_ptr<LineSource> m_ownLines;
+    LineSource& lines() { return m_context.lines; }
     std::unique_ptr<ConverterRunner> m_ownConverter;
     SharedPlayState m_shared;
     KeyPressEngine m_engine;
     Playback m_playback;
     OpenPiece m_piece;
     OpenContext m_context;
+    MusicXmlCarry m_musicXmlCarry;  // what one MusicXML reading leaves for the next
     std::string m_fitxerMap;
 };
 

@@ -312,6 +312,7 @@ void MainWindow::connectEvents() {
     };
     menuItem("mnuOpenItem2", [this] { m_session->OpenMidiFile(); });
     menuItem("mnuOpenItem3", [this] { m_session->OpenMidiXmlFile(); });
+    menuItem("mnuOpenItem", [this] { m_session->OpenMusicXmlFile(); });
     menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
     menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
     menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });

@@ -4,6 +4,7 @@
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "score/TextHelpers.h"
+#include "musicxml/MusicXmlReader.h"
 #include "settings/MapFile.h"
 
 #include <algorithm>
@@ -112,13 +113,16 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     const std::string ext = lowerExtension(options.file);
     const bool isMidi = ext == ".mid" || ext == ".midi";
     const bool isMidiXml = ext == ".midxml" || ext == ".xmid";
-    if (ext == ".xml") return options.file + ": MusicXML files cannot be read yet";
-    if (!isMidi && !isMidiXml) return options.file + ": not a MIDI (.mid, .midi) or MidiXML (.midxml, .xmid) file";
+    const bool isMusicXml = ext == ".xml";
+    if (!isMidi && !isMidiXml && !isMusicXml)
+        return options.file + ": not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file";
 
     const std::optional<std::string> bytes = ReadWholeFile(options.file);
     if (!bytes) return "cannot read " + options.file;
     std::string text;
-    if (isMidi) {
+    if (isMusicXml) {
+        text = *bytes;
+    } else if (isMidi) {
         SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
         if (!conversion.ok()) return options.file + ": " + conversion.error;
         text = std::move(conversion.text);
@@ -136,28 +140,41 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     }
     for (const auto& [first, last] : options.joinedBars)
         for (int bar = first; bar <= last; ++bar) settings.JoinedBar[bar] = 1;
+    // What a map holds replaces the options, as a piece's map replaces the window's settings; a map
+    // that ends early gives what it holds.
+    std::optional<MapContents> map;
     if (!options.mapFile.empty()) {
         const std::optional<std::string> mapText = ReadWholeFile(options.mapFile);
         if (!mapText) return "cannot read " + options.mapFile;
-        // What the map holds replaces the options, as a piece's map replaces the window's settings;
-        // a map that ends early gives what it holds.
-        MapContents map;
-        map.TimeUnitsPerBar = settings.TimeUnitsPerBar;
-        map.NoteDivisor = settings.NoteDivisor;
-        ReadMapFileText(*mapText, map);
-        settings.TimeUnitsPerBar = map.TimeUnitsPerBar;
-        settings.NoteDivisor = map.NoteDivisor;
-        settings.JoinedBar = map.JoinedBar;
+        map.emplace();
+        map->TimeUnitsPerBar = settings.TimeUnitsPerBar;
+        map->NoteDivisor = settings.NoteDivisor;
+        ReadMapFileText(*mapText, *map);
+    }
+    const std::string name = std::filesystem::path(options.file).filename().string();
+    reading.port.setLabel(Label::Label4, "Processing file");
+    TextLineSource lines(std::move(text));
+    if (isMusicXml) {
+        // The map is read after a MusicXML piece, so its line 1 decides the last bar.
+        MusicXmlCarry carry;
+        MusicXmlReading read = ReadMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
+        reading.source = "musicxml";
+        reading.piece = std::move(read.piece);
+        if (map && map->LastBar) reading.piece.LastBar = *map->LastBar;
+        return {};
+    }
+    if (map) {
+        settings.TimeUnitsPerBar = map->TimeUnitsPerBar;
+        settings.NoteDivisor = map->NoteDivisor;
+        settings.JoinedBar = map->JoinedBar;
     }
 
     MidiXmlRequest request;
-    request.FitxerMidi = std::filesystem::path(options.file).filename().string();
+    request.FitxerMidi = name;
     request.FitxerMidxml = isMidi ? options.file + "xml" : options.file;
     request.oneHandMode = !options.twoHands;
 
     reading.source = "midixml";
-    reading.port.setLabel(Label::Label4, "Processing file");
-    TextLineSource lines(std::move(text));
     reading.piece = ReadMidiXml(request, settings, reading.port, lines);
     return {};
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: brenvolada-steps [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
     "                        [--join A-B]... [--map MAPFILE] FILE\n"
-    "FILE is a Standard MIDI File (.mid, .midi) or a MidiXML file (.midxml, .xmid).\n";
+    "FILE is a Standard MIDI File (.mid, .midi), a MidiXML file (.midxml, .xmid) or a MusicXML file (.xml).\n";
 
 }  // namespace
 

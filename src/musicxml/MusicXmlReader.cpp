@@ -1,0 +1,706 @@
+#include "MusicXmlReader.h"
+
+#include "SpellNote.h"
+#include "score/HandSteps.h"
+#include "score/NoteCodes.h"
+#include "score/TextHelpers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace brv {
+namespace {
+
+constexpr std::string_view kRestCode = "Gn0";
+constexpr std::size_t npos = std::string_view::npos;
+
+bool contains(std::string_view line, std::string_view text) { return line.find(text) != npos; }
+
+// Where the element <name starts in the line: "<name" followed by a blank, ">" or "/", so that
+// "<note" is not "<notehead" nor "<time" "<time-modification". npos when absent.
+std::size_t elementAt(std::string_view line, std::string_view name) {
+    for (std::size_t at = line.find(name); at != npos; at = line.find(name, at + 1)) {
+        const std::size_t after = at + name.size();
+        if (after >= line.size()) return at;
+        const char c = line[after];
+        if (c == ' ' || c == '\t' || c == '>' || c == '/') return at;
+    }
+    return npos;
+}
+bool hasElement(std::string_view line, std::string_view name) { return elementAt(line, name) != npos; }
+
+// The number k characters after the first `marker` of the line (0 when the marker is absent or no
+// number stands there).
+double numberAfter(std::string_view line, std::string_view marker, std::size_t k) {
+    const auto at = line.find(marker);
+    if (at == npos || at + k >= line.size()) return 0;
+    return LeadingNumber(line.substr(at + k));
+}
+
+// The text between `open` and the first `close` after it, on one line; empty when either is missing.
+std::string textBetween(std::string_view line, std::string_view open, std::string_view close) {
+    const auto at = line.find(open);
+    if (at == npos) return {};
+    const auto start = at + open.size();
+    const auto end = line.find(close, start);
+    if (end == npos) return {};
+    return std::string(line.substr(start, end - start));
+}
+
+// The value of attribute `name` of the element starting at `element`, whatever its quotes.
+std::optional<std::string_view> attribute(std::string_view line, std::size_t element, std::string_view name) {
+    const auto close = line.find('>', element);
+    const std::string_view tag = line.substr(element, close == npos ? npos : close - element);
+    for (std::size_t at = tag.find(name); at != npos; at = tag.find(name, at + 1)) {
+        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t')) continue;
+        std::size_t p = at + name.size();
+        while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
+        if (p >= tag.size() || tag[p] != '=') continue;
+        ++p;
+        while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
+        if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
+        const char quote = tag[p];
+        const auto end = tag.find(quote, p + 1);
+        if (end == npos) return std::nullopt;
+        return tag.substr(p + 1, end - p - 1);
+    }
+    return std::nullopt;
+}
+
+// A measure's number when its number attribute holds one ("12"); none for "X1" or no attribute.
+std::optional<double> measureNumber(std::string_view line) {
+    const auto element = elementAt(line, "<measure");
+    if (element == npos) return std::nullopt;
+    const auto value = attribute(line, element, "number");
+    if (!value || value->empty()) return std::nullopt;
+    const char c = (*value)[0];
+    if (!(c >= '0' && c <= '9')) return std::nullopt;
+    return LeadingNumber(*value);
+}
+
+bool isFirstMeasureLine(std::string_view line) {
+    const auto element = elementAt(line, "<measure");
+    if (element == npos) return false;
+    const auto implicit = attribute(line, element, "implicit");
+    if (implicit && *implicit == "yes") return true;
+    const auto number = attribute(line, element, "number");
+    return number && *number == "1";
+}
+
+long tickOf(double position) { return long(RoundHalfEven(position)); }
+
+// x mod L with both rounded to whole ticks first.
+long tickMod(double x, double length) {
+    const long l = tickOf(length);
+    if (l <= 0) return 0;
+    const long r = tickOf(x) % l;
+    return r < 0 ? r + l : r;
+}
+
+struct Cell {
+    std::string on, off, voice;
+};
+using BarCells = std::map<long, Cell>;       // tick -> cell, only ticks that hold something
+using HandGrid = std::map<long, BarCells>;  // bar -> its cells
+
+// One note being read.
+struct NoteRead {
+    std::string step = "G";
+    double alter = 0, octave = 0, duration = 0;
+    bool isChord = false, tieStart = false, tieStop = false, grace = false;
+};
+
+constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
+constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
+int to16(double v) { return RoundToInt(v, kInt16Min, kInt16Max); }
+
+class Reader {
+public:
+    Reader(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry, UserPort& port)
+        : m_request(request), m_settings(settings), m_carry(carry), m_port(port), m_notices(port) {}
+
+    MusicXmlReading read(LineSource& source) {
+        if (m_request.oneHandMode) {
+            m_settings.RightHandVoices = "1-100";
+            m_settings.LeftHandVoices = "0";
+        }
+        const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
+        const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
+        m_right = right;
+        m_left = left;
+        m_lines = source.LoadFileLines(m_request.Fitxer, m_port);
+        m_maxDivisions = FindMaxDivisions(m_lines, m_carry.Divisions);
+        if (m_maxDivisions <= 0) {
+            // No <divisions> at all: durations are counted in divisions of 1 per crotchet.
+            m_maxDivisions = 1;
+            m_carry.Divisions = 1;
+        }
+        m_carry.DivisionScale = m_carry.Divisions > 0 ? m_maxDivisions / m_carry.Divisions : 1;
+        // Until a file says otherwise a measure is 4/4, of the part's crotchets.
+        m_beats = 4;
+        m_beatType = 4;
+        m_measureLength = 4.0 * m_maxDivisions;
+        m_gridLength = m_measureLength;
+
+        std::size_t startLine = 0;
+        for (;;) {
+            const std::optional<std::size_t> measures = headerScan(startLine);
+            if (!measures) break;
+            const std::optional<std::size_t> nextPart = measureScan(*measures);
+            if (!nextPart) break;
+            startLine = *nextPart;
+        }
+        finish();
+        return std::move(m_result);
+    }
+
+private:
+    // Title, composer, credits and the divisions of a part, from `from` to its first pitched note.
+    // Returns the line where the part's measure scan starts, or nothing when no measure follows.
+    std::optional<std::size_t> headerScan(std::size_t from) {
+        std::optional<std::size_t> firstMeasure, startLine;
+        for (std::size_t i = from; i < m_lines.size(); ++i) {
+            const std::string_view line = m_lines[i];
+            if (contains(line, "<movement-title>")) {
+                m_result.piece.Title = textBetween(line, "<movement-title>", "</movement-title>");
+                m_port.insertLog("Title: " + m_result.piece.Title + "\r\n");
+            }
+            if (const auto creator = elementAt(line, "<creator");
+                creator != npos && attribute(line, creator, "type") == std::optional<std::string_view>("composer")) {
+                const auto gt = line.find('>', line.find("<creator"));
+                const auto end = line.find("</creator>");
+                m_result.Composer = gt != npos && end != npos && end > gt ? std::string(line.substr(gt + 1, end - gt - 1)) : "";
+                m_port.insertLog("Composer: " + m_result.Composer + "\r\n");
+            }
+            if (const auto credit = elementAt(line, "<credit");
+                credit != npos && attribute(line, credit, "page") == std::optional<std::string_view>("1")) {
+                m_result.Pag1 = creditText(i);
+                m_port.insertLog(m_result.Pag1 + "\r\n");
+            }
+            if (hasElement(line, "<measure")) {
+                if (!firstMeasure && i > from) firstMeasure = i;
+                if (isFirstMeasureLine(line)) startLine = i;
+            }
+            if (contains(line, "<divisions>")) {
+                const double divisions = numberAfter(line, "<divisions>", 11);
+                if (divisions > 0) {  // a division of 0 or less would scale by infinity
+                    m_carry.Divisions = divisions;
+                    m_carry.DivisionScale = m_maxDivisions / divisions;
+                    if (m_carry.DivisionScale - std::floor(m_maxDivisions / divisions) > 0)
+                        m_port.showMessage(kDivisionsConflictMessage);
+                }
+            }
+            if (hasElement(line, "<note")) {
+                for (std::size_t k = i + 1; k < m_lines.size(); ++k) {
+                    if (contains(m_lines[k], "</note>")) break;
+                    if (contains(m_lines[k], "<pitch>")) {
+                        ++m_partOffset;
+                        return startLine ? startLine : firstMeasure;
+                    }
+                }
+            }
+        }
+        return startLine ? startLine : firstMeasure;
+    }
+
+    // The credit text of page 1: the first line after the marker, inside that credit, that holds
+    // </credit-words>, from its first ">" to there.
+    std::string creditText(std::size_t marker) {
+        for (std::size_t k = marker + 1; k < m_lines.size(); ++k) {
+            const std::string_view line = m_lines[k];
+            if (contains(line, "</credit>")) break;
+            const auto end = line.find("</credit-words>");
+            if (end == npos) continue;
+            const auto gt = line.find('>');
+            return gt != npos && gt < end ? std::string(line.substr(gt + 1, end - gt - 1)) : std::string();
+        }
+        return {};
+    }
+
+    // Reads measures from `from` on. Returns the "<part id" line of the next part, if one comes.
+    std::optional<std::size_t> measureScan(std::size_t from) {
+        for (std::size_t i = from; i < m_lines.size(); ++i) {
+            const std::string_view line = m_lines[i];
+            if (contains(line, "<part id")) return i;
+            if (!hasElement(line, "<measure")) continue;
+            if (const auto number = measureNumber(line)) {
+                m_measureNumber = *number;
+            } else if (m_measureNumber > 0) {
+                m_measureNumber += 1;
+            }
+            m_barPosition = m_noteDuration = m_gapDuration = 0;
+            std::size_t j = i + 1;
+            for (; j < m_lines.size(); ++j) {
+                const std::string_view m = m_lines[j];
+                if (contains(m, "</measure>")) break;
+                if (hasElement(m, "<time")) timeSignature(j);
+                if (contains(m, "<forward>")) forward(j);
+                if (contains(m, "<backup>")) backup(j);
+                if (hasElement(m, "<note")) j = note(j);
+            }
+            i = j;
+        }
+        return std::nullopt;
+    }
+
+    void timeSignature(std::size_t j) {
+        const double beats = j + 1 < m_lines.size() ? numberAfter(m_lines[j + 1], "<beats>", 7) : 0;
+        const double beatType = j + 2 < m_lines.size() ? numberAfter(m_lines[j + 2], "<beat-type>", 11) : 0;
+        // A time signature without beats or beat type (or one written another way) measures nothing:
+        // the measures keep their length.
+        if (beats <= 0 || beatType <= 0) return;
+        m_beats = beats;
+        m_beatType = beatType;
+        m_measureLength = 4 * m_carry.Divisions * m_beats * m_carry.DivisionScale / m_beatType;
+        m_gridLength = std::max(m_gridLength, m_measureLength);
+    }
+
+    double gapFrom(std::size_t j) {
+        return j + 1 < m_lines.size() ? numberAfter(m_lines[j + 1], "<duration>", 10) * m_carry.DivisionScale : 0;
+    }
+
+    void forward(std::size_t j) {
+        m_barPosition += m_noteDuration;
+        m_gapDuration = gapFrom(j);
+        if (m_barPosition + m_gapDuration <= m_measureLength) markRest(m_gapDuration);
+        m_barPosition += m_gapDuration;
+        m_noteDuration = 0;
+    }
+
+    void backup(std::size_t j) {
+        m_barPosition += m_noteDuration;
+        m_gapDuration = gapFrom(j);
+        if (m_gapDuration < m_measureLength) markRest(m_measureLength - m_gapDuration);
+        m_barPosition -= m_gapDuration;
+        m_noteDuration = 0;
+        if (m_barPosition < 0) m_barPosition = 0;
+    }
+
+    // A gap marked with rest codes for the hand of the last note, each put in front of the cell.
+    void markRest(double length) {
+        HandGrid& grid = m_grids[m_buildHand];
+        Cell& start = grid[long(m_measureNumber)][tickOf(m_barPosition)];
+        start.on.insert(0, kRestCode);
+        start.voice.insert(0, VoiceCode(to16(m_carry.CurrentVoice)));
+        const double end = m_barPosition + length;
+        grid[long(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)].off.insert(0, kRestCode);
+    }
+
+    void applyNoteLine(std::string_view line, NoteRead& n) {
+        if (contains(line, "<step>")) {
+            const auto at = line.find("<step>");
+            n.step = at + 6 < line.size() ? std::string(1, line[at + 6]) : std::string();
+        }
+        if (contains(line, "<alter>")) n.alter = numberAfter(line, "<alter>", 7);
+        if (contains(line, "<octave>")) n.octave = numberAfter(line, "<octave>", 8);
+        if (hasElement(line, "<rest")) {
+            n.step = "G";
+            n.alter = 0;
+            n.octave = 0;
+        }
+        if (contains(line, "<duration>")) n.duration = numberAfter(line, "<duration>", 10) * m_carry.DivisionScale;
+        if (contains(line, "<voice>")) m_carry.CurrentVoice = m_partOffset + numberAfter(line, "<voice>", 7);
+        if (hasElement(line, "<grace")) n.grace = true;
+        if (contains(line, "<tie") && contains(line, "stop")) n.tieStop = true;
+        if (contains(line, "<tie") && contains(line, "start")) n.tieStart = true;
+    }
+
+    // Reads and stores the note starting at line j; returns its last line.
+    std::size_t note(std::size_t j) {
+        NoteRead n;
+        n.isChord = j + 1 < m_lines.size() && hasElement(m_lines[j + 1], "<chord");
+        if (!n.isChord) {
+            m_barPosition += m_noteDuration;
+            m_tiedMarks.push_back(0);
+            m_carry.PrevTieStart = m_tieStart;
+        }
+        m_noteDuration = 0;
+        m_tieStart = false;
+        std::size_t k = j;
+        for (; k < m_lines.size(); ++k) {
+            if (contains(m_lines[k], "</note>")) break;
+            applyNoteLine(m_lines[k], n);
+        }
+        m_noteDuration = n.duration;
+        m_tieStart = n.tieStart;
+        store(n, std::min(k, m_lines.size() - 1));
+        return k;
+    }
+
+    void store(const NoteRead& n, std::size_t lastLine) {
+        if (m_barPosition + m_noteDuration > m_measureLength) {
+            m_port.insertLog("en el compàs" + SignedNumberText(m_measureNumber) + " hi ha més notes\r\n");
+            return;
+        }
+        if (n.grace) return;
+        const double voice = m_carry.CurrentVoice;
+        if (voice > m_voiceCount) m_voiceCount = voice;
+        if (m_right.contains(voice)) {
+            m_buildHand = kRightHand;
+        } else if (m_left.contains(voice)) {
+            m_buildHand = kLeftHand;
+        } else {
+            return;
+        }
+        double tieExtension = 0;
+        if (n.tieStart) {
+            tieExtension = findTieContinuation(lastLine, n.step, to16(n.alter), to16(n.octave), to16(voice),
+                                               to16(m_measureNumber));
+            if (tieExtension > 0 && !m_tiedMarks.empty()) m_tiedMarks.back() = 1;
+        }
+        m_noteDuration += tieExtension;
+        bool skip = false;
+        if (n.tieStop) {
+            const bool previousTied = m_tiedMarks.size() >= 2 && m_tiedMarks[m_tiedMarks.size() - 2] == 1;
+            const auto crossed = m_voiceTieBar.find(to16(voice));
+            const double tieBar = crossed == m_voiceTieBar.end() ? 0 : crossed->second;
+            skip = (m_carry.PrevTieStart && previousTied) || tieBar == m_measureNumber - 1;
+        }
+        if (!skip) {
+            const std::string code = SpellNote(n.step, to16(n.alter), to16(n.octave));
+            const std::string voiceCode = VoiceCode(to16(voice));
+            HandGrid& grid = m_grids[m_buildHand];
+            Cell& start = grid[long(m_measureNumber)][tickOf(m_barPosition)];
+            const double end = m_barPosition + m_noteDuration;
+            Cell& stop = grid[long(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
+            // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
+            // a pitch wins when steps are sorted.
+            if (voice == 1 || voice == 3) {
+                start.on += code;
+                stop.off += code;
+                start.voice += voiceCode;
+            } else {
+                start.on.insert(0, code);
+                stop.off.insert(0, code);
+                start.voice.insert(0, voiceCode);
+            }
+        }
+        m_noteDuration -= tieExtension;
+        m_carry.CurrentVoice = 0;
+    }
+
+    // --- The look-ahead scans ------------------------------------------------------------------
+
+    // The start line of the first note of `voice` in the measure after the one `line` is in, or 0;
+    // records the crossing for the voice.
+    std::size_t seekVoiceInNextMeasure(std::size_t line, int voice, int& bar) {
+        m_voiceTieBar[voice] = bar;
+        do {
+            ++line;
+        } while (line < m_lines.size() && !hasElement(m_lines[line], "<measure"));
+        std::size_t found = 0;
+        double v = 0;
+        for (std::size_t k = line + 1; k < m_lines.size(); ++k) {
+            const std::string_view l = m_lines[k];
+            if (hasElement(l, "<measure")) {
+                found = 0;
+                break;
+            }
+            if (hasElement(l, "<note")) found = k;
+            if (contains(l, "<voice>")) {
+                v = m_partOffset + numberAfter(l, "<voice>", 7);
+                if (v == voice) break;
+            }
+        }
+        ++bar;
+        return found;
+    }
+
+    // How many ticks the notes a tie continues into add to the tied note (0 when none is found).
+    double findTieContinuation(std::size_t line, const std::string& step, int alter, int octave, int voice, int bar) {
+        double extension = 0;
+        std::size_t L = line;
+        int B = bar;
+        const int startBar = bar;
+        bool chain = true, mismatch = false, backupSeen = false;
+        struct Candidate {
+            std::string step;
+            double alter = 0, octave = 0, duration = 0, voice = 0;
+            bool tieStop = false, chord = false;
+        } c;
+        // Every pass starts after the line where the one before ended, so the search moves forward.
+        for (int passes = 0; passes < 1000000; ++passes) {
+            std::size_t k = L + 1;
+            bool endOfFile = true;
+            for (; k < m_lines.size(); ++k) {
+                std::string_view l = m_lines[k];
+                if (hasElement(l, "<measure")) {
+                    L = k >= 2 ? k - 2 : 0;
+                    L = seekVoiceInNextMeasure(L, voice, B);
+                    if (L == 0) return extension;
+                    k = L;
+                    l = m_lines[k];
+                }
+                if (B == startBar && contains(l, "<backup>")) {
+                    backupSeen = true;
+                    endOfFile = false;
+                    break;
+                }
+                if (contains(l, "</note>")) {
+                    endOfFile = false;
+                    break;
+                }
+                if (hasElement(l, "<note")) {
+                    c = Candidate{};
+                    chain = false;
+                    c.chord = k + 1 < m_lines.size() && hasElement(m_lines[k + 1], "<chord");
+                }
+                if (contains(l, "<step>")) {
+                    const auto at = l.find("<step>");
+                    c.step = at + 6 < l.size() ? std::string(1, l[at + 6]) : std::string();
+                }
+                if (contains(l, "<alter>")) c.alter = numberAfter(l, "<alter>", 7);
+                if (contains(l, "<octave>")) c.octave = numberAfter(l, "<octave>", 8);
+                if (contains(l, "<duration>")) c.duration = numberAfter(l, "<duration>", 10) * m_carry.DivisionScale;
+                if (contains(l, "<voice>")) c.voice = m_partOffset + numberAfter(l, "<voice>", 7);
+                if (contains(l, "<tie") && contains(l, "stop")) c.tieStop = true;
+                if (contains(l, "<tie") && contains(l, "start")) chain = true;
+            }
+            if (endOfFile) return extension;
+            const bool matches = c.step == step && to16(c.alter) == alter && to16(c.octave) == octave;
+            if (backupSeen && chain) {
+                backupSeen = chain = false;
+                L = seekVoiceInNextMeasure(L, voice, B);
+                c.chord = false;
+                if (L == 0) return extension;
+                continue;
+            }
+            if (mismatch) {
+                if (!c.chord) {
+                    if (!c.tieStop) return extension;
+                    L = k;
+                    continue;
+                }
+                if (matches) {
+                    extension += c.duration;
+                    if (!chain) return extension;
+                    L = k;
+                    continue;
+                }
+            }
+            if (c.voice == voice && c.chord) {
+                L = k;
+                continue;
+            }
+            if (matches && c.tieStop) {
+                extension += c.duration;
+                if (!chain) return extension;
+                L = k;
+                continue;
+            }
+            L = k;
+            mismatch = true;
+        }
+        return extension;
+    }
+
+    // --- From grids to steps ---------------------------------------------------------------------
+
+    void finish() {
+        const int lastBar = int(std::clamp(m_measureNumber, 0.0, double(kMaxBar)));
+        if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
+        Piece& piece = m_result.piece;
+        for (int hand : {kRightHand, kLeftHand}) gridToSteps(hand);
+        for (int hand : {kRightHand, kLeftHand})
+            for (int s = 1; s <= piece.stepCount(hand); ++s) sortStepByPitch(hand, s);
+        for (int hand : {kRightHand, kLeftHand}) flushHeldNotes(hand);
+        piece.LastBar = lastBar;
+        piece.VoiceCount = int(std::max(0.0, m_voiceCount));
+        m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
+        m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) + "\r\nMeasures:" +
+                         SignedNumberText(lastBar) + "\r\n");
+    }
+
+    static bool hasRealCode(std::string_view codes) {
+        for (std::size_t i = 0; i + 3 <= codes.size(); i += 3)
+            if (codes.substr(i, 3) != kRestCode) return true;
+        return false;
+    }
+
+    void gridToSteps(int hand) {
+        Piece& piece = m_result.piece;
+        const HandGrid& grid = m_grids[hand];
+        int K = 0, R = 0;
+        const long lastBar = long(std::max(0.0, m_measureNumber));
+        const long lastTick = long(std::floor(m_gridLength));
+        auto cellsOf = [&](long bar) -> const BarCells* {
+            auto it = grid.find(bar);
+            return it == grid.end() ? nullptr : &it->second;
+        };
+        for (long b = 0; b <= lastBar; ++b) {
+            bool skipNextRelease = false;
+            if (b <= kMaxBar) {
+                piece.BarStart[hand][kPressKind][b] = K + 1;
+                piece.BarStart[hand][kReleaseKind][b] = R + 1;
+            }
+            if (const BarCells* cells = cellsOf(b)) {
+                for (const auto& [t, cell] : *cells) {
+                    if (t > lastTick) break;
+                    bool restOnlyOnset = false;
+                    if (!cell.on.empty()) {
+                        if (!hasRealCode(cell.on)) {
+                            restOnlyOnset = true;
+                        } else {
+                            ++K;
+                            piece.PressText[hand].resize(std::size_t(K) + 1);
+                            piece.PressText[hand][K] = cell.on + cell.voice;
+                        }
+                    }
+                    if (t > 0 && !cell.off.empty()) {
+                        if (!skipNextRelease && hasRealCode(cell.off)) {
+                            ++R;
+                            setRelease(hand, R, cell.off);
+                        }
+                        skipNextRelease = false;
+                    }
+                    if (restOnlyOnset) skipNextRelease = true;
+                    if (K > R + 1) catchUpRelease(hand, K, R);
+                }
+            }
+            if (!skipNextRelease) {
+                if (const BarCells* next = cellsOf(b + 1)) {
+                    auto zero = next->find(0);
+                    if (zero != next->end() && !zero->second.off.empty()) {
+                        ++R;
+                        setRelease(hand, R, zero->second.off);
+                    }
+                }
+            }
+        }
+        if (hand == kRightHand) {
+            piece.RightStepCount = K;
+        } else {
+            piece.LeftStepCount = K;
+        }
+        piece.PressText[hand].resize(std::size_t(K) + 1);
+        if (piece.ReleaseText[hand].size() < std::size_t(K) + 1) piece.ReleaseText[hand].resize(std::size_t(K) + 1);
+    }
+
+    void setRelease(int hand, int r, const std::string& text) {
+        auto& column = m_result.piece.ReleaseText[hand];
+        if (column.size() <= std::size_t(r)) column.resize(std::size_t(r) + 1);
+        column[r] = text;
+    }
+
+    // Two steps began with no note ending between them: the newest release is filled in advance
+    // with the notes of the steps that no release of their own covers.
+    void catchUpRelease(int hand, int K, int& R) {
+        Piece& piece = m_result.piece;
+        std::string text;
+        for (int r = R; r <= K; ++r) {
+            const std::string_view release = piece.release(hand, r);
+            const std::string_view press = piece.press(hand, r);
+            if (release.empty() || press.find(release) == npos) text.append(press.substr(0, press.size() / 2));
+        }
+        setRelease(hand, K, text);
+        ++R;
+    }
+
+    void sortStepByPitch(int hand, int s) {
+        Piece& piece = m_result.piece;
+        PitchSlots pitches, voices;
+        const std::string press = piece.PressText[hand][s];
+        const std::size_t half = press.size() / 2;
+        for (std::size_t i = 0; i + 3 <= half; i += 3) {
+            const int n = NoteNumber(std::string_view(press).substr(i, 3));
+            if (n < 0 || n > kHighestPlayableNote) {
+                m_notices.unplayableNote();  // no key sounds it: left out
+                continue;
+            }
+            pitches[n] = press.substr(i, 3);
+            voices[n] = press.substr(half + i, 3);
+        }
+        std::string sorted, sortedVoices;
+        for (int n = 21; n <= kHighestPlayableNote; ++n) {
+            sorted += pitches[n];
+            sortedVoices += voices[n];
+        }
+        piece.PressText[hand][s] = sorted + sortedVoices;
+        for (auto& p : pitches) p.clear();
+        const std::string release(piece.release(hand, s));
+        for (std::size_t i = 0; i + 3 <= release.size(); i += 3) {
+            const int n = NoteNumber(std::string_view(release).substr(i, 3));
+            if (n >= 0 && n <= kHighestPlayableNote) pitches[n] = release.substr(i, 3);
+        }
+        std::string sortedRelease;
+        for (int n = 21; n <= kHighestPlayableNote; ++n) sortedRelease += pitches[n];
+        setRelease(hand, s, sortedRelease);
+    }
+
+    // A note still held when a later bar starts is released with the key of that bar's first step.
+    void flushHeldNotes(int hand) {
+        Piece& piece = m_result.piece;
+        std::array<std::pair<int, std::string>, kHighestPlayableNote + 1> held{};  // bar struck, code
+        int barCounter = 1;
+        for (int i = 1; i <= piece.stepCount(hand); ++i) {
+            if (piece.barStart(hand, kPressKind, barCounter) == i) {
+                ++barCounter;
+                std::string flushed;
+                for (int p = 19; p <= kHighestPlayableNote; ++p) {
+                    if (held[p].first > 0 && held[p].first < barCounter) {
+                        flushed += held[p].second;
+                        held[p] = {};
+                    }
+                }
+                if (!flushed.empty()) setRelease(hand, i, std::string(piece.release(hand, i)) + flushed);
+            }
+            const std::string_view press = piece.press(hand, i);
+            for (std::size_t x = 0; x + 3 <= press.size() / 2; x += 3) {
+                const int n = NoteNumber(press.substr(x, 3));
+                if (n >= 0 && n <= kHighestPlayableNote) held[n] = {barCounter, std::string(press.substr(x, 3))};
+            }
+            const std::string_view release = piece.release(hand, i);
+            for (std::size_t x = 0; x + 3 <= release.size(); x += 3) {
+                const int n = NoteNumber(release.substr(x, 3));
+                if (n >= 0 && n <= kHighestPlayableNote) held[n] = {};
+            }
+        }
+        piece.BarCounter = barCounter;
+    }
+
+    const MusicXmlRequest& m_request;
+    PieceSettings& m_settings;
+    MusicXmlCarry& m_carry;
+    UserPort& m_port;
+    ReaderNotices m_notices;
+    MusicXmlReading m_result;
+    FileLines m_lines;
+    VoiceRange m_right, m_left;
+
+    double m_maxDivisions = 0;
+    double m_measureNumber = 0;
+    double m_barPosition = 0, m_noteDuration = 0, m_gapDuration = 0;
+    double m_beats = 4, m_beatType = 4, m_measureLength = 0, m_gridLength = 0;
+    double m_partOffset = -1;
+    double m_voiceCount = 0;
+    bool m_tieStart = false;
+    int m_buildHand = kRightHand;
+    std::vector<std::int16_t> m_tiedMarks;
+    std::map<int, double> m_voiceTieBar;
+    std::array<HandGrid, 2> m_grids;
+};
+
+}  // namespace
+
+int FindMaxDivisions(const FileLines& lines, double& divisions) {
+    int result = 0;
+    for (const std::string_view line : lines) {
+        if (!contains(line, "<divisions>")) continue;
+        divisions = numberAfter(line, "<divisions>", 11);
+        if (divisions > result) result = to16(divisions);
+    }
+    return result;
+}
+
+MusicXmlReading ReadMusicXml(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry,
+                             UserPort& port, LineSource& lines) {
+    return Reader(request, settings, carry, port).read(lines);
+}
+
+}  // namespace brv
