@@ -89,10 +89,10 @@ TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
     ReadingOptions o;
     o.file = "/nonexistent/piece.MID";
     EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/piece.MID");
-    o.file = "score.xml";
-    EXPECT_EQ(ReadPieceFile(o, r), "score.xml: MusicXML files cannot be read yet");
+    o.file = "/nonexistent/score.xml";
+    EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/score.xml");
     o.file = "notes.txt";
-    EXPECT_EQ(ReadPieceFile(o, r), "notes.txt: not a MIDI (.mid, .midi) or MidiXML (.midxml, .xmid) file");
+    EXPECT_EQ(ReadPieceFile(o, r), "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file");
 }
 
 TEST(PieceJson, FollowsTheContract) {
