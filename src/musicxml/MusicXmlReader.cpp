@@ -362,8 +362,12 @@ private:
             const double tieBar = crossed == m_voiceTieBar.end() ? 0 : crossed->second;
             skip = (m_carry.PrevTieStart && previousTied) || tieBar == m_measureNumber - 1;
         }
+        const std::string code = SpellNote(n.step, to16(n.alter), to16(n.octave));
+        if (!skip && NoteNumber(code) > kHighestPlayableNote) {
+            m_notices.unplayableNote();  // above G9 no key can sound it: it makes no step
+            skip = true;
+        }
         if (!skip) {
-            const std::string code = SpellNote(n.step, to16(n.alter), to16(n.octave));
             const std::string voiceCode = VoiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
             Cell& start = grid[long(m_measureNumber)][tickOf(m_barPosition)];
