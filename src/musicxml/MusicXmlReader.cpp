@@ -165,6 +165,7 @@ private:
     // Returns the line where the part's measure scan starts, or nothing when no measure follows.
     std::optional<std::size_t> headerScan(std::size_t from) {
         std::optional<std::size_t> firstMeasure, startLine;
+        m_unnumbered = 0;  // each part counts its own measures
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
             if (contains(line, "<movement-title>")) {
@@ -229,10 +230,14 @@ private:
             const std::string_view line = m_lines[i];
             if (contains(line, "<part id")) return i;
             if (!hasElement(line, "<measure")) continue;
+            // A measure without a number that is a number ("X1", an extra measure some editors write
+            // mid-piece) continues the count, and the numbered measures after it move on by one, so
+            // two measures never share a bar.
             if (const auto number = measureNumber(line)) {
-                m_measureNumber = *number;
+                m_measureNumber = *number + m_unnumbered;
             } else if (m_measureNumber > 0) {
                 m_measureNumber += 1;
+                ++m_unnumbered;
             }
             m_barPosition = m_noteDuration = m_gapDuration = 0;
             std::size_t j = i + 1;
@@ -679,6 +684,7 @@ private:
 
     double m_maxDivisions = 0;
     double m_measureNumber = 0;
+    int m_unnumbered = 0;  // measures of this part without a numeric number so far
     double m_barPosition = 0, m_noteDuration = 0, m_gapDuration = 0;
     double m_beats = 4, m_beatType = 4, m_measureLength = 0, m_gridLength = 0;
     double m_partOffset = -1;

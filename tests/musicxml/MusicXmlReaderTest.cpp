@@ -151,6 +151,16 @@ TEST(ReadMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
     EXPECT_EQ(r.port.log.find("Composer"), std::string::npos);
 }
 
+TEST(ReadMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
+    // "X1" between 1 and 2: bars 1, 2 and 3, each with its own step.
+    const auto r = read(score(part("P1", measure("1", attributes(1) + note({.duration = 4})) +
+                                             measure("X1", note({.step = 'D', .duration = 4})) +
+                                             measure("2", note({.step = 'E', .duration = 4})))));
+    EXPECT_EQ(presses(r.read.piece), (Texts{"Cn4-11", "Dn4-11", "En4-11"}));
+    EXPECT_EQ(r.read.piece.LastBar, 3);
+    EXPECT_EQ(r.read.piece.barStart(0, kPressKind, 3), 3);
+}
+
 TEST(ReadMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
     // Voice 95 keeps a three-character code; G9 is the top MIDI note; B double sharp 9 is above it.
     const auto high = read(score(part("P1", measure("1", attributes(1) + note({.step = 'G', .octave = 9, .duration = 1, .voice = 95}) +
