@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRV_TESTS=OFF -DBRV_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target convert_read_bench engine_latency write-bench-midi brenvolada-steps tomidxml
+cmake --build build-bench -j2 --target convert_read_bench engine_latency musicxml_bench write-bench-midi write-bench-musicxml brenvolada-steps tomidxml
 
 build-bench/bin/convert_read_bench --benchmark_min_time=1
 build-bench/bin/engine_latency 20000
+build-bench/bin/musicxml_bench --benchmark_min_time=1
 
 mkdir -p bench/out
 big=bench/out/bench-100k.mid
@@ -42,4 +43,13 @@ for f in "$big" ${largest:+"$largest"}; do
   echo "python3-mido, MidiFile() alone:     $(/usr/bin/python3 -c 'import mido,sys,time
 best = min((lambda t: (mido.MidiFile(sys.argv[1]), time.perf_counter() - t)[1])(time.perf_counter()) for _ in range(5))
 print(f"{best:.3f} s")' "$f")"
+done
+
+piano=bench/out/bench-2000-bars.xml
+build-bench/bin/write-bench-musicxml "$piano" 2000
+largestXml=$(ls -S ../shared/corpus/musicxml/*.xml 2>/dev/null | head -n 1 || true)
+for f in "$piano" ${largestXml:+"$largestXml"}; do
+  echo "== $(basename "$f") ($(stat -c %s "$f") bytes)"
+  echo "brenvolada-steps (read):           $(best build-bench/bin/brenvolada-steps "$f")"
+  echo "python3 xml.dom.minidom (parse):   $(best /usr/bin/python3 -c 'import xml.dom.minidom,sys; xml.dom.minidom.parse(sys.argv[1])' "$f")"
 done

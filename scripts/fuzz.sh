@@ -9,16 +9,22 @@ seconds=${1:-60}
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_TESTS=OFF -DBRV_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
-cmake --build build-fuzz -j2 --target smf_fuzzer midixml_fuzzer tomidxml
+cmake --build build-fuzz -j2 --target smf_fuzzer midixml_fuzzer musicxml_fuzzer tomidxml
 
 corpus=../shared/corpus/midi
-mkdir -p fuzz/corpus-smf fuzz/corpus-midixml
+mkdir -p fuzz/corpus-smf fuzz/corpus-midixml fuzz/corpus-musicxml
 cp examples/*.mid fuzz/corpus-smf/
 cp examples/*.midxml fuzz/corpus-midixml/
 if [ -d "$corpus" ]; then
   cp "$corpus"/*.mid fuzz/corpus-smf/
   for f in "$corpus"/*.mid; do
     build-fuzz/bin/tomidxml --MIDToX "$f" "fuzz/corpus-midixml/$(basename "$f")xml" || true
+  done
+fi
+# The MusicXML target takes its hand mode from the first byte.
+if [ -d ../shared/corpus/musicxml ]; then
+  for f in ../shared/corpus/musicxml/*.xml; do
+    { printf '\x01'; cat "$f"; } > "fuzz/corpus-musicxml/$(basename "$f")"
   done
 fi
 # The MidiXML target takes its settings from the first three bytes.
@@ -29,7 +35,7 @@ done
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in smf_fuzzer midixml_fuzzer; do
+for target in smf_fuzzer midixml_fuzzer musicxml_fuzzer; do
   dir=fuzz/corpus-${target%_fuzzer}
   echo "== $target for ${seconds}s"
   build-fuzz/bin/$target -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \

@@ -93,7 +93,16 @@ bool isFirstMeasureLine(std::string_view line) {
     return number && *number == "1";
 }
 
-long tickOf(double position) { return long(RoundHalfEven(position)); }
+// A real position or bar as a whole index; wild values (a duration of 1e300) are held far out of
+// any bar rather than overflowing.
+long clampedLong(double value) {
+    constexpr double kLimit = 1e15;
+    if (!(value > -kLimit)) return long(-kLimit);
+    if (!(value < kLimit)) return long(kLimit);
+    return long(value);
+}
+
+long tickOf(double position) { return clampedLong(RoundHalfEven(position)); }
 
 // x mod L with both rounded to whole ticks first.
 long tickMod(double x, double length) {
@@ -290,11 +299,12 @@ private:
     // A gap marked with rest codes for the hand of the last note, each put in front of the cell.
     void markRest(double length) {
         HandGrid& grid = m_grids[m_buildHand];
-        Cell& start = grid[long(m_measureNumber)][tickOf(m_barPosition)];
+        Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
         start.on.insert(0, kRestCode);
         start.voice.insert(0, VoiceCode(to16(m_carry.CurrentVoice)));
         const double end = m_barPosition + length;
-        grid[long(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)].off.insert(0, kRestCode);
+        grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)].off.insert(
+            0, kRestCode);
     }
 
     void applyNoteLine(std::string_view line, NoteRead& n) {
@@ -375,9 +385,9 @@ private:
         if (!skip) {
             const std::string voiceCode = VoiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
-            Cell& start = grid[long(m_measureNumber)][tickOf(m_barPosition)];
+            Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
             const double end = m_barPosition + m_noteDuration;
-            Cell& stop = grid[long(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
+            Cell& stop = grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
             // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
             // a pitch wins when steps are sorted.
             if (voice == 1 || voice == 3) {
@@ -520,7 +530,7 @@ private:
             for (int s = 1; s <= piece.stepCount(hand); ++s) sortStepByPitch(hand, s);
         for (int hand : {kRightHand, kLeftHand}) flushHeldNotes(hand);
         piece.LastBar = lastBar;
-        piece.VoiceCount = int(std::max(0.0, m_voiceCount));
+        piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) + "\r\nMeasures:" +
                          SignedNumberText(lastBar) + "\r\n");
@@ -536,13 +546,22 @@ private:
         Piece& piece = m_result.piece;
         const HandGrid& grid = m_grids[hand];
         int K = 0, R = 0;
-        const long lastBar = long(std::max(0.0, m_measureNumber));
-        const long lastTick = long(std::floor(m_gridLength));
+        const long lastBar = clampedLong(std::max(0.0, m_measureNumber));
+        const long lastTick = clampedLong(std::floor(m_gridLength));
+        // Bars are walked in order: every bar of the table (their starts are recorded), and beyond it
+        // only the bars that hold something or end notes of the bar before, so a wild measure number
+        // costs nothing.
+        std::vector<long> bars;
+        for (long b = 0; b <= std::min<long>(lastBar, kMaxBar); ++b) bars.push_back(b);
+        for (const auto& [bar, cells] : grid) {
+            for (long b : {bar - 1, bar})
+                if (b > kMaxBar && b <= lastBar && (bars.empty() || b > bars.back())) bars.push_back(b);
+        }
         auto cellsOf = [&](long bar) -> const BarCells* {
             auto it = grid.find(bar);
             return it == grid.end() ? nullptr : &it->second;
         };
-        for (long b = 0; b <= lastBar; ++b) {
+        for (const long b : bars) {
             bool skipNextRelease = false;
             if (b <= kMaxBar) {
                 piece.BarStart[hand][kPressKind][b] = K + 1;

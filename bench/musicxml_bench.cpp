@@ -1,0 +1,47 @@
+// How long reading a MusicXML piece takes: the largest file of the shared corpus, and a generated
+// 2000-bar piano piece.
+
+#include "BenchMusicXml.h"
+#include "musicxml/MusicXmlReader.h"
+#include "score/FileLines.h"
+#include "score/RecordingPort.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+int readSteps(const std::string& text) {
+    brv::RecordingPort port;
+    brv::PieceSettings settings;
+    brv::MusicXmlCarry carry;
+    brv::TextLineSource lines(text);
+    return brv::ReadMusicXml({"b.xml", "b.xml", true}, settings, carry, port, lines).piece.RightStepCount;
+}
+
+void BM_ReadGenerated2000BarPiano(benchmark::State& state) {
+    const std::string text = brv::bench::GeneratePianoMusicXml(2000);
+    for (auto _ : state) state.counters["steps"] = readSteps(text);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadGenerated2000BarPiano)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLargestCorpusMusicXml(benchmark::State& state) {
+    const std::filesystem::path dir = BRV_CORPUS_DIR "/musicxml";
+    std::filesystem::path largest;
+    if (std::filesystem::is_directory(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".xml" && (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
+                largest = e.path();
+    if (largest.empty()) {
+        state.SkipWithError("no MusicXML corpus");
+        return;
+    }
+    const std::string text = *brv::ReadWholeFile(largest.string());
+    state.SetLabel(largest.filename().string());
+    for (auto _ : state) state.counters["steps"] = readSteps(text);
+}
+BENCHMARK(BM_ReadLargestCorpusMusicXml)->Unit(benchmark::kMillisecond);
+
+}  // namespace
