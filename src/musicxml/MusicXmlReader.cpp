@@ -157,12 +157,14 @@ public:
         m_measureLength = 4.0 * m_maxDivisions;
         m_gridLength = m_measureLength;
 
+        // Each part is read once: the next part always starts further on, so the two scans can
+        // never hand control to each other without end.
         std::size_t startLine = 0;
         for (;;) {
             const std::optional<std::size_t> measures = headerScan(startLine);
             if (!measures) break;
             const std::optional<std::size_t> nextPart = measureScan(*measures);
-            if (!nextPart) break;
+            if (!nextPart || *nextPart <= startLine) break;
             startLine = *nextPart;
         }
         finish();
@@ -237,7 +239,7 @@ private:
     std::optional<std::size_t> measureScan(std::size_t from) {
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
-            if (contains(line, "<part id")) return i;
+            if (contains(line, "<part id") && i > from) return i;
             if (!hasElement(line, "<measure")) continue;
             // A measure without a number that is a number ("X1", an extra measure some editors write
             // mid-piece) continues the count, and the numbered measures after it move on by one, so
