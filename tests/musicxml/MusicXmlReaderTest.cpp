@@ -151,6 +151,14 @@ TEST(ReadMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
     EXPECT_EQ(r.port.log.find("Composer"), std::string::npos);
 }
 
+TEST(ReadMusicXml, EveryPartIsReadOnceWhateverItsLayout) {
+    // A part line that also opens its first measure, and a second part with no measure at all.
+    const std::string text = "<score-partwise>\n<part id=\"P1\"><measure number=\"1\">\n" + attributes(1) +
+                             note({.duration = 4}) + "</measure>\n</part>\n<part id=\"P2\">\n</part>\n</score-partwise>\n";
+    const auto r = read(text);
+    EXPECT_EQ(presses(r.read.piece), Texts{"Cn4-11"});
+}
+
 TEST(ReadMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
     // "X1" between 1 and 2: bars 1, 2 and 3, each with its own step.
     const auto r = read(score(part("P1", measure("1", attributes(1) + note({.duration = 4})) +
