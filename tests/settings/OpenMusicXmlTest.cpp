@@ -3,6 +3,8 @@
 #include "musicxml/MusicXmlFixture.h"
 #include "settings/SessionFixture.h"
 
+#include <algorithm>
+
 namespace brv {
 namespace {
 
@@ -65,6 +67,29 @@ TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     port.answers = {"8"};
     session->ChangeNoteDivisor();
     EXPECT_EQ(steps(), 8);
+}
+
+TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
+    const auto corpus = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no MusicXML corpus at " << corpus << ": nothing to check";
+    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".xml") continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        port.messages.clear();
+        port.fileChoices.push_back(entry.path().string());
+        session->OpenMusicXmlFile();
+        EXPECT_EQ(port.label(Label::Label4), "MusicXML File: " + name);
+        EXPECT_GT(steps(), 0) << name;
+        session->playback().Start();
+        fake->clearSent();
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+        EXPECT_FALSE(fake->sent("Synth").empty()) << name;
+        session->playback().Stop();
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
