@@ -273,10 +273,10 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::buildMenus() {
-    for (const MenuSpec& spec : menus()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
-        menu->setObjectName(QString::fromUtf8(spec.name));
-        for (const auto& [name, caption] : spec.items) {
+    for (const MenuSpec& layout : menus()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.caption));
+        menu->setObjectName(QString::fromUtf8(layout.name));
+        for (const auto& [name, caption] : layout.items) {
             QAction* action = menu->addAction(QString::fromUtf8(caption));
             action->setObjectName(QString::fromUtf8(name));
             if (std::string_view(name) == "Dont_map") {
