@@ -427,24 +427,29 @@ private:
             }
             if (double(t - barStartTick) == barLength) beginBar(t);
 
-            if (onIt != m_noteOns.end() && onIt->tick == t) {
+            // Voices are 1..VoiceCount: a range that holds none of them (the left hand's "0" in
+            // one-hand mode) takes no note, and its lists need not be read.
+            const double low = hand == kRightHand ? m_ranges.rightLow : m_ranges.leftLow;
+            const double high = hand == kRightHand ? m_ranges.rightHigh : m_ranges.leftHigh;
+            const bool takesNotes = high >= 1 && low <= m_voiceNumber - 1 && low <= high;
+            if (onIt != m_noteOns.end() && onIt->tick == t && takesNotes) {
                 const std::string step = BuildHandStep(onIt->entries, m_ranges, StepKind::Press, hand, m_notices);
                 if (!step.empty()) {
                     ++stepCount;
                     m_piece.appendPress(hand, stepCount, step);
                     latestStepTick = t;
                 }
-                ++onIt;
             }
-            if (offIt != m_noteOffs.end() && offIt->tick == t) {
+            if (onIt != m_noteOns.end() && onIt->tick == t) ++onIt;
+            if (offIt != m_noteOffs.end() && offIt->tick == t && takesNotes) {
                 const std::string step = BuildHandStep(offIt->entries, m_ranges, StepKind::Release, hand, m_notices);
                 if (!step.empty()) {
                     // A note-off belongs to the latest step that began strictly before it.
                     const int s = latestStepTick == t ? stepCount - 1 : stepCount;
                     m_piece.appendRelease(hand, s, step);
                 }
-                ++offIt;
             }
+            if (offIt != m_noteOffs.end() && offIt->tick == t) ++offIt;
 
             // Next tick where anything can happen: an event, the next bar length entry, or the end
             // of the current bar when its length is a whole number of ticks.
