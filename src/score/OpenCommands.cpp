@@ -41,6 +41,16 @@ void readMidiXml(OpenContext& c) {
     c.host.publishPiece(std::make_shared<const Piece>(read));
 }
 
+// Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields.
+// False when the dialog was cancelled.
+bool chooseFile(OpenContext& c, std::string_view filter) {
+    c.port.setPane(Pane::Text2, " ");
+    c.piece.Fitxer = c.port.chooseFileToOpen(filter);
+    if (c.piece.Fitxer.empty()) return false;
+    SetPathFields(c.piece);
+    return true;
+}
+
 // Steps 15 and 16: read in one-hand mode, then stop.
 void readInOneHandMode(OpenContext& c) {
     if (c.port.isChecked(Control::Option1)) {
@@ -77,10 +87,7 @@ void DeleteOldConversion(const std::string& midiXmlPath) {
 
 void OpenMidiFile(OpenContext& c) {
     OpenPiece& piece = c.piece;
-    c.port.setPane(Pane::Text2, " ");
-    piece.Fitxer = c.port.chooseFileToOpen(kMidiFilter);
-    if (piece.Fitxer.empty()) return;
-    SetPathFields(piece);
+    if (!chooseFile(c, kMidiFilter)) return;
     if (piece.Fitxer.find(' ') != std::string::npos) {
         c.port.showMessage(kSpaceInPathMessage);
         return;
@@ -123,10 +130,7 @@ void OpenMidiFile(OpenContext& c) {
 
 void OpenMidiXmlFile(OpenContext& c) {
     OpenPiece& piece = c.piece;
-    c.port.setPane(Pane::Text2, " ");
-    piece.Fitxer = c.port.chooseFileToOpen(kMidiXmlFilter);
-    if (piece.Fitxer.empty()) return;
-    SetPathFields(piece);
+    if (!chooseFile(c, kMidiXmlFilter)) return;
     if (piece.Extensio != ".midxml" && piece.Extensio != ".xmid") {
         c.port.showMessage(kNotMidiXmlExtensionMessage);
         return;
