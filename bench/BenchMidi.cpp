@@ -61,4 +61,15 @@ std::string GenerateSmf(int notes, int tracks) {
     return file;
 }
 
+std::filesystem::path LargestFile(const std::filesystem::path& dir, const std::string& extension) {
+    std::filesystem::path largest;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return largest;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == extension &&
+            (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
+            largest = e.path();
+    return largest;
+}
+
 }  // namespace brv::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace brv::bench {
@@ -9,5 +10,8 @@ namespace brv::bench {
 // common notation programs write them. Each track plays a note every crotchet; the tracks start a
 // few ticks apart, so some notes merge into chords and some stay apart.
 std::string GenerateSmf(int notes, int tracks);
+
+// The largest file with extension `extension` in `dir`; empty when there is none (no corpus here).
+std::filesystem::path LargestFile(const std::filesystem::path& dir, const std::string& extension);
 
 }  // namespace brv::bench

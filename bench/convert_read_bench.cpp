@@ -39,13 +39,7 @@ void BM_ConvertAndRead100kNotes(benchmark::State& state) {
 BENCHMARK(BM_ConvertAndRead100kNotes)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertAndReadLargestCorpusFile(benchmark::State& state) {
-    const std::filesystem::path dir = BRV_CORPUS_DIR "/midi";
-    std::filesystem::path largest;
-    if (std::filesystem::is_directory(dir))
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".mid" &&
-                (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
-                largest = e.path();
+    const std::filesystem::path largest = brv::bench::LargestFile(BRV_CORPUS_DIR "/midi", ".mid");
     if (largest.empty()) {
         state.SkipWithError("no MIDI corpus");
         return;

@@ -1,6 +1,7 @@
 // How long reading a MusicXML piece takes: the largest file of the shared corpus, and a generated
 // 2000-bar piano piece.
 
+#include "BenchMidi.h"
 #include "BenchMusicXml.h"
 #include "musicxml/MusicXmlReader.h"
 #include "score/FileLines.h"
@@ -28,12 +29,7 @@ void BM_ReadGenerated2000BarPiano(benchmark::State& state) {
 BENCHMARK(BM_ReadGenerated2000BarPiano)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargestCorpusMusicXml(benchmark::State& state) {
-    const std::filesystem::path dir = BRV_CORPUS_DIR "/musicxml";
-    std::filesystem::path largest;
-    if (std::filesystem::is_directory(dir))
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".xml" && (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
-                largest = e.path();
+    const std::filesystem::path largest = brv::bench::LargestFile(BRV_CORPUS_DIR "/musicxml", ".xml");
     if (largest.empty()) {
         state.SkipWithError("no MusicXML corpus");
         return;

@@ -152,8 +152,6 @@ public:
         }
         m_carry.DivisionScale = m_carry.Divisions > 0 ? m_maxDivisions / m_carry.Divisions : 1;
         // Until a file says otherwise a measure is 4/4, of the part's crotchets.
-        m_beats = 4;
-        m_beatType = 4;
         m_measureLength = 4.0 * m_maxDivisions;
         m_gridLength = m_measureLength;
 
@@ -271,9 +269,7 @@ private:
         // A time signature without beats or beat type (or one written another way) measures nothing:
         // the measures keep their length.
         if (beats <= 0 || beatType <= 0) return;
-        m_beats = beats;
-        m_beatType = beatType;
-        m_measureLength = 4 * m_carry.Divisions * m_beats * m_carry.DivisionScale / m_beatType;
+        m_measureLength = 4 * m_carry.Divisions * beats * m_carry.DivisionScale / beatType;
         m_gridLength = std::max(m_gridLength, m_measureLength);
     }
 
@@ -707,7 +703,7 @@ private:
     double m_measureNumber = 0;
     int m_unnumbered = 0;  // measures of this part without a numeric number so far
     double m_barPosition = 0, m_noteDuration = 0, m_gapDuration = 0;
-    double m_beats = 4, m_beatType = 4, m_measureLength = 0, m_gridLength = 0;
+    double m_measureLength = 0, m_gridLength = 0;
     double m_partOffset = -1;
     double m_voiceCount = 0;
     bool m_tieStart = false;

@@ -77,7 +77,6 @@ private:
     UserPort& m_port;
     MidiSystem& m_midi;
     std::unique_ptr<LineSource> m_ownLines;
-    LineSource& lines() { return m_context.lines; }
     std::unique_ptr<ConverterRunner> m_ownConverter;
     SharedPlayState m_shared;
     KeyPressEngine m_engine;
