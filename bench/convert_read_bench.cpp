@@ -5,7 +5,7 @@
 #include "SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 brv::Piece convertAndRead(const std::string& smf) {
     brv::SmfConversion conversion = brv::ConvertSmfToMidiXml(smf);
-    brv::RecordingPort port;
+    brv::HeadlessPort port;
     brv::PieceSettings settings;
     brv::TextLineSource lines(std::move(conversion.text));
     return brv::ReadMidiXml({"b.midxml", "b.mid", true}, settings, port, lines);

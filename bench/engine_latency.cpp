@@ -4,11 +4,11 @@
 // percentile.
 //   engine_latency [PRESSES]
 
-#include "performance/FakeMidiBackend.h"
+#include "support/FakeMidiBackend.h"
 #include "performance/KeyPressEngine.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +18,7 @@
 namespace {
 
 // Keeps the last text of the panes only, so a long run does not measure a growing log.
-class PanePort : public brv::RecordingPort {
+class PanePort : public brv::HeadlessPort {
 public:
     void insertLog(std::string_view text) override { m_log.assign(text); }
     void setPane(brv::Pane, std::string_view text) override { m_pane.assign(text); }
@@ -56,18 +56,15 @@ void report(const char* what, std::vector<double>& micros) {
 
 int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
-    brv::RecordingPort readerPort;
+    brv::HeadlessPort readerPort;
     brv::PieceSettings settings;
     brv::TextLineSource lines(chordPiece(presses));
     auto piece = std::make_shared<const brv::Piece>(
         brv::ReadMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
 
-    auto backend = std::make_unique<brv::FakeMidiBackend>(std::vector<std::string>{},
-                                                          std::vector<std::string>{"Synth"});
-    brv::FakeMidiBackend* fake = backend.get();
-    std::vector<std::unique_ptr<brv::MidiBackend>> backends;
-    backends.push_back(std::move(backend));
-    brv::MidiSystem system(std::move(backends));
+    brv::FakeMidiBackend* fake = nullptr;
+    const auto midi = brv::MakeFakeMidiSystem({}, {"Synth"}, fake);
+    brv::MidiSystem& system = *midi;
     system.enumerate();
     system.openOutput(0);
 

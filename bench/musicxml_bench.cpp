@@ -5,7 +5,7 @@
 #include "BenchMusicXml.h"
 #include "musicxml/MusicXmlReader.h"
 #include "score/FileLines.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 int readSteps(const std::string& text) {
-    brv::RecordingPort port;
+    brv::HeadlessPort port;
     brv::PieceSettings settings;
     brv::MusicXmlCarry carry;
     brv::TextLineSource lines(text);

@@ -2,7 +2,7 @@
 
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.LeftHandVoices = (data[0] & 8) ? "2-100" : "0";
     settings.TimeUnitsPerBar = std::to_string(data[2] % 9);
     settings.JoinedBar[data[2] % 8] = 1;
-    brv::RecordingPort port;
+    brv::HeadlessPort port;
     brv::TextLineSource lines(std::string(reinterpret_cast<const char*>(data) + 3, size - 3));
     const brv::Piece piece = brv::ReadMidiXml({"f.midxml", "f.mid", oneHand}, settings, port, lines);
     volatile int sink = piece.RightStepCount + piece.LeftStepCount + piece.LastBar;

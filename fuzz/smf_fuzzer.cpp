@@ -3,7 +3,7 @@
 #include "SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brv::SmfConversion conversion =
         brv::ConvertSmfToMidiXml(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!conversion.ok()) return 0;
-    brv::RecordingPort port;
+    brv::HeadlessPort port;
     brv::PieceSettings settings;
     settings.PlayAllNotes = size % 2 == 1;
     brv::TextLineSource lines(conversion.text);

@@ -18,6 +18,16 @@ enum MidiResultCode : int {
     kMidiDeviceError = 2,   // the system refused the call
 };
 
+// Which received messages an input device hands on, for every back-end alike (the test double
+// too, so that a test through it tells what a real keyboard does). System exclusive arrives as a
+// long message and is never handed on; timing clock, MIDI time code and active sensing are held
+// back as well, so a keyboard's clock cannot flood the engine.
+constexpr bool InputHandsOn(ShortMessage message) {
+    const std::uint8_t status = StatusOf(message);
+    if (ShortMessageLength(status) == 0) return false;
+    return status != 0xF8 && status != 0xF1 && status != 0xFE;
+}
+
 // Called on the MIDI layer's own thread for every short message received, one at a time.
 using MidiInputCallback = std::function<void(ShortMessage)>;
 
@@ -62,7 +72,7 @@ public:
     explicit MidiSystem(std::vector<std::unique_ptr<MidiBackend>> backends) : m_backends(std::move(backends)) {}
     ~MidiSystem() override;
 
-    // Lists the devices afresh; returns {inputs, outputs}.
+    // Lists the devices afresh; inputNames() and outputNames() then give them.
     void enumerate();
     const std::vector<std::string>& inputNames() const { return m_inputNames; }
     const std::vector<std::string>& outputNames() const { return m_outputNames; }

@@ -91,6 +91,7 @@ private:
         if (!device->m_started || !bytes || bytes->empty() || bytes->size() > 3) return;
         ShortMessage message = 0;
         for (std::size_t i = 0; i < bytes->size(); ++i) message |= ShortMessage((*bytes)[i]) << (8 * i);
+        if (!InputHandsOn(message)) return;
         try {
             device->m_callback(message);
         } catch (...) {

@@ -65,13 +65,6 @@ std::string_view textAfter(std::string_view line, std::string_view marker, std::
     return start < line.size() ? line.substr(start) : std::string_view();
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The byte written at `offset` characters after "Data" (6, 9, 12, 15: the first to fourth byte),
 // with `data` the position of the line's first "Data"; -1 when the line has no "Data" or the two
 // characters there are not hexadecimal digits.
@@ -79,8 +72,8 @@ int dataByte(std::string_view line, std::size_t data, std::size_t offset) {
     if (data == std::string_view::npos) return -1;
     const std::size_t pos = data + offset;
     if (pos + 1 >= line.size()) return -1;
-    const int hi = hexValue(line[pos]);
-    const int lo = hexValue(line[pos + 1]);
+    const int hi = HexDigitValue(line[pos]);
+    const int lo = HexDigitValue(line[pos + 1]);
     if (hi < 0 || lo < 0) return -1;
     return hi * 16 + lo;
 }
@@ -110,7 +103,7 @@ std::string unescapeXml(std::string_view text) {
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             for (char c : name.substr(hex ? 2 : 1)) {
-                const int d = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (d < 0 || code > 0x10FFFF) { ok = false; break; }
                 code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
             }

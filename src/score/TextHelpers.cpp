@@ -11,14 +11,14 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-int hexDigit(char c) {
+}  // namespace
+
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 double LeadingNumber(std::string_view text) {
     std::size_t i = 0;
@@ -33,7 +33,7 @@ double LeadingNumber(std::string_view text) {
         double value = 0;
         for (;;) {
             skipBlanks();
-            const int d = hexDigit(peek());
+            const int d = HexDigitValue(peek());
             if (d < 0) break;
             value = value * 16 + d;
             ++i;

@@ -11,6 +11,9 @@ namespace brv {
 // without digits gives 0, so "12-24" gives 12 and "abc" gives 0. Overflowing exponents give +-inf.
 double LeadingNumber(std::string_view text);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
+
 // Nearest whole number, halves to the even neighbour (12.5 -> 12, 13.5 -> 14).
 double RoundHalfEven(double value);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "score/UserPort.h"
-#include "settings/Session.h"
+#include "app/Session.h"
 
 #include <QMainWindow>
 

@@ -4,7 +4,7 @@
 
 #include "musicxml/MusicXmlReader.h"
 #include "score/FileLines.h"
-#include "score/RecordingPort.h"
+#include "support/RecordingPort.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

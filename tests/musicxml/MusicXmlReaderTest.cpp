@@ -1,7 +1,7 @@
 #include "musicxml/MusicXmlReader.h"
 #include "score/HandSteps.h"
-#include "score/RecordingPort.h"
-#include "musicxml/MusicXmlFixture.h"
+#include "support/RecordingPort.h"
+#include "support/MusicXmlFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The real back-ends: the built-in synthesizer rendered offline, and the RtMidi back-end on real
 // JACK ports with a JACK server on its dummy driver, played through the key-press engine.
 
-#include "performance/EngineRig.h"
+#include "support/EngineRig.h"
 #include "performance/RtMidiBackend.h"
 #include "performance/SynthBackend.h"
-#include "score/MidiXmlFixture.h"
-#include "settings/Session.h"
+#include "support/MidiXmlFixture.h"
+#include "app/Session.h"
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "performance/EngineRig.h"
-#include "score/MidiXmlFixture.h"
+#include "support/EngineRig.h"
+#include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(KeyPressEngine, PassesEveryOtherMessageThroughOnItsOwnChannel) {
         PackShortMessage(0xE0, 0, 64),    // pitch bend
         PackShortMessage(0xC2, 5),        // program change
         PackShortMessage(0xD1, 40),       // channel pressure
-        PackShortMessage(0xFE, 0),        // active sensing
+        PackShortMessage(0xFA, 0),        // start
     };
     rig.play(others);
     EXPECT_EQ(rig.sent(), others);

@@ -1,4 +1,4 @@
-#include "performance/FakeMidiBackend.h"
+#include "support/FakeMidiBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "score/HandSteps.h"
-#include "score/RecordingPort.h"
+#include "support/RecordingPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "score/HandSteps.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
-#include "score/MidiXmlFixture.h"
+#include "support/RecordingPort.h"
+#include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "support/RecordingPort.h"
 #include "score/TextHelpers.h"
 
 #include <gtest/gtest.h>

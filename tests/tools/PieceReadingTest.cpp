@@ -1,5 +1,5 @@
 #include "PieceReading.h"
-#include "score/MidiXmlFixture.h"
+#include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
-#include "tools/SmfBytes.h"
+#include "support/RecordingPort.h"
+#include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
 

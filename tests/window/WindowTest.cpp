@@ -1,8 +1,8 @@
 // The real window under the offscreen platform: its controls and menus, one real dialog, and a
 // piece played from a second thread with the panes following on the window thread.
 
-#include "performance/EngineRig.h"
-#include "score/MidiXmlFixture.h"
+#include "support/EngineRig.h"
+#include "support/MidiXmlFixture.h"
 #include "window/MainWindow.h"
 
 #include <QAction>
@@ -22,12 +22,7 @@ namespace brv {
 namespace {
 
 std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
-    auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"},
-                                                     std::vector<std::string>{"Synth", "Other synth"});
-    fake = backend.get();
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::move(backend));
-    return std::make_unique<MidiSystem>(std::move(backends));
+    return MakeFakeMidiSystem({"Keys"}, {"Synth", "Other synth"}, fake);
 }
 
 }  // namespace

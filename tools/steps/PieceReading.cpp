@@ -5,7 +5,7 @@
 #include "score/MidiXmlReader.h"
 #include "score/TextHelpers.h"
 #include "musicxml/MusicXmlReader.h"
-#include "settings/MapFile.h"
+#include "app/MapFile.h"
 
 #include <algorithm>
 #include <cctype>

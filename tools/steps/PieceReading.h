@@ -1,7 +1,7 @@
 #pragma once
 
 #include "score/Piece.h"
-#include "score/RecordingPort.h"
+#include "score/HeadlessPort.h"
 
 #include <string>
 #include <utility>
@@ -25,7 +25,7 @@ struct ReadingOptions {
 struct PieceReading {
     std::string source;  // "midixml" or "musicxml"
     Piece piece;
-    RecordingPort port;
+    HeadlessPort port;
 };
 
 // Reads one piece as the window would with the same settings. Returns an empty text and fills

@@ -1,6 +1,7 @@
 #include "OpenCommands.h"
 
-#include "MidiXmlReader.h"
+#include "MapFile.h"
+#include "score/MidiXmlReader.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,26 +25,26 @@ bool canOpen(const std::string& path) {
 }
 
 // Steps 6 to 8 of both open commands: the caption, a clean slate, a MIDI-derived piece.
-void beginReading(OpenContext& c) {
+void beginReading(AppContext& c) {
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
-    c.host.clearVoiceReduction();
-    c.host.publishPiece(std::make_shared<const Piece>());
+    c.clearVoiceReduction();
+    c.publishEmptyPiece();
     c.piece.IsMusicXmlSource = false;
     c.piece.IsMidiSource = true;
-    c.host.setSplitNote(0);
+    c.setSplitNote(0);
 }
 
-void readMidiXml(OpenContext& c) {
+void readMidiXml(AppContext& c) {
     const Piece read = ReadMidiXml({c.piece.FitxerMidxml, c.piece.FitxerMidi, c.port.isChecked(Control::Option1)},
                                    c.piece.settings, c.port, c.lines);
     c.piece.Title = read.Title;
-    c.host.publishPiece(std::make_shared<const Piece>(read));
+    c.publish(std::make_shared<const Piece>(read));
 }
 
 // Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields.
 // False when the dialog was cancelled.
-bool chooseFile(OpenContext& c, std::string_view filter) {
+bool chooseFile(AppContext& c, std::string_view filter) {
     c.port.setPane(Pane::Text2, " ");
     c.piece.Fitxer = c.port.chooseFileToOpen(filter);
     if (c.piece.Fitxer.empty()) return false;
@@ -52,7 +53,7 @@ bool chooseFile(OpenContext& c, std::string_view filter) {
 }
 
 // Steps 15 and 16: read in one-hand mode, then stop.
-void readInOneHandMode(OpenContext& c) {
+void readInOneHandMode(AppContext& c) {
     if (c.port.isChecked(Control::Option1)) {
         readMidiXml(c);
     } else {
@@ -60,7 +61,7 @@ void readInOneHandMode(OpenContext& c) {
         c.port.setChecked(Control::Option2, false);
         SelectOneHand(c);
     }
-    c.host.stopPlaying();
+    c.stopPlaying();
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ void DeleteOldConversion(const std::string& midiXmlPath) {
     std::filesystem::remove(midiXmlPath, ignored);
 }
 
-void OpenMidiFile(OpenContext& c) {
+void OpenMidiFile(AppContext& c) {
     OpenPiece& piece = c.piece;
     if (!chooseFile(c, kMidiFilter)) return;
     if (piece.Fitxer.find(' ') != std::string::npos) {
@@ -102,7 +103,7 @@ void OpenMidiFile(OpenContext& c) {
     c.converter.start(piece.Fitxer, piece.FitxerMidxml);
     piece.settings.TimeUnitsPerBar = "";
     piece.settings.NoteDivisor = 64;
-    c.host.readPieceMap();
+    ReadPieceMap(c);
 
     // The converter runs on its own; wait, with the player's patience, until its file is there.
     // A converter that ended without a file (or never started) will not write one: say why
@@ -116,7 +117,7 @@ void OpenMidiFile(OpenContext& c) {
                                         : c.converter.failure();
             c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
             c.port.setLabel(Label::Label4, "");
-            c.host.stopPlaying();
+            c.stopPlaying();
             return;
         }
         c.port.showMessage(kMicroPauseMessage);
@@ -128,7 +129,7 @@ void OpenMidiFile(OpenContext& c) {
     readInOneHandMode(c);
 }
 
-void OpenMidiXmlFile(OpenContext& c) {
+void OpenMidiXmlFile(AppContext& c) {
     OpenPiece& piece = c.piece;
     if (!chooseFile(c, kMidiXmlFilter)) return;
     if (piece.Extensio != ".midxml" && piece.Extensio != ".xmid") {
@@ -139,11 +140,11 @@ void OpenMidiXmlFile(OpenContext& c) {
     piece.FitxerMidxml = piece.Fitxer;
     piece.settings.TimeUnitsPerBar = "";
     piece.settings.NoteDivisor = 64;
-    c.host.readPieceMap();
+    ReadPieceMap(c);
     readInOneHandMode(c);
 }
 
-void OpenMusicXmlFile(OpenContext& c) {
+void OpenMusicXmlFile(AppContext& c) {
     OpenPiece& piece = c.piece;
     c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
     c.port.showMessage(kMusicXmlNotice);
@@ -165,27 +166,34 @@ void OpenMusicXmlFile(OpenContext& c) {
     if (piece.Fitxer.find('.') == std::string::npos) piece.FitxerNoExt = piece.Fitxer;
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
-    c.host.clearVoiceReduction();
-    c.host.publishPiece(std::make_shared<const Piece>());
+    c.clearVoiceReduction();
+    c.publishEmptyPiece();
     piece.IsMusicXmlSource = true;
     piece.IsMidiSource = false;
-    c.host.setSplitNote(0);
-    c.host.readMusicXml();
-    c.host.readPieceMap();
-    c.host.stopPlaying();
+    c.setSplitNote(0);
+    ReadOpenMusicXml(c);
+    ReadPieceMap(c);
+    c.stopPlaying();
 }
 
-void ReloadPiece(OpenContext& c, const ReloadOptions& options) {
+void ReadOpenMusicXml(AppContext& c) {
+    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.port.isChecked(Control::Option1)},
+                                        c.piece.settings, c.musicXmlCarry, c.port, c.lines);
+    c.piece.Title = read.piece.Title;
+    c.publish(std::make_shared<const Piece>(std::move(read.piece)));
+}
+
+void ReloadPiece(AppContext& c, const ReloadOptions& options) {
     if (options.caption) c.port.setLabel(Label::Label4, kProcessingFile);
-    c.host.publishPiece(std::make_shared<const Piece>());
-    if (options.splitNote) c.host.setSplitNote(*options.splitNote);
-    if (options.stopBefore) c.host.stopPlaying();
-    if (c.piece.IsMusicXmlSource && options.musicXml) c.host.readMusicXml();
+    c.publishEmptyPiece();
+    if (options.splitNote) c.setSplitNote(*options.splitNote);
+    if (options.stopBefore) c.stopPlaying();
+    if (c.piece.IsMusicXmlSource && options.musicXml) ReadOpenMusicXml(c);
     if (c.piece.IsMidiSource) readMidiXml(c);
-    if (!options.stopBefore) c.host.stopPlaying();
+    if (!options.stopBefore) c.stopPlaying();
 }
 
-void SelectOneHand(OpenContext& c) {
+void SelectOneHand(AppContext& c) {
     c.port.setEnabled(Control::Command_var_hands, false);
     if (c.piece.Fitxer.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
@@ -200,10 +208,10 @@ void SelectOneHand(OpenContext& c) {
     c.port.setLabel(Label::Label6, "");
     c.port.setLabel(Label::Label9, "");
     ReloadPiece(c, {.caption = false, .splitNote = 0.0});
-    c.host.setBalanceDisabled(false);
+    c.setBalanceDisabled(false);
 }
 
-void Check3Click(OpenContext& c) {
+void Check3Click(AppContext& c) {
     const bool marked = c.port.isChecked(Control::Check3);
     if (marked && c.piece.IsMusicXmlSource) {
         c.port.showMessage(kNotWithMusicXmlMessage);

@@ -16,4 +16,8 @@ std::string ShowMapText(const MapContents& map);
 // own: listing never moves the playing position.
 std::string ShowVoicesText(const Piece& piece);
 
+// VoiceMap > "Show Map" and "Show Voices": the listings into the log pane.
+void ShowMap(AppContext& context);
+void ShowVoices(AppContext& context);
+
 }  // namespace brv

@@ -1,13 +1,12 @@
-// The open commands, one-hand mode, the map file and the listings as the window runs them: real
+// The open commands and one-hand mode as the window runs them: real
 // files in a folder of the test's own, the real converter process, a scripted port and the MIDI
 // test double.
 
-#include "settings/SessionFixture.h"
-#include "score/MidiXmlFixture.h"
+#include "support/SessionFixture.h"
+#include "support/MidiXmlFixture.h"
 #include "SmfToMidiXml.h"
-#include "settings/Listings.h"
-#include "settings/Session.h"
-#include "tools/SmfBytes.h"
+#include "app/Session.h"
+#include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 using Messages = std::vector<ShortMessage>;
-
-// C4+E4 then D4, one crotchet each, no time signature: bars follow the map's time units.
-std::string twoStepsMidi() {
-    return smf::header(1, 2, 480) + smf::track("00 90 3C 64 00 90 40 64 83 60 3C 00 00 40 00 00 90 3E 64 83 60 3E 00") +
-           smf::track("00 FF 03 04 \"Bass\" 00 91 30 50 87 40 30 00");
-}
 
 using OpenCommands = SessionTest;
 
@@ -176,7 +169,7 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     port.setChecked(Control::Check3, false);
     session->Check3Click();
     EXPECT_EQ(steps(), 2);
-    session->setBalanceDisabled(true);
+    session->context().setBalanceDisabled(true);
     session->Option1Click();
     EXPECT_FALSE(session->playState().with([](PlayState& s) { return s.BalanceDisabled; }));
 
@@ -189,113 +182,6 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kNotWithMusicXmlMessage)});
     EXPECT_FALSE(port.isChecked(Control::Check3));
     EXPECT_FALSE(session->piece().settings.PlayAllNotes);
-}
-
-TEST_F(OpenCommands, SavedMapsComeBackWithThePiece) {
-    const std::string mid = write("song.mid", twoStepsMidi());
-    openMidi(mid);
-    session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
-    session->piece().settings.JoinedBar[0] = 1;
-    session->SaveMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
-    const auto saved = ReadWholeFile((dir / "song.map").string());
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, " 2 \r\n\r\n 64 \r\n\r\n,1-25\r\n\r\n 1 \r\n 0 \r\n 0 \r\n");
-
-    session->playState().with([](PlayState& s) { s.VoiceMapText[1].clear(); });
-    openMidi(mid);
-    EXPECT_EQ(session->playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-25");
-    EXPECT_EQ(session->piece().settings.JoinedBar[0], 1);
-
-    // Save Map As adds ".map" always; a cancelled dialog writes nothing.
-    port.fileChoices = {(dir / "copy").string(), (dir / "other.map").string()};
-    session->SaveMapAs();
-    session->SaveMapAs();
-    EXPECT_TRUE(fs::exists(dir / "copy.map"));
-    EXPECT_TRUE(fs::exists(dir / "other.map.map"));
-    session->SaveMapAs();
-    EXPECT_EQ(session->FitxerMap(), (dir / "other.map.map").string());
-
-    // With a piece open, Save Map writes the piece's own map even after another was loaded.
-    port.fileChoices = {(dir / "copy.map").string()};
-    session->LoadMap();
-    session->SaveMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
-}
-
-TEST_F(OpenCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
-    openMidi(write("song.mid", twoStepsMidi()));
-    session->SaveMap();
-    const auto before = ReadWholeFile((dir / "song.map").string());
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",3-99"; });
-    session->SaveMap();
-    fs::permissions(dir, fs::perms::owner_all);
-    if (::geteuid() == 0) {
-        // root writes anyway; the failure is then shown with a folder that does not exist
-        port.fileChoices = {(dir / "missing" / "x").string()};
-        session->SaveMapAs();
-    } else {
-        EXPECT_EQ(ReadWholeFile((dir / "song.map").string()), before);
-    }
-    ASSERT_FALSE(port.messages.empty());
-    EXPECT_EQ(port.messages.back().rfind("The map could not be saved: ", 0), 0u) << port.messages.back();
-}
-
-TEST_F(OpenCommands, SaveMapWithoutAPieceUsesTheKnownNameOrAsks) {
-    port.fileChoices = {""};
-    session->SaveMap();  // nothing known, dialog cancelled: nothing written
-    EXPECT_EQ(session->FitxerMap(), "");
-    port.fileChoices = {(dir / "first").string()};
-    session->SaveMap();
-    EXPECT_EQ(ReadWholeFile((dir / "first.map").string()), "\r\n4\r\n 64 \r\n\r\n 0 \r\n");
-    session->SaveMap();  // the name is known now: no dialog, same file
-    EXPECT_TRUE(port.fileChoices.empty());
-    EXPECT_EQ(session->FitxerMap(), (dir / "first.map").string());
-}
-
-TEST_F(OpenCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
-    openMidi(write("song.mid", twoStepsMidi()));
-    std::string text = " 9 \r\n4\r\n 32 \r\n";
-    for (int bar = 0; bar <= 9; ++bar) text += bar == 9 ? ",1-40\r\n" : "\r\n";
-    for (int bar = 0; bar <= 9; ++bar) text += " 0 \r\n";
-    port.fileChoices = {write("long.map", text)};
-    port.log.clear();
-    session->LoadMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "long.map").string());
-    EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(), [&] {
-                  MapContents m;
-                  ReadMapFileText(text, m);
-                  return m;
-              }()) + ShowMapText([&] {
-                  MapContents m;
-                  ReadMapFileText(text, m);
-                  return m;
-              }()));
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
-    port.answers = {"12", "9"};
-    session->playback().GoToBar();
-    EXPECT_EQ(port.messages.back(), "Last bar is 9");
-
-    port.fileChoices = {(dir / "nothing-here.map").string()};
-    session->LoadMap();
-    EXPECT_EQ(port.messages.back(), "The map file could not be read: " + (dir / "nothing-here.map").string());
-}
-
-TEST_F(OpenCommands, ListingVoicesWhilePlayingLeavesThePositionAlone) {
-    openMidi(write("song.mid", twoStepsMidi()));
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
-    session->playback().Start();
-    fake->deliver("Keys", {NoteOn(70, 100)});
-    port.log.clear();
-    session->ShowVoices();
-    // Bars 1 and 2 both begin at step 1 (no time units without a map): the header names bar 2.
-    EXPECT_EQ(port.log, "\r\n==============\r\nVoice: 1\r\n==============\r\n[[Bar 2=Cn4En4,Dn4,"
-                        "\r\n==============\r\nVoice: 2\r\n==============\r\n[[Bar 2=Cn3,"
-                        "\r\n==============\r\n");
-    fake->clearSent();
-    fake->deliver("Keys", {NoteOn(70, 100)});
-    EXPECT_EQ(fake->sent("Synth"), Messages{NoteOn(62, 100)});  // the right hand plays on
 }
 
 TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {

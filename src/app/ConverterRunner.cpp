@@ -1,4 +1,4 @@
-#include "Converter.h"
+#include "ConverterRunner.h"
 
 #include <cerrno>
 #include <cstdlib>

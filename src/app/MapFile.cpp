@@ -1,6 +1,8 @@
 #include "MapFile.h"
 
+#include "score/AtomicFile.h"
 #include "score/FileLines.h"
+#include "Listings.h"
 #include "score/TextHelpers.h"
 
 #include <algorithm>
@@ -98,6 +100,102 @@ std::string MapReadLine(const std::string& path, const MapContents& map) {
     return "File map: " + path + "  " + SignedNumberText(map.LastBar.value_or(0)) + " measures" +
            " ( Number of 'time units'=" + map.TimeUnitsPerBar + " Value-NoteDivisor=" +
            SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
+}
+
+// --- The map commands -------------------------------------------------------------------------
+
+namespace {
+
+void applyMap(AppContext& c, const MapContents& map) {
+    c.piece.settings.TimeUnitsPerBar = map.TimeUnitsPerBar;
+    c.piece.settings.NoteDivisor = map.NoteDivisor;
+    c.piece.settings.JoinedBar = map.JoinedBar;
+    c.shared.with([&](PlayState& s) {
+        s.LastBar = map.LastBar;
+        s.VoiceMapText = map.VoiceMapText;
+    });
+}
+
+// Map texts and joined bars go before a map is read, so nothing of the previous one survives in
+// what the new one leaves out.
+MapContents clearMapTexts(AppContext& c) {
+    MapContents map = CurrentMap(c);
+    map.VoiceMapText = VoiceMap{};
+    map.JoinedBar = JoinedBars{};
+    applyMap(c, map);
+    return map;
+}
+
+void reportMap(AppContext& c, const std::string& path, const MapContents& map) {
+    c.port.insertLog(MapReadLine(path, map));
+    c.port.insertLog(ShowMapText(map));
+}
+
+void writeMap(AppContext& c) {
+    const std::string error = WriteFileAtomically(c.fitxerMap, MapFileText(CurrentMap(c)));
+    if (!error.empty()) c.port.showMessage("The map could not be saved: " + error);
+}
+
+}  // namespace
+
+MapContents CurrentMap(AppContext& c) {
+    MapContents map;
+    map.TimeUnitsPerBar = c.piece.settings.TimeUnitsPerBar;
+    map.NoteDivisor = c.piece.settings.NoteDivisor;
+    map.JoinedBar = c.piece.settings.JoinedBar;
+    c.shared.with([&](PlayState& s) {
+        map.LastBar = s.LastBar;
+        map.VoiceMapText = s.VoiceMapText;
+    });
+    return map;
+}
+
+void ReadPieceMap(AppContext& c) {
+    MapContents map = clearMapTexts(c);
+    const std::string path = c.piece.FitxerNoExt + ".map";
+    const auto text = ReadWholeFile(path);
+    if (!text) return;  // most often: this piece has no map yet
+    const bool complete = ReadMapFileText(*text, map);
+    applyMap(c, map);
+    if (complete) reportMap(c, path, map);
+}
+
+void LoadMap(AppContext& c) {
+    const std::string path = c.port.chooseFileToOpen(kMapFilter);
+    c.fitxerMap = path;
+    if (path.empty()) return;
+    MapContents map = clearMapTexts(c);
+    c.clearVoiceReduction();
+    const auto text = ReadWholeFile(path);
+    if (!text) {
+        c.port.showMessage("The map file could not be read: " + path);
+        return;
+    }
+    const bool complete = ReadMapFileText(*text, map);
+    applyMap(c, map);
+    if (!complete) {
+        c.port.showMessage("The map file " + path + " ends early or is too long: only part of it was read.");
+        return;
+    }
+    reportMap(c, path, map);
+}
+
+void SaveMap(AppContext& c) {
+    if (!c.piece.FitxerNoExt.empty()) {
+        c.fitxerMap = c.piece.FitxerNoExt + ".map";  // the piece's own map, whatever was loaded before
+    } else if (c.fitxerMap.empty()) {
+        const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter);
+        if (chosen.empty()) return;
+        c.fitxerMap = chosen + ".map";
+    }
+    writeMap(c);
+}
+
+void SaveMapAs(AppContext& c) {
+    const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter);
+    if (chosen.empty()) return;
+    c.fitxerMap = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
+    writeMap(c);
 }
 
 }  // namespace brv

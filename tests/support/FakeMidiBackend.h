@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MidiDevices.h"
+#include "performance/MidiDevices.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +14,8 @@
 namespace brv {
 
 // A MIDI back-end with no hardware, for tests and benchmarks: named inputs whose messages the test
-// delivers from a thread of its own, and named outputs that record every message sent to them.
+// delivers from a thread of its own (handed on as a real input hands them on), and named outputs
+// that record every message sent to them.
 class FakeMidiBackend : public MidiBackend {
 public:
     FakeMidiBackend(std::vector<std::string> inputs, std::vector<std::string> outputs)
@@ -62,5 +63,15 @@ private:
     std::vector<std::string> m_outputs;
     std::set<std::string> m_refused;
 };
+
+// The MIDI layer most tests use: this back-end alone, with the given devices; `fake` is set to it.
+inline std::unique_ptr<MidiSystem> MakeFakeMidiSystem(std::vector<std::string> inputs, std::vector<std::string> outputs,
+                                                      FakeMidiBackend*& fake) {
+    auto backend = std::make_unique<FakeMidiBackend>(std::move(inputs), std::move(outputs));
+    fake = backend.get();
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::move(backend));
+    return std::make_unique<MidiSystem>(std::move(backends));
+}
 
 }  // namespace brv

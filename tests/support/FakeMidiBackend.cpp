@@ -27,7 +27,7 @@ public:
     }
     // Called with the registry locked.
     void deliver(ShortMessage message) {
-        if (m_started) m_callback(message);
+        if (m_started && InputHandsOn(message)) m_callback(message);
     }
 
 private:

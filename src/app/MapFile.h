@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppContext.h"
 #include "performance/VoiceBalance.h"
 #include "score/Piece.h"
 
@@ -36,5 +37,21 @@ bool ReadMapFileText(std::string_view text, MapContents& map);
 // The report line of a map that was read: "File map: PATH  N measures ( Number of 'time units'=T
 // Value-NoteDivisor= D )" and CR LF.
 std::string MapReadLine(const std::string& path, const MapContents& map);
+
+inline constexpr std::string_view kMapFilter = "*.map";
+inline constexpr std::string_view kMapSaveFilter = "Metafiles *.map";
+
+// The map as the program holds it now: the open piece's settings and the play state's map texts.
+MapContents CurrentMap(AppContext& context);
+
+// Reads the map file beside the open piece (FitxerNoExt + ".map") after clearing the map texts and
+// joined bars; silent when there is none, as most pieces have no map yet.
+void ReadPieceMap(AppContext& context);
+// VoiceMap > "Load Map": a map file chosen by the player, with a message when it cannot be read whole.
+void LoadMap(AppContext& context);
+// VoiceMap > "Save Map": to the open piece's own map, else to the map name known, else one asked for.
+void SaveMap(AppContext& context);
+// VoiceMap > "Save Map As": to a name asked for, with ".map" always added.
+void SaveMapAs(AppContext& context);
 
 }  // namespace brv

@@ -1,7 +1,7 @@
 // Opening MusicXML files as the window runs it, and reading them again after a setting changes.
 
-#include "musicxml/MusicXmlFixture.h"
-#include "settings/SessionFixture.h"
+#include "support/MusicXmlFixture.h"
+#include "support/SessionFixture.h"
 
 #include <algorithm>
 

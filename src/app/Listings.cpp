@@ -65,4 +65,11 @@ std::string ShowVoicesText(const Piece& piece) {
     return text + crlf + rule + crlf;
 }
 
+void ShowMap(AppContext& c) { c.port.insertLog(ShowMapText(CurrentMap(c))); }
+
+void ShowVoices(AppContext& c) {
+    const auto piece = c.shared.with([](PlayState& s) { return s.piece; });
+    c.port.insertLog(ShowVoicesText(*piece));
+}
+
 }  // namespace brv

@@ -3,11 +3,11 @@
 // A key-press engine wired as the program wires it (engine as the input callback of the MIDI layer,
 // the MIDI layer as its output), with the test double for devices and a piece read from MidiXML.
 
-#include "performance/FakeMidiBackend.h"
+#include "support/FakeMidiBackend.h"
 #include "performance/KeyPressEngine.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
-#include "score/RecordingPort.h"
+#include "support/RecordingPort.h"
 
 #include <memory>
 
@@ -29,12 +29,7 @@ inline ShortMessage NoteOff(int key, int velocity = 0, int channel = 0) {
 
 struct EngineRig {
     explicit EngineRig(std::shared_ptr<const Piece> piece, double splitNote = 0) {
-        auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"},
-                                                         std::vector<std::string>{"Synth"});
-        fake = backend.get();
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::move(backend));
-        system = std::make_unique<MidiSystem>(std::move(backends));
+        system = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
         system->enumerate();
         system->openOutput(0);
         system->openInput(0, [this](ShortMessage m) { engine.OnMidiInput(m); });

@@ -1,9 +1,9 @@
 // Start, Stop, Exit and bar navigation as the window runs them, with a scripted port and the MIDI
 // test double: messages, control states, what reaches the output, and no note left hanging.
 
-#include "performance/EngineRig.h"
-#include "score/MidiXmlFixture.h"
-#include "settings/Session.h"
+#include "support/EngineRig.h"
+#include "support/MidiXmlFixture.h"
+#include "app/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,7 @@ Messages localControl(int value) {
 
 struct App {
     explicit App(const std::string& midiXml = fourBars()) : lines(midiXml) {
-        auto backend = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"},
-                                                         std::vector<std::string>{"Synth", "Other"});
-        fake = backend.get();
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::move(backend));
-        midi = std::make_unique<MidiSystem>(std::move(backends));
+        midi = MakeFakeMidiSystem({"Keys"}, {"Synth", "Other"}, fake);
         session = std::make_unique<Session>(port, *midi, &lines);
         session->Load();
     }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Converter.h"
-#include "FileLines.h"
-#include "Piece.h"
-#include "UserPort.h"
+#include "AppContext.h"
 
 #include <memory>
 #include <optional>
@@ -12,48 +9,10 @@
 
 namespace brv {
 
-// The piece as the window knows it: its file and path fields, where it came from, and the
-// settings that shape its steps.
-struct OpenPiece {
-    std::string Fitxer;        // the full path chosen in the dialog, "" while none is open
-    std::string Ruta;          // its folder, with the separator at the end
-    std::string FitxerMidi;    // file name with extension
-    std::string FitxerNoExt;   // full path without the extension
-    std::string Extensio;      // the extension with its dot
-    std::string FitxerMidxml;  // the MidiXML text to read
-    std::string FitxerXML;     // the MusicXML file's name, without folder
-    std::string Title;
-    bool IsMidiSource = false;
-    bool IsMusicXmlSource = false;
-    PieceSettings settings;
-};
-
 // Sets Ruta, FitxerMidi, FitxerNoExt and Extensio from Fitxer. A path without a folder separator
 // keeps the previous Ruta and FitxerMidi; one without "." keeps the previous Extensio and makes
 // FitxerNoExt the whole path. The separator is "/" (and "\" on Windows).
 void SetPathFields(OpenPiece& piece);
-
-// What the open commands and re-reading need from the rest of the program.
-class PieceHost {
-public:
-    virtual ~PieceHost() = default;
-    virtual void publishPiece(std::shared_ptr<const Piece> piece) = 0;  // the piece the engine plays
-    virtual void stopPlaying() = 0;                                      // the Stop action
-    virtual void clearVoiceReduction() = 0;
-    virtual void setSplitNote(double splitNote) = 0;
-    virtual void setBalanceDisabled(bool disabled) = 0;
-    virtual void readPieceMap() = 0;  // the map file beside the piece, FitxerNoExt + ".map"
-    virtual void readMusicXml() = 0;  // reads the open MusicXML piece and publishes it
-};
-
-// Everything an open command works with.
-struct OpenContext {
-    OpenPiece& piece;
-    UserPort& port;
-    PieceHost& host;
-    LineSource& lines;
-    ConverterRunner& converter;
-};
 
 inline constexpr std::string_view kMidiFilter = "*.mid";
 inline constexpr std::string_view kMidiXmlFilter = "*.midxml";
@@ -78,12 +37,12 @@ inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with M
 
 // File > "Open Midi File": choose a MIDI file, convert it beside itself with the converter, read
 // its map file and the converted text in one-hand mode, then stop.
-void OpenMidiFile(OpenContext& context);
+void OpenMidiFile(AppContext& context);
 // File > "Open MidiXML File": the same for a MidiXML file, without conversion.
-void OpenMidiXmlFile(OpenContext& context);
+void OpenMidiXmlFile(AppContext& context);
 // File > "Open MusicXML File": choose a MusicXML file, read it with the hand mode in force, then its
 // map file, then stop.
-void OpenMusicXmlFile(OpenContext& context);
+void OpenMusicXmlFile(AppContext& context);
 
 // Deletes the MidiXML file of an earlier conversion, if there is one, so the wait for the new one
 // cannot find the old.
@@ -99,12 +58,15 @@ struct ReloadOptions {
 
 // Reads the current piece again from its file with the current settings and publishes the new
 // steps whole: a piece is never patched, and the engine never sees one half built.
-void ReloadPiece(OpenContext& context, const ReloadOptions& options);
+void ReloadPiece(AppContext& context, const ReloadOptions& options);
+
+// Reads the open MusicXML piece with the hand mode in force and publishes it.
+void ReadOpenMusicXml(AppContext& context);
 
 // One-hand mode (Option1): every voice to the right hand, the split note at 0, the piece read again.
-void SelectOneHand(OpenContext& context);
+void SelectOneHand(AppContext& context);
 
 // A click on "Playing all notes" (Check3).
-void Check3Click(OpenContext& context);
+void Check3Click(AppContext& context);
 
 }  // namespace brv

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ConverterRunner.h"
+#include "musicxml/MusicXmlReader.h"
+#include "performance/Playback.h"
+#include "performance/PlayState.h"
+#include "score/FileLines.h"
+#include "score/Piece.h"
+#include "score/UserPort.h"
+
+#include <memory>
+#include <string>
+
+namespace brv {
+
+// The piece as the window knows it: its file and path fields, where it came from, and the
+// settings that shape its steps.
+struct OpenPiece {
+    std::string Fitxer;        // the full path chosen in the dialog, "" while none is open
+    std::string Ruta;          // its folder, with the separator at the end
+    std::string FitxerMidi;    // file name with extension
+    std::string FitxerNoExt;   // full path without the extension
+    std::string Extensio;      // the extension with its dot
+    std::string FitxerMidxml;  // the MidiXML text to read
+    std::string FitxerXML;     // the MusicXML file's name, without folder
+    std::string Title;
+    bool IsMidiSource = false;
+    bool IsMusicXmlSource = false;
+    PieceSettings settings;
+};
+
+// Everything the program's operations work on: the person (port), the play state shared with the
+// key-press engine, playback, the file readers, and the open piece with its map name. The Session
+// owns the parts; every operation takes this and runs on the window thread.
+struct AppContext {
+    UserPort& port;
+    SharedPlayState& shared;
+    Playback& playback;
+    LineSource& lines;
+    ConverterRunner& converter;
+    OpenPiece piece;
+    MusicXmlCarry musicXmlCarry;  // what one MusicXML reading leaves for the next
+    std::string fitxerMap;        // the map file last loaded or saved, "" before any
+
+    // Makes `read` the piece the engine plays.
+    void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }
+    void publishEmptyPiece() { publish(std::make_shared<const Piece>()); }
+    void stopPlaying() { playback.Stop(); }
+    void clearVoiceReduction() {
+        shared.with([](PlayState& s) { ClearVoiceReduction(s.VoiceReduction); });
+    }
+    void setSplitNote(double splitNote) {
+        shared.with([splitNote](PlayState& s) { s.SplitNote = splitNote; });
+    }
+    void setBalanceDisabled(bool disabled) {
+        shared.with([disabled](PlayState& s) { s.BalanceDisabled = disabled; });
+    }
+    int voiceCount() {
+        return shared.with([](PlayState& s) { return s.piece->VoiceCount; });
+    }
+};
+
+}  // namespace brv

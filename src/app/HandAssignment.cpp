@@ -1,0 +1,98 @@
+// Hand assignment: which voices each hand plays, the keyboard split, the joined bars and whether
+// the voice balance holds with two hands.
+
+#include "HandAssignment.h"
+
+#include "OpenCommands.h"
+#include "score/NoteCodes.h"
+#include "score/TextHelpers.h"
+
+namespace brv {
+namespace {
+
+// The note name of the split note as the prompts show it: 64 gives En4.
+std::string splitNoteName(const std::string& splitNoteText) {
+    return NoteName(RoundToInt(LeadingNumber(splitNoteText), -10000, 10000));
+}
+
+}  // namespace
+
+void SelectTwoHands(AppContext& c) {
+    if (c.piece.Fitxer.empty()) {
+        c.port.showMessage(kFirstOpenAFileMessage);
+        return;
+    }
+    const int voiceCount = c.voiceCount();
+    auto askRange = [&](auto prompt) {
+        for (;;) {
+            std::string answer = c.port.ask(prompt());
+            if (LeadingNumber(answer) <= voiceCount) return answer;
+            c.port.showMessage("Voice " + answer + " does not exist");
+        }
+    };
+    c.piece.settings.RightHandVoices = askRange([&] {
+        return "Right hand: Voice or from voice - to voice (none=0)\r\nExamples: 1, 1-2, 1-3\r\n(Actual Split Note=" +
+               splitNoteName(c.piece.settings.SplitNoteText) + ")";
+    });
+    c.piece.settings.LeftHandVoices =
+        askRange([] { return std::string("Left hand: Voice or from voice - to voice\r\nEx: 2, 3-5, 0 "); });
+    c.port.setLabel(Label::Label5, c.piece.settings.LeftHandVoices);
+    c.port.setLabel(Label::Label6, c.piece.settings.RightHandVoices);
+    c.port.setLabel(Label::Label9, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
+    // The option buttons show the mode in force, also when "Change" chose it.
+    c.port.setChecked(Control::Option2, true);
+    c.port.setChecked(Control::Option1, false);
+    if (!c.piece.IsMusicXmlSource) c.port.setEnabled(Control::Command_var_hands, true);
+    ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
+    c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
+}
+
+void ChangeSplitNote(AppContext& c) {
+    const std::string answer = c.port.ask(
+        "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc\r\nActual Split-Note number= " +
+        c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")");
+    c.piece.settings.SplitNoteText = answer;
+    c.setSplitNote(LeadingNumber(answer));
+}
+
+void ToggleDontMap(AppContext& c) { c.port.setChecked(Control::Dont_map, !c.port.isChecked(Control::Dont_map)); }
+
+void EditJoinedBars(AppContext& c) {
+    static constexpr std::string_view kPrompt =
+        "Join all voices in specific bars.\r\nFormat: Begin Bar - End Bar (included)\r\n"
+        "Example :12-24: from bar 12 to bar 24 right hand play all voices\r\n"
+        "To return playing with two hands enter * between the bars affected\r\n"
+        "Example:20*24: from bar 20 to bar 24 joining is canceled\r\n"
+        "To delete all joining bar-voices in memory enter 0\r\nEnter nothing to finish";
+    auto& joined = c.piece.settings.JoinedBar;
+    for (;;) {
+        const std::string answer = c.port.ask(kPrompt);
+        if (answer.empty()) break;
+        const double first = LeadingNumber(answer);
+        if (first == 0) {
+            joined.fill(0);
+            break;
+        }
+        const auto dash = answer.find('-');
+        const auto star = answer.find('*');
+        if (dash == std::string::npos && star == std::string::npos) {
+            // Only one bar named: whether to join or to part it cannot be told.
+            c.port.showMessage("Enter two bars joined by - to join them, or by * to part them (for example 12-24)");
+            continue;
+        }
+        const double last = LeadingNumber(std::string_view(answer).substr((star != std::string::npos ? star : dash) + 1));
+        if (last < first) {
+            c.port.showMessage("Second bar must be higher than first");
+            continue;
+        }
+        // Bars beyond the table cannot be joined: what lies inside it is.
+        const int from = RoundToInt(first, 0, kMaxBar + 1);
+        const int to = RoundToInt(last, -1, kMaxBar);
+        for (int bar = from; bar <= to; ++bar) joined[bar] = dash != std::string::npos ? 1 : 0;
+    }
+    ReloadPiece(c,
+                {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
+    c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
+}
+
+}  // namespace brv

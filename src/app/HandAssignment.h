@@ -1,0 +1,17 @@
+#pragma once
+
+#include "AppContext.h"
+
+namespace brv {
+
+// "Left hand + Right hand" (Option2) and "Change": asks each hand's voices (the first voice of an
+// answer must exist), shows them, selects two-hand mode and reads the piece again.
+void SelectTwoHands(AppContext& context);
+// Options > "Change keyboard split": the split note acts at once, without reading the piece again.
+void ChangeSplitNote(AppContext& context);
+// Options > "Don't use voice balance when using two hands": flips the check mark.
+void ToggleDontMap(AppContext& context);
+// "Variable Left/Right hands": bars in which the right hand plays every voice, then a new reading.
+void EditJoinedBars(AppContext& context);
+
+}  // namespace brv

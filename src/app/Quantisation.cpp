@@ -1,0 +1,39 @@
+// The quantisation options: the shortest note kept apart and the time units of a bar.
+
+#include "Quantisation.h"
+
+#include "OpenCommands.h"
+#include "score/TextHelpers.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace brv {
+
+void ChangeNoteDivisor(AppContext& c) {
+    const std::string answer = c.port.ask(
+        "Minimum note/value (for midi/midixml files)\r\n(tipically as a divisor of a crotchet)(RET=default=64)\r\n"
+        "(Save map when you find the best value)");
+    int divisor = RoundToInt(LeadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
+    if (divisor == 0) divisor = 64;
+    c.piece.settings.NoteDivisor = divisor;
+    if (c.piece.Fitxer.empty()) {
+        c.port.showMessage(kFirstOpenAFileMessage);
+        return;
+    }
+    c.port.setPane(Pane::Text2, " ");
+    c.port.setPane(Pane::Text2, "Value-NoteDivisor=" + SignedNumberText(divisor));
+    ReloadPiece(c, {.caption = false, .splitNote = std::nullopt, .musicXml = true, .stopBefore = true});
+}
+
+void ChangeTimeUnits(AppContext& c) {
+    const std::string answer = c.port.ask(
+        "Number of 'time units' per bar (only if this information is not included in the file)\r\n"
+        "(Save map when you find the best value)");
+    c.piece.settings.TimeUnitsPerBar = answer;
+    c.port.insertLog("'time units': " + answer + " / Remember to save map\r\n");
+    SelectOneHand(c);
+}
+
+}  // namespace brv

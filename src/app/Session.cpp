@@ -1,0 +1,31 @@
+#include "Session.h"
+
+#include "score/TextHelpers.h"
+
+namespace brv {
+
+Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter, std::string programDir)
+    : m_port(port),
+      m_midi(midi),
+      m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
+      m_ownConverter(converter ? nullptr : std::make_unique<ProcessConverterRunner>(std::move(programDir))),
+      m_engine(m_shared, port),
+      m_playback(port, midi, m_shared, m_engine),
+      m_app{port, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter, {}, {}, {}} {}
+
+void Session::Load() {
+    m_port.setEnabled(Control::Command2, false);
+    m_port.setEnabled(Control::Command_var_hands, false);
+    m_midi.enumerate();
+    m_port.setListItems(Control::List2, m_midi.inputNames());
+    m_port.setListItems(Control::List3, m_midi.outputNames());
+    m_app.piece.settings = PieceSettings{};
+    m_app.setSplitNote(LeadingNumber(m_app.piece.settings.SplitNoteText));
+}
+
+void Session::Check2Click() {
+    const bool on = m_port.isChecked(Control::Check2);
+    m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });
+}
+
+}  // namespace brv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AppContext.h"
+#include "BalanceEditor.h"
+#include "ConverterRunner.h"
+#include "HandAssignment.h"
+#include "Listings.h"
+#include "MapFile.h"
+#include "OpenCommands.h"
+#include "Quantisation.h"
+#include "performance/KeyPressEngine.h"
+#include "performance/MidiDevices.h"
+#include "performance/Playback.h"
+#include "score/FileLines.h"
+
+#include <memory>
+
+namespace brv {
+
+// Everything behind the main window: it owns the play state shared with the key-press engine, the
+// engine, playback and the file readers, and runs the operation of each control and menu item.
+// The window forwards each event here; everything runs on the window thread.
+class Session {
+public:
+    // `lines` reads piece files and `converter` converts MIDI files; by default the real ones,
+    // with the converter looked for beside the program in `programDir`.
+    Session(UserPort& port, MidiSystem& midi, LineSource* lines = nullptr, ConverterRunner* converter = nullptr,
+            std::string programDir = {});
+
+    // Window load: idle state, device lists in device order, start-up settings.
+    void Load();
+    // Exit, or the window closing.
+    void Unload() { m_playback.CloseDown(); }
+
+    void Check2Click();  // "Show notes and voices"
+    void Check3Click() { brv::Check3Click(m_app); }
+    void Option1Click() { SelectOneHand(m_app); }
+    void OpenMidiFile() { brv::OpenMidiFile(m_app); }
+    void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_app); }
+    void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_app); }
+
+    void SelectTwoHands() { brv::SelectTwoHands(m_app); }        // Option2, and "Change"
+    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }      // "Change keyboard split"
+    void ToggleDontMap() { brv::ToggleDontMap(m_app); }          // "Don't use voice balance ..."
+    void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
+    void EditVoiceBalance() { brv::EditVoiceBalance(m_app); }    // "Voice balance (map)"
+    void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value"
+    void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature"
+
+    void LoadMap() { brv::LoadMap(m_app); }
+    void SaveMap() { brv::SaveMap(m_app); }
+    void SaveMapAs() { brv::SaveMapAs(m_app); }
+    void ShowMap() { brv::ShowMap(m_app); }
+    void ShowVoices() { brv::ShowVoices(m_app); }
+
+    Playback& playback() { return m_playback; }
+    SharedPlayState& playState() { return m_shared; }
+    OpenPiece& piece() { return m_app.piece; }
+    AppContext& context() { return m_app; }
+    const std::string& FitxerMap() const { return m_app.fitxerMap; }
+
+    void publishPiece(std::shared_ptr<const Piece> piece) { m_app.publish(std::move(piece)); }
+    void setSplitNote(double splitNote) { m_app.setSplitNote(splitNote); }
+
+private:
+    UserPort& m_port;
+    MidiSystem& m_midi;
+    std::unique_ptr<LineSource> m_ownLines;
+    std::unique_ptr<ConverterRunner> m_ownConverter;
+    SharedPlayState m_shared;
+    KeyPressEngine m_engine;
+    Playback m_playback;
+    AppContext m_app;
+};
+
+}  // namespace brv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "UserPort.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brv {
+
+// A UserPort with no screen, for the command-line tools: it keeps every message shown, all log
+// text and the last text of each label and pane, and answers every question and file dialog as
+// cancelled. Safe to call from the MIDI thread and the window thread at once; read the fields once
+// those calls are over.
+class HeadlessPort : public UserPort {
+public:
+    void showMessage(std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        messages.emplace_back(text);
+    }
+    void insertLog(std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        log.append(text);
+    }
+    void setLabel(Label which, std::string_view caption) override {
+        std::lock_guard lock(m_mutex);
+        labels[which] = std::string(caption);
+    }
+    void setPane(Pane which, std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        if (which == Pane::Text2) {
+            log = std::string(text);
+        } else {
+            panes[which] = std::string(text);
+        }
+    }
+    std::string ask(std::string_view) override { return {}; }
+    void setEnabled(Control, bool) override {}
+    bool isChecked(Control) const override { return false; }
+    void setChecked(Control, bool) override {}
+    int selectedIndex(Control) const override { return -1; }
+    void setListItems(Control, const std::vector<std::string>&) override {}
+    std::string chooseFileToOpen(std::string_view) override { return {}; }
+    std::string chooseFileToSave(std::string_view) override { return {}; }
+
+    std::string label(Label which) const {
+        std::lock_guard lock(m_mutex);
+        auto it = labels.find(which);
+        return it == labels.end() ? std::string() : it->second;
+    }
+    std::string pane(Pane which) const {
+        std::lock_guard lock(m_mutex);
+        if (which == Pane::Text2) return log;
+        auto it = panes.find(which);
+        return it == panes.end() ? std::string() : it->second;
+    }
+
+    std::vector<std::string> messages;
+    std::string log;  // the text of Text2
+    std::map<Label, std::string> labels;
+    std::map<Pane, std::string> panes;
+
+protected:
+    // A moved port gets a lock of its own: the fields move, the mutex cannot.
+    struct OwnMutex : std::mutex {
+        OwnMutex() = default;
+        OwnMutex(OwnMutex&&) noexcept {}
+        OwnMutex& operator=(OwnMutex&&) noexcept { return *this; }
+    };
+    mutable OwnMutex m_mutex;
+};
+
+}  // namespace brv

@@ -1,0 +1,177 @@
+// The map file's text both ways, and the map commands as the window runs them.
+
+#include "app/Listings.h"
+#include "app/MapFile.h"
+#include "support/MapExample.h"
+#include "support/SessionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace brv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using MapCommands = SessionTest;
+
+const char* const kExampleFile = " 3 \r\n4\r\n 64 \r\n\r\n,2-15,3-15,4-15\r\n\r\n\r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n";
+
+TEST(MapFile, WritesTheWorkedExampleByteForByte) { EXPECT_EQ(MapFileText(ExampleMap()), kExampleFile); }
+
+TEST(MapFile, ReadsBackWhatItWrote) {
+    MapContents read;
+    ASSERT_TRUE(ReadMapFileText(kExampleFile, read));
+    EXPECT_EQ(MapFileText(read), kExampleFile);
+    EXPECT_EQ(read.LastBar, 3);
+    EXPECT_EQ(read.VoiceMapText[1], ",2-15,3-15,4-15");
+    EXPECT_EQ(read.VoiceMapText[2], "");
+    EXPECT_EQ(read.JoinedBar[3], 1);
+
+    // Before any piece or map was read: five lines, line 1 empty, read back as last bar 0.
+    MapContents fresh;
+    fresh.TimeUnitsPerBar = "";
+    const std::string text = MapFileText(fresh);
+    EXPECT_EQ(text, "\r\n\r\n 64 \r\n\r\n 0 \r\n");
+    MapContents back;
+    ASSERT_TRUE(ReadMapFileText(text, back));
+    EXPECT_EQ(back.LastBar, 0);
+    EXPECT_EQ(back.NoteDivisor, 64);
+}
+
+TEST(MapFile, ReadsTheFlagsAsNumericFields) {
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"1\r\n\r\n64\r\n\r\n\r\n1,0\r\n", {1, 0}},          // two fields on one line
+        {"1\r\n\r\n64\r\n\r\n\r\n  1  \r\n\r\n 1\r\n", {1, 1}},  // blanks and an empty line between
+        {"1\r\n\r\n64\r\n\r\n\r\n1 0\n", {1, 0}},            // a blank ends a field; LF alone ends a line
+        {"1\r\n\r\n64\r\n\r\n\r\n,1\r\n", {0, 1}},           // an empty field is 0
+    };
+    for (const auto& [text, flags] : cases) {
+        MapContents map;
+        EXPECT_TRUE(ReadMapFileText(text, map)) << text;
+        EXPECT_EQ(map.JoinedBar[0], flags[0]) << text;
+        EXPECT_EQ(map.JoinedBar[1], flags[1]) << text;
+    }
+}
+
+TEST(MapFile, AFileThatEndsEarlyKeepsWhatWasRead) {
+    MapContents map;
+    map.VoiceMapText[2] = "untouched";
+    EXPECT_FALSE(ReadMapFileText(" 3 \r\n2\r\n 32 \r\n,1-5\r\n,2-10\r\n", map));
+    EXPECT_EQ(map.LastBar, 3);
+    EXPECT_EQ(map.TimeUnitsPerBar, "2");
+    EXPECT_EQ(map.NoteDivisor, 32);
+    EXPECT_EQ(map.VoiceMapText[1], ",2-10");
+    EXPECT_EQ(map.VoiceMapText[2], "untouched");
+
+    MapContents empty;
+    EXPECT_FALSE(ReadMapFileText("", empty));
+    EXPECT_FALSE(empty.LastBar.has_value());
+}
+
+TEST(MapFile, ALastBarBeyondTheTablesReadsTheMapTextsAndStops) {
+    std::string text = " 2500 \r\n4\r\n 64 \r\n";
+    for (int bar = 0; bar <= 2500; ++bar) text += ",1-" + std::to_string(bar % 100) + "\r\n";
+    for (int bar = 0; bar <= 2500; ++bar) text += " 1 \r\n";
+    MapContents map;
+    EXPECT_FALSE(ReadMapFileText(text, map));
+    EXPECT_EQ(map.LastBar, kMaxBar);
+    EXPECT_EQ(map.VoiceMapText[2000], ",1-0");
+    EXPECT_EQ(map.JoinedBar[0], 0);  // no flag is read
+}
+
+TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
+    const std::string mid = write("song.mid", twoStepsMidi());
+    openMidi(mid);
+    session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
+    session->piece().settings.JoinedBar[0] = 1;
+    session->SaveMap();
+    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
+    const auto saved = ReadWholeFile((dir / "song.map").string());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, " 2 \r\n\r\n 64 \r\n\r\n,1-25\r\n\r\n 1 \r\n 0 \r\n 0 \r\n");
+
+    session->playState().with([](PlayState& s) { s.VoiceMapText[1].clear(); });
+    openMidi(mid);
+    EXPECT_EQ(session->playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-25");
+    EXPECT_EQ(session->piece().settings.JoinedBar[0], 1);
+
+    // Save Map As adds ".map" always; a cancelled dialog writes nothing.
+    port.fileChoices = {(dir / "copy").string(), (dir / "other.map").string()};
+    session->SaveMapAs();
+    session->SaveMapAs();
+    EXPECT_TRUE(fs::exists(dir / "copy.map"));
+    EXPECT_TRUE(fs::exists(dir / "other.map.map"));
+    session->SaveMapAs();
+    EXPECT_EQ(session->FitxerMap(), (dir / "other.map.map").string());
+
+    // With a piece open, Save Map writes the piece's own map even after another was loaded.
+    port.fileChoices = {(dir / "copy.map").string()};
+    session->LoadMap();
+    session->SaveMap();
+    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
+}
+
+TEST_F(MapCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
+    openMidi(write("song.mid", twoStepsMidi()));
+    session->SaveMap();
+    const auto before = ReadWholeFile((dir / "song.map").string());
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",3-99"; });
+    session->SaveMap();
+    fs::permissions(dir, fs::perms::owner_all);
+    if (::geteuid() == 0) {
+        // root writes anyway; the failure is then shown with a folder that does not exist
+        port.fileChoices = {(dir / "missing" / "x").string()};
+        session->SaveMapAs();
+    } else {
+        EXPECT_EQ(ReadWholeFile((dir / "song.map").string()), before);
+    }
+    ASSERT_FALSE(port.messages.empty());
+    EXPECT_EQ(port.messages.back().rfind("The map could not be saved: ", 0), 0u) << port.messages.back();
+}
+
+TEST_F(MapCommands, SaveMapWithoutAPieceUsesTheKnownNameOrAsks) {
+    port.fileChoices = {""};
+    session->SaveMap();  // nothing known, dialog cancelled: nothing written
+    EXPECT_EQ(session->FitxerMap(), "");
+    port.fileChoices = {(dir / "first").string()};
+    session->SaveMap();
+    EXPECT_EQ(ReadWholeFile((dir / "first.map").string()), "\r\n4\r\n 64 \r\n\r\n 0 \r\n");
+    session->SaveMap();  // the name is known now: no dialog, same file
+    EXPECT_TRUE(port.fileChoices.empty());
+    EXPECT_EQ(session->FitxerMap(), (dir / "first.map").string());
+}
+
+TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
+    openMidi(write("song.mid", twoStepsMidi()));
+    std::string text = " 9 \r\n4\r\n 32 \r\n";
+    for (int bar = 0; bar <= 9; ++bar) text += bar == 9 ? ",1-40\r\n" : "\r\n";
+    for (int bar = 0; bar <= 9; ++bar) text += " 0 \r\n";
+    port.fileChoices = {write("long.map", text)};
+    port.log.clear();
+    session->LoadMap();
+    EXPECT_EQ(session->FitxerMap(), (dir / "long.map").string());
+    EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(), [&] {
+                  MapContents m;
+                  ReadMapFileText(text, m);
+                  return m;
+              }()) + ShowMapText([&] {
+                  MapContents m;
+                  ReadMapFileText(text, m);
+                  return m;
+              }()));
+    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    port.answers = {"12", "9"};
+    session->playback().GoToBar();
+    EXPECT_EQ(port.messages.back(), "Last bar is 9");
+
+    port.fileChoices = {(dir / "nothing-here.map").string()};
+    session->LoadMap();
+    EXPECT_EQ(port.messages.back(), "The map file could not be read: " + (dir / "nothing-here.map").string());
+}
+
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "score/HeadlessPort.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brv {
+
+// A scripted UserPort for tests: besides what HeadlessPort keeps, it holds the state of each
+// control and every question asked, and takes the answers of questions and file dialogs from
+// queues the test fills (an empty queue answers as a cancelled dialog).
+class RecordingPort : public HeadlessPort {
+public:
+    std::string ask(std::string_view prompt) override {
+        std::lock_guard lock(m_mutex);
+        questions.emplace_back(prompt);
+        return next(answers);
+    }
+    void setEnabled(Control control, bool on) override {
+        std::lock_guard lock(m_mutex);
+        enabled[control] = on;
+    }
+    bool isChecked(Control control) const override {
+        std::lock_guard lock(m_mutex);
+        auto it = checked.find(control);
+        return it != checked.end() && it->second;
+    }
+    void setChecked(Control control, bool on) override {
+        std::lock_guard lock(m_mutex);
+        checked[control] = on;
+    }
+    int selectedIndex(Control list) const override {
+        std::lock_guard lock(m_mutex);
+        auto it = selected.find(list);
+        return it == selected.end() ? -1 : it->second;
+    }
+    void setListItems(Control list, const std::vector<std::string>& items) override {
+        std::lock_guard lock(m_mutex);
+        listItems[list] = items;
+        selected.erase(list);
+    }
+    std::string chooseFileToOpen(std::string_view filter) override {
+        std::lock_guard lock(m_mutex);
+        fileFilters.emplace_back(filter);
+        return next(fileChoices);
+    }
+    std::string chooseFileToSave(std::string_view filter) override { return chooseFileToOpen(filter); }
+
+    // Enabled unless something disabled it.
+    bool isEnabled(Control control) const {
+        std::lock_guard lock(m_mutex);
+        auto it = enabled.find(control);
+        return it == enabled.end() || it->second;
+    }
+
+    std::map<Control, bool> enabled;
+    std::map<Control, bool> checked;
+    std::map<Control, int> selected;
+    std::map<Control, std::vector<std::string>> listItems;
+    std::vector<std::string> questions;
+    std::deque<std::string> answers;
+    std::deque<std::string> fileChoices;
+    std::vector<std::string> fileFilters;
+
+private:
+    static std::string next(std::deque<std::string>& queue) {
+        if (queue.empty()) return {};
+        std::string answer = std::move(queue.front());
+        queue.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace brv
