@@ -19,14 +19,11 @@ enum MidiResultCode : int {
 };
 
 // Which received messages an input device hands on, for every back-end alike (the test double
-// too, so that a test through it tells what a real keyboard does). System exclusive arrives as a
-// long message and is never handed on; timing clock, MIDI time code and active sensing are held
-// back as well, so a keyboard's clock cannot flood the engine.
-constexpr bool InputHandsOn(ShortMessage message) {
-    const std::uint8_t status = StatusOf(message);
-    if (ShortMessageLength(status) == 0) return false;
-    return status != 0xF8 && status != 0xF1 && status != 0xFE;
-}
+// too, so that a test through it tells what a real keyboard does): every short message, real-time
+// ones (clock, start, continue, stop, active sensing) included, since everything that is not a key
+// passes through to the sound. System exclusive arrives as a long message of any length, which
+// the engine has no way to pass on whole: it is never handed on.
+constexpr bool InputHandsOn(ShortMessage message) { return ShortMessageLength(StatusOf(message)) != 0; }
 
 // Called on the MIDI layer's own thread for every short message received, one at a time.
 using MidiInputCallback = std::function<void(ShortMessage)>;

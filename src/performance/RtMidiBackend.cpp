@@ -60,7 +60,7 @@ public:
     RtMidiInputDevice(std::unique_ptr<RtMidiIn> client, MidiInputCallback callback)
         : m_client(std::move(client)), m_callback(std::move(callback)) {
         try {
-            m_client->ignoreTypes(true, true, true);  // no sysex, clock or active sensing: keys and controls only
+            m_client->ignoreTypes(true, false, false);  // see InputHandsOn: no system exclusive
             m_client->setCallback(&RtMidiInputDevice::received, this);
         } catch (const std::exception&) {
         }

@@ -43,10 +43,16 @@ TEST(KeyPressEngine, PassesEveryOtherMessageThroughOnItsOwnChannel) {
         PackShortMessage(0xE0, 0, 64),    // pitch bend
         PackShortMessage(0xC2, 5),        // program change
         PackShortMessage(0xD1, 40),       // channel pressure
+        PackShortMessage(0xF8, 0),        // timing clock
         PackShortMessage(0xFA, 0),        // start
+        PackShortMessage(0xFE, 0),        // active sensing
     };
     rig.play(others);
     EXPECT_EQ(rig.sent(), others);
+    // System exclusive never reaches the engine: an input cannot hand it on as one short message.
+    rig.fake->clearSent();
+    rig.play({PackShortMessage(0xF0, 0x7E, 0x7F)});
+    EXPECT_TRUE(rig.sent().empty());
     EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
 }
 
