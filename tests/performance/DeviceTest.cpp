@@ -158,6 +158,7 @@ struct Listener {
 struct FarEnds {
     FarEnds() : keyboard(RtMidi::UNIX_JACK, "brv-test-keyboard"), sound(RtMidi::UNIX_JACK, "brv-test-sound") {
         keyboard.openVirtualPort("keys");
+        sound.ignoreTypes(false, false, false);  // the far end hears everything the program sends
         sound.setCallback(&Listener::callback, &listener);
         sound.openVirtualPort("in");
         std::vector<std::unique_ptr<MidiBackend>> backends;
@@ -209,18 +210,22 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     const std::vector<std::vector<unsigned char>> played = {
         {0x91, 70, 100},  // a key on channel 1
         {0xB2, 64, 127},  // sustain pedal on channel 2
+        {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},  // system exclusive: never passed on
+        {0xF8},           // timing clock
+        {0xFA},           // start
+        {0xFE},           // active sensing
         {0x81, 70, 40},   // key released
         {0x91, 50, 50},   // the next key
     };
     for (const auto& m : played) keyboard.sendMessage(&m);
-    ASSERT_TRUE(listener.waitFor(6)) << "only " << listener.received.size() << " messages arrived";
+    ASSERT_TRUE(listener.waitFor(9)) << "only " << listener.received.size() << " messages arrived";
 
     shared.with([](PlayState& s) { s.inputEnabled = false; });
     system.closeInput();
     system.closeOutput();
     std::lock_guard lock(listener.mutex);
-    EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127),
-                                           NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
+    EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127), 0xF8,
+                                           0xFA, 0xFE, NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
     EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
 }
 
