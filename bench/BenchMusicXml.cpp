@@ -28,8 +28,9 @@ std::string GeneratePianoMusicXml(int bars) {
     for (int bar = 1; bar <= bars; ++bar) {
         out += "    <measure number=\"" + std::to_string(bar) + "\">\n";
         if (bar == 1)
-            out += "      <attributes>\n        <divisions>4</divisions>\n        <time>\n          <beats>4</beats>\n"
-                   "          <beat-type>4</beat-type>\n        </time>\n        <staves>2</staves>\n      </attributes>\n";
+            out +=
+                "      <attributes>\n        <divisions>4</divisions>\n        <time>\n          <beats>4</beats>\n"
+                "          <beat-type>4</beat-type>\n        </time>\n        <staves>2</staves>\n      </attributes>\n";
         for (int beat = 0; beat < 4; ++beat) {
             const int root = (bar + beat) % 7;
             note(out, kSteps[root], 5, 4, 1, 1, false, nullptr);

@@ -48,8 +48,8 @@ std::string chordPiece(int chords) {
 void report(const char* what, std::vector<double>& micros) {
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[std::min(micros.size() - 1, std::size_t(q * double(micros.size())))]; };
-    std::printf("%-34s n=%zu  p50 %.2f us  p90 %.2f us  p99 %.2f us  p99.9 %.2f us  max %.2f us\n", what,
-                micros.size(), at(0.5), at(0.9), at(0.99), at(0.999), micros.back());
+    std::printf("%-34s n=%zu  p50 %.2f us  p90 %.2f us  p99 %.2f us  p99.9 %.2f us  max %.2f us\n", what, micros.size(),
+                at(0.5), at(0.9), at(0.99), at(0.999), micros.back());
 }
 
 }  // namespace

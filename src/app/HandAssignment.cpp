@@ -80,7 +80,8 @@ void EditJoinedBars(AppContext& c) {
             c.port.showMessage("Enter two bars joined by - to join them, or by * to part them (for example 12-24)");
             continue;
         }
-        const double last = LeadingNumber(std::string_view(answer).substr((star != std::string::npos ? star : dash) + 1));
+        const double last =
+            LeadingNumber(std::string_view(answer).substr((star != std::string::npos ? star : dash) + 1));
         if (last < first) {
             c.port.showMessage("Second bar must be higher than first");
             continue;
@@ -90,8 +91,7 @@ void EditJoinedBars(AppContext& c) {
         const int to = RoundToInt(last, -1, kMaxBar);
         for (int bar = from; bar <= to; ++bar) joined[bar] = dash != std::string::npos ? 1 : 0;
     }
-    ReloadPiece(c,
-                {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
+    ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
     c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
 }
 

@@ -10,7 +10,8 @@ namespace brv {
 std::string ShowMapText(const MapContents& map) {
     const std::string crlf(kCrLf);
     std::string text = "Begin map..............................." + crlf;
-    text += "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
+    text +=
+        "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
     const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
     for (int bar = 0; bar <= last; ++bar)
         if (!map.VoiceMapText[bar].empty()) text += "Bar" + SignedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;

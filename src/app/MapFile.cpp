@@ -90,16 +90,16 @@ bool ReadMapFileText(std::string_view text, MapContents& map) {
     for (int bar = 0; bar <= last; ++bar) {
         const auto value = fields.next();
         if (!value) return false;
-        map.JoinedBar[bar] = std::int16_t(RoundToInt(*value, std::numeric_limits<std::int16_t>::min(),
-                                                     std::numeric_limits<std::int16_t>::max()));
+        map.JoinedBar[bar] = std::int16_t(
+            RoundToInt(*value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
     }
     return true;
 }
 
 std::string MapReadLine(const std::string& path, const MapContents& map) {
     return "File map: " + path + "  " + SignedNumberText(map.LastBar.value_or(0)) + " measures" +
-           " ( Number of 'time units'=" + map.TimeUnitsPerBar + " Value-NoteDivisor=" +
-           SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
+           " ( Number of 'time units'=" + map.TimeUnitsPerBar +
+           " Value-NoteDivisor=" + SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
 }
 
 // --- The map commands -------------------------------------------------------------------------

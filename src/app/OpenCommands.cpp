@@ -93,7 +93,8 @@ void OpenMidiFile(AppContext& c) {
         c.port.showMessage(kSpaceInPathMessage);
         return;
     }
-    if (piece.Extensio != ".mid" && piece.Extensio != ".MID" && piece.Extensio != ".midi" && piece.Extensio != ".MIDI") {
+    if (piece.Extensio != ".mid" && piece.Extensio != ".MID" && piece.Extensio != ".midi" &&
+        piece.Extensio != ".MIDI") {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }

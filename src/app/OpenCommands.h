@@ -50,10 +50,10 @@ void DeleteOldConversion(const std::string& midiXmlPath);
 
 // How a caller of ReloadPiece differs from the others.
 struct ReloadOptions {
-    bool caption = true;               // "Processing file" in Label4 first
-    std::optional<double> splitNote;   // the split note to put in force, if any
-    bool musicXml = true;              // read MusicXML pieces too
-    bool stopBefore = false;           // stop playing before reading instead of after
+    bool caption = true;              // "Processing file" in Label4 first
+    std::optional<double> splitNote;  // the split note to put in force, if any
+    bool musicXml = true;             // read MusicXML pieces too
+    bool stopBefore = false;          // stop playing before reading instead of after
 };
 
 // Reads the current piece again from its file with the current settings and publishes the new

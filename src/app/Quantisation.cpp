@@ -28,9 +28,9 @@ void ChangeNoteDivisor(AppContext& c) {
 }
 
 void ChangeTimeUnits(AppContext& c) {
-    const std::string answer = c.port.ask(
-        "Number of 'time units' per bar (only if this information is not included in the file)\r\n"
-        "(Save map when you find the best value)");
+    const std::string answer =
+        c.port.ask("Number of 'time units' per bar (only if this information is not included in the file)\r\n"
+                   "(Save map when you find the best value)");
     c.piece.settings.TimeUnitsPerBar = answer;
     c.port.insertLog("'time units': " + answer + " / Remember to save map\r\n");
     SelectOneHand(c);

@@ -4,14 +4,12 @@
 
 namespace brv {
 
-Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter, std::string programDir)
-    : m_port(port),
-      m_midi(midi),
-      m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
+Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter,
+                 std::string programDir)
+    : m_port(port), m_midi(midi), m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
       m_ownConverter(converter ? nullptr : std::make_unique<ProcessConverterRunner>(std::move(programDir))),
-      m_engine(m_shared, port),
-      m_playback(port, midi, m_shared, m_engine),
-      m_app{port, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter, {}, {}, {}} {}
+      m_engine(m_shared, port), m_playback(port, midi, m_shared, m_engine),
+      m_app(port, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter) {}
 
 void Session::Load() {
     m_port.setEnabled(Control::Command2, false);

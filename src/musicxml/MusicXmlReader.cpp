@@ -115,7 +115,7 @@ long tickMod(double x, double length) {
 struct Cell {
     std::string on, off, voice;
 };
-using BarCells = std::map<long, Cell>;       // tick -> cell, only ticks that hold something
+using BarCells = std::map<long, Cell>;      // tick -> cell, only ticks that hold something
 using HandGrid = std::map<long, BarCells>;  // bar -> its cells
 
 // One note being read.
@@ -185,7 +185,8 @@ private:
                 creator != npos && attribute(line, creator, "type") == std::optional<std::string_view>("composer")) {
                 const auto gt = line.find('>', line.find("<creator"));
                 const auto end = line.find("</creator>");
-                m_result.Composer = gt != npos && end != npos && end > gt ? std::string(line.substr(gt + 1, end - gt - 1)) : "";
+                m_result.Composer =
+                    gt != npos && end != npos && end > gt ? std::string(line.substr(gt + 1, end - gt - 1)) : "";
                 m_port.insertLog("Composer: " + m_result.Composer + "\r\n");
             }
             if (const auto credit = elementAt(line, "<credit");
@@ -301,8 +302,8 @@ private:
         start.on.insert(0, kRestCode);
         start.voice.insert(0, VoiceCode(to16(m_carry.CurrentVoice)));
         const double end = m_barPosition + length;
-        grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)].off.insert(
-            0, kRestCode);
+        grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)]
+            .off.insert(0, kRestCode);
     }
 
     void applyNoteLine(std::string_view line, NoteRead& n) {
@@ -385,7 +386,8 @@ private:
             HandGrid& grid = m_grids[m_buildHand];
             Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
             const double end = m_barPosition + m_noteDuration;
-            Cell& stop = grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
+            Cell& stop =
+                grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
             // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
             // a pitch wins when steps are sorted.
             if (voice == 1 || voice == 3) {
@@ -530,8 +532,8 @@ private:
         piece.LastBar = lastBar;
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
-        m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) + "\r\nMeasures:" +
-                         SignedNumberText(lastBar) + "\r\n");
+        m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
+                         "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");
     }
 
     static bool hasRealCode(std::string_view codes) {

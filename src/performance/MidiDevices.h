@@ -14,8 +14,8 @@ namespace brv {
 // Result codes of the device calls, kept in MidiSystem::MidiResult.
 enum MidiResultCode : int {
     kMidiOk = 0,
-    kMidiNoDevice = 1,      // no such device, or none open
-    kMidiDeviceError = 2,   // the system refused the call
+    kMidiNoDevice = 1,     // no such device, or none open
+    kMidiDeviceError = 2,  // the system refused the call
 };
 
 // Which received messages an input device hands on, for every back-end alike (the test double
@@ -78,7 +78,7 @@ public:
     int openOutput(int deviceNumber);
     int startInput();
     int stopInput();
-    int closeInput();   // waits until no callback is running: never call it holding a lock the callback takes
+    int closeInput();  // waits until no callback is running: never call it holding a lock the callback takes
     int closeOutput();
     bool inputOpen() const { return m_in != nullptr; }
     bool outputOpen() const;
@@ -98,7 +98,7 @@ private:
     std::vector<std::unique_ptr<MidiBackend>> m_backends;
     std::vector<Entry> m_inputs, m_outputs;
     std::vector<std::string> m_inputNames, m_outputNames;
-    std::unique_ptr<MidiInputDevice> m_in;   // MidiInHandle
+    std::unique_ptr<MidiInputDevice> m_in;    // MidiInHandle
     std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
     mutable std::mutex m_sendMutex;           // guards m_out
 };

@@ -32,7 +32,7 @@ struct PlayState {
     // While false the engine ignores every message: Stop clears it before it resets and closes,
     // so no key can replay a step while the devices go down.
     bool inputEnabled = false;
-    MidiSender* output = nullptr;   // where the engine sends; null sends nothing
+    MidiSender* output = nullptr;    // where the engine sends; null sends nothing
     std::bitset<128> soundingNotes;  // notes the engine sounded on channel 0 and has not silenced
 };
 

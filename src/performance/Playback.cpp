@@ -135,7 +135,8 @@ void Playback::BarBoxChanged(std::string_view text) {
 void Playback::NextBar() {
     Stop();
     const int last = lastBar();
-    const int bar = m_shared.with([last](PlayState& s) { return s.CurrentBar = std::clamp(s.CurrentBar + 1, 0, last); });
+    const int bar =
+        m_shared.with([last](PlayState& s) { return s.CurrentBar = std::clamp(s.CurrentBar + 1, 0, last); });
     PositionAtBar(bar);
 }
 

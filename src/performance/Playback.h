@@ -37,10 +37,10 @@ public:
     // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
     // StartPlaying. `bar` is clamped into 0..2000.
     void PositionAtBar(int bar);
-    void GoToBar();                              // "Go to bar ..": asks for the bar
+    void GoToBar();                             // "Go to bar ..": asks for the bar
     void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
-    void NextBar();                              // ">"
-    void PreviousBar();                          // "<"
+    void NextBar();                             // ">"
+    void PreviousBar();                         // "<"
 
     // Makes `piece` the one the engine plays; its last bar becomes the one navigation knows.
     void publish(std::shared_ptr<const Piece> piece);

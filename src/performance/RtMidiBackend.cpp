@@ -50,8 +50,7 @@ bool openByName(Client& client, const std::string& name, const std::string& port
                 return client.isPortOpen();
             }
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 
@@ -62,16 +61,14 @@ public:
         try {
             m_client->ignoreTypes(true, false, false);  // see InputHandsOn: no system exclusive
             m_client->setCallback(&RtMidiInputDevice::received, this);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     ~RtMidiInputDevice() override {
         m_started = false;
         try {
             m_client->cancelCallback();
             m_client->closePort();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         // Destroying the client joins its input thread (ALSA) or closes its JACK client, which
         // waits for the process callback: after this, no message arrives.
         m_client.reset();
@@ -110,8 +107,7 @@ public:
     ~RtMidiOutputDevice() override {
         try {
             m_client->closePort();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     int send(ShortMessage message) noexcept override {
         const int length = ShortMessageLength(StatusOf(message));

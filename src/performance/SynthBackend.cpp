@@ -79,7 +79,8 @@ std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Lo
         log(output->m_soundFont.empty()
                 ? "Built-in synthesizer: no SoundFont found (install fluid-soundfont-gm or timgm6mb-soundfont); it "
                   "stays silent."
-                : "Built-in synthesizer: the SoundFont " + output->m_soundFont + " could not be loaded; it stays silent.");
+                : "Built-in synthesizer: the SoundFont " + output->m_soundFont +
+                      " could not be loaded; it stays silent.");
 
     if (audio == Audio::Device) {
         for (const char* driver : {"pulseaudio", "alsa", "jack"}) {
@@ -120,7 +121,9 @@ int SynthOutput::send(ShortMessage message) noexcept {
     int result = FLUID_OK;
     switch (status & 0xF0) {
     case 0x80: result = fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: result = data2 ? fluid_synth_noteon(synth, channel, data1, data2) : fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90:
+        result = data2 ? fluid_synth_noteon(synth, channel, data1, data2) : fluid_synth_noteoff(synth, channel, data1);
+        break;
     case 0xA0: result = fluid_synth_key_pressure(synth, channel, data1, data2); break;
     case 0xB0: result = fluid_synth_cc(synth, channel, data1, data2); break;
     case 0xC0: result = fluid_synth_program_change(synth, channel, data1); break;

@@ -19,8 +19,8 @@ namespace {
 std::string temporaryNameBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
-    const auto salt = device() ^ static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count()) ^ (counter++ * 2654435761u);
+    const auto salt = device() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter++ * 2654435761u);
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp-%08x", salt);
     std::filesystem::path temp = target;

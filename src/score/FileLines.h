@@ -21,7 +21,8 @@ class FileLines {
 public:
     FileLines() = default;
     explicit FileLines(std::string text) : FileLines(std::make_shared<const std::string>(std::move(text))) {}
-    explicit FileLines(std::shared_ptr<const std::string> text) : m_text(std::move(text)), m_lines(SplitLines(*m_text)) {}
+    explicit FileLines(std::shared_ptr<const std::string> text)
+        : m_text(std::move(text)), m_lines(SplitLines(*m_text)) {}
 
     std::size_t size() const { return m_lines.size(); }
     bool empty() const { return m_lines.empty(); }

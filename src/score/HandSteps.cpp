@@ -24,8 +24,8 @@ Entry entryAt(std::string_view list, std::size_t start) {
     Entry e;
     e.note = RoundToInt(LeadingNumber(text), kInt16Min, kInt16Max);
     const auto dash = text.find('-');
-    e.voice = RoundToInt(LeadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1)), kInt16Min,
-                         kInt16Max);
+    e.voice =
+        RoundToInt(LeadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1)), kInt16Min, kInt16Max);
     return e;
 }
 
@@ -38,7 +38,8 @@ bool readCanonicalList(std::string_view list, std::vector<Entry>& entries) {
     auto number = [&](int& value) {
         const std::size_t start = i;
         value = 0;
-        while (i < list.size() && list[i] >= '0' && list[i] <= '9' && i - start < 6) value = value * 10 + (list[i++] - '0');
+        while (i < list.size() && list[i] >= '0' && list[i] <= '9' && i - start < 6)
+            value = value * 10 + (list[i++] - '0');
         return i > start && (i >= list.size() || list[i] < '0' || list[i] > '9');
     };
     while (i < list.size()) {

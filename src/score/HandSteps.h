@@ -14,11 +14,11 @@ namespace brv {
 class ReaderNotices {
 public:
     explicit ReaderNotices(UserPort& port) : m_port(port) {}
-    void manyVoices();         // a press step names a voice above 89
-    void unplayableNote();     // a note outside 12..127 was left out
-    void voiceOutOfRange();    // a note of a voice outside 0..100 was left out
-    void unreadableEvent();    // an event whose data could not be read was skipped
-    void tooManyBars();        // bars after 2000 were joined to bar 2000
+    void manyVoices();       // a press step names a voice above 89
+    void unplayableNote();   // a note outside 12..127 was left out
+    void voiceOutOfRange();  // a note of a voice outside 0..100 was left out
+    void unreadableEvent();  // an event whose data could not be read was skipped
+    void tooManyBars();      // bars after 2000 were joined to bar 2000
 
 private:
     void once(bool& shown, std::string_view text);

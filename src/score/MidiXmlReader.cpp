@@ -95,16 +95,24 @@ std::string unescapeXml(std::string_view text) {
         const std::string_view name = text.substr(i + 1, semi - i - 1);
         std::uint32_t code = 0;
         bool ok = true;
-        if (name == "amp") code = '&';
-        else if (name == "lt") code = '<';
-        else if (name == "gt") code = '>';
-        else if (name == "quot") code = '"';
-        else if (name == "apos") code = '\'';
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             for (char c : name.substr(hex ? 2 : 1)) {
                 const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-                if (d < 0 || code > 0x10FFFF) { ok = false; break; }
+                if (d < 0 || code > 0x10FFFF) {
+                    ok = false;
+                    break;
+                }
                 code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
             }
             ok = ok && name.size() > (hex ? 2u : 1u) && code > 0 && code <= 0x10FFFF &&
@@ -315,8 +323,7 @@ private:
         const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
         m_savedRanges = {right.low, double(RoundToInt(right.high, -32768, 32767)), left.low, left.high};
         // A divisor of 0 would divide by zero; like a negative one it merges nothing.
-        m_mergeWindow = m_settings.NoteDivisor == 0 ? 0.0
-                                                    : std::floor(m_ticksPerCrotchet / m_settings.NoteDivisor);
+        m_mergeWindow = m_settings.NoteDivisor == 0 ? 0.0 : std::floor(m_ticksPerCrotchet / m_settings.NoteDivisor);
     }
 
     // Stage 3: note-ons within the merge window of a group's first note-on join that group.

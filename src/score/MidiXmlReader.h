@@ -19,8 +19,7 @@ struct MidiXmlRequest {
 inline constexpr std::string_view kNotMidiXmlMessage =
     "This file seems not to be midi or error with the midiXML created. Try again";
 inline constexpr std::string_view kTooLongMessage = "Sobrepasada la durada";
-inline constexpr std::string_view kNoRoomMessage =
-    "No hi ha espai per aquesta nota. Fer servir un Tempsminim inferior";
+inline constexpr std::string_view kNoRoomMessage = "No hi ha espai per aquesta nota. Fer servir un Tempsminim inferior";
 inline constexpr int kMaxTick = 3000000;
 
 // Reads a MidiXML text into a fresh piece: collects the note-ons and note-offs of every track chunk

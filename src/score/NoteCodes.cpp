@@ -3,8 +3,7 @@
 namespace brv {
 
 std::string NoteName(int note) {
-    static constexpr const char* kNames[12] = {"Cn", "C#", "Dn", "Eb", "En", "Fn",
-                                               "F#", "Gn", "Ab", "An", "Bb", "Bn"};
+    static constexpr const char* kNames[12] = {"Cn", "C#", "Dn", "Eb", "En", "Fn", "F#", "Gn", "Ab", "An", "Bb", "Bn"};
     const int octave = (note >= 0 ? note / 12 : (note - 11) / 12);
     const int pitchClass = note - octave * 12;
     if (octave >= 1 && octave <= 10) {  // the usual three characters, without building a number text

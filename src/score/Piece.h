@@ -31,8 +31,8 @@ struct Piece {
         for (auto& t : ReleaseText) t.resize(1);
     }
 
-    std::array<std::vector<std::string>, 2> PressText;    // [hand][step]
-    std::array<std::vector<std::string>, 2> ReleaseText;  // [hand][step]
+    std::array<std::vector<std::string>, 2> PressText;                 // [hand][step]
+    std::array<std::vector<std::string>, 2> ReleaseText;               // [hand][step]
     std::array<std::array<std::vector<std::int32_t>, 2>, 2> BarStart;  // [hand][kind][bar 0..2000]
     int RightStepCount = 0;
     int LeftStepCount = 0;
@@ -53,9 +53,7 @@ struct Piece {
 
     // Appends to a step's text, growing the table as needed.
     void appendPress(int hand, int step, std::string_view text) { grow(PressText[hand], step).append(text); }
-    void appendRelease(int hand, int step, std::string_view text) {
-        grow(ReleaseText[hand], step).append(text);
-    }
+    void appendRelease(int hand, int step, std::string_view text) { grow(ReleaseText[hand], step).append(text); }
 
 private:
     static std::string_view cell(const std::array<std::vector<std::string>, 2>& table, int hand, int step) {

@@ -143,10 +143,14 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     std::size_t n = 0;
     unsigned min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) n = 2, min = 0x80;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) n = 3, min = 0x800;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) n = 4, min = 0x10000;
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        n = 2, min = 0x80;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        n = 3, min = 0x800;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        n = 4, min = 0x10000;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     unsigned code = b0 & (0x7Fu >> n);
     for (std::size_t k = 1; k < n; ++k) {

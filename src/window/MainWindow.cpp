@@ -77,10 +77,10 @@ constexpr ControlSpec kControls[] = {
 constexpr int kClientWidth = 9000;
 constexpr int kClientHeight = 7440;
 
-constexpr const char* kTabOrder[] = {"Command1", "Command2", "Command3", "List2",    "List3",          "Text1",
-                                     "Command4", "Text2",    "Option1",  "Option2",  "Text3",          "Text4",
-                                     "Command8", "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3",
-                                     "Text5",    "Command_var_hands"};
+constexpr const char* kTabOrder[] = {"Command1",       "Command2", "Command3", "List2",    "List3",
+                                     "Text1",          "Command4", "Text2",    "Option1",  "Option2",
+                                     "Text3",          "Text4",    "Command8", "Command9", "CompasEnrera",
+                                     "CompasEndavant", "Check2",   "Check3",   "Text5",    "Command_var_hands"};
 
 struct MenuSpec {
     const char* name;
@@ -90,15 +90,20 @@ struct MenuSpec {
 
 const std::vector<MenuSpec>& menus() {
     static const std::vector<MenuSpec> kMenus = {
-        {"mnuFileItem", "&File",
-         {{"mnuOpenItem2", "Open Midi File"}, {"mnuOpenItem3", "Open MidiXML File"}, {"mnuOpenItem", "Open MusicXML File"}}},
-        {"mapFileItem", "&VoiceMap",
+        {"mnuFileItem",
+         "&File",
+         {{"mnuOpenItem2", "Open Midi File"},
+          {"mnuOpenItem3", "Open MidiXML File"},
+          {"mnuOpenItem", "Open MusicXML File"}}},
+        {"mapFileItem",
+         "&VoiceMap",
          {{"mapLoadItem", "Load Map"},
           {"mapSaveItem", "Save Map"},
           {"mapSaveasItem", "Save Map As"},
           {"mapShowItem", "Show Map"},
           {"ShowVoices", "Show Voices"}}},
-        {"optionsitem", "&Options",
+        {"optionsitem",
+         "&Options",
          {{"TimeSignature", "Time signature"},
           {"NotaMinima", "Minimum note/value"},
           {"Note_Split", "Change keyboard split"},
@@ -188,8 +193,8 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     setWindowIcon(ProgramIcon());
     buildControls();
     buildMenus();
-    m_session = std::make_unique<Session>(*this, *m_midi, lines, nullptr,
-                                          QCoreApplication::applicationDirPath().toStdString());
+    m_session =
+        std::make_unique<Session>(*this, *m_midi, lines, nullptr, QCoreApplication::applicationDirPath().toStdString());
     connectEvents();
     m_session->Load();
 }
@@ -257,13 +262,16 @@ void MainWindow::buildControls() {
     status.setBold(true);
     byName["Label4"]->setFont(status);
 
-    for (Control c : {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
-                      Control::Command9, Control::Command_var_hands, Control::CompasEnrera, Control::CompasEndavant,
-                      Control::List2, Control::List3, Control::Option1, Control::Option2, Control::Check2,
-                      Control::Check3})
+    for (Control c :
+         {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
+          Control::Command9, Control::Command_var_hands, Control::CompasEnrera, Control::CompasEndavant, Control::List2,
+          Control::List3, Control::Option1, Control::Option2, Control::Check2, Control::Check3})
         m_controls[c] = byName[controlName(c)];
-    m_panes = {{Pane::Text1, byName["Text1"]}, {Pane::Text2, byName["Text2"]}, {Pane::Text3, byName["Text3"]},
-               {Pane::Text4, byName["Text4"]}, {Pane::Text5, byName["Text5"]}};
+    m_panes = {{Pane::Text1, byName["Text1"]},
+               {Pane::Text2, byName["Text2"]},
+               {Pane::Text3, byName["Text3"]},
+               {Pane::Text4, byName["Text4"]},
+               {Pane::Text5, byName["Text5"]}};
     m_labels = {{Label::Label4, static_cast<QLabel*>(byName["Label4"])},
                 {Label::Label5, static_cast<QLabel*>(byName["Label5"])},
                 {Label::Label6, static_cast<QLabel*>(byName["Label6"])},
@@ -364,7 +372,8 @@ void MainWindow::setLabel(Label label, std::string_view caption) {
 std::string MainWindow::ask(std::string_view prompt) {
     drainPaneUpdates();
     bool ok = false;
-    const QString answer = QInputDialog::getText(this, programName(), fromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
+    const QString answer =
+        QInputDialog::getText(this, programName(), fromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
     return ok ? answer.toStdString() : std::string();
 }
 
@@ -411,7 +420,8 @@ void MainWindow::setListItems(Control list, const std::vector<std::string>& item
 std::string MainWindow::chooseFileToOpen(std::string_view filter) {
     drainPaneUpdates();
     const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
-    return QFileDialog::getOpenFileName(this, programName(), QString(), f + QStringLiteral(" (") + f + QStringLiteral(")"))
+    return QFileDialog::getOpenFileName(this, programName(), QString(),
+                                        f + QStringLiteral(" (") + f + QStringLiteral(")"))
         .toStdString();
 }
 
@@ -422,7 +432,8 @@ std::string MainWindow::chooseFileToSave(std::string_view filter) {
     const qsizetype star = f.indexOf(QLatin1Char('*'));
     const QString pattern = star >= 0 ? f.mid(star) : f;
     const QString name = star > 0 ? f.left(star).trimmed() : f;
-    return QFileDialog::getSaveFileName(this, programName(), QString(), name + QStringLiteral(" (") + pattern + QStringLiteral(")"))
+    return QFileDialog::getSaveFileName(this, programName(), QString(),
+                                        name + QStringLiteral(" (") + pattern + QStringLiteral(")"))
         .toStdString();
 }
 
@@ -438,7 +449,8 @@ void MainWindow::post(PaneUpdate update) {
     m_updates.push_back(std::move(update));
     if (!m_drainPosted) {
         m_drainPosted = true;
-        QMetaObject::invokeMethod(this, [this] { drainPaneUpdates(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { drainPaneUpdates(); }, Qt::QueuedConnection);
     }
 }
 

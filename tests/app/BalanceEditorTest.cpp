@@ -55,6 +55,5 @@ TEST_F(PieceOptions, TheBalanceEditorFollowsItsWorkedAnswers) {
     EXPECT_EQ(port.answers.size(), 1u);  // the editor ended at once
 }
 
-
 }  // namespace
 }  // namespace brv

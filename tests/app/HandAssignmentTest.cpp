@@ -64,8 +64,9 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
 TEST_F(PieceOptions, ANewSplitNoteActsAtOnceWithoutReading) {
     port.answers = {"60"};
     session->ChangeSplitNote();
-    EXPECT_EQ(port.questions.back(), "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc"
-                                     "\r\nActual Split-Note number= 64 (En4)");
+    EXPECT_EQ(port.questions.back(),
+              "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc"
+              "\r\nActual Split-Note number= 64 (En4)");
     EXPECT_EQ(session->piece().settings.SplitNoteText, "60");
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 60);
     port.answers = {"sixty"};
@@ -103,8 +104,6 @@ TEST_F(PieceOptions, JoinedBarsFollowTheirAnswers) {
         EXPECT_EQ(port.messages, c.messages) << c.answers.front();
     }
 }
-
-
 
 TEST_F(PieceOptions, TwoHandsJoinedBarsAndABalanceEndToEnd) {
     open(twoVoices());

@@ -15,12 +15,11 @@ using Messages = std::vector<ShortMessage>;
 using ListingsInASession = SessionTest;
 
 TEST(ShowMap, ListsTheWorkedExample) {
-    EXPECT_EQ(ShowMapText(ExampleMap()),
-              "Begin map...............................\r\n"
-              "Num. 'Time units':4 / Value-NoteDivisor: 64\r\n"
-              "Bar 1: ,2-15,3-15,4-15\r\n"
-              "Bar 2: Begin joining voices\r\n"
-              "End map...............................\r\n");
+    EXPECT_EQ(ShowMapText(ExampleMap()), "Begin map...............................\r\n"
+                                         "Num. 'Time units':4 / Value-NoteDivisor: 64\r\n"
+                                         "Bar 1: ,2-15,3-15,4-15\r\n"
+                                         "Bar 2: Begin joining voices\r\n"
+                                         "End map...............................\r\n");
     EXPECT_EQ(ShowMapText(MapContents{}),
               "Begin map...............................\r\nNum. 'Time units': / Value-NoteDivisor: 64\r\n"
               "End map...............................\r\n");
@@ -38,16 +37,17 @@ TEST(ShowMap, ListsTheWorkedExample) {
 TEST(ShowVoices, ListsTheWorkedExample) {
     using namespace fixture;
     // Voice 1: C4 and E4 in bar 1, G4 with C5 opening bar 2; voice 2 only in the left hand's range.
-    auto piece = testing::ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 60, 480), note(0, 64, 480),
-                                                      on(0, 67), on(0, 72), off(960, 67), off(0, 72)}),
-                                               chunk({note(0, 40, 10)})}),
-                                    [] {
-                                        PieceSettings s;
-                                        s.RightHandVoices = "1";
-                                        s.LeftHandVoices = "2";
-                                        return s;
-                                    }(),
-                                    false);
+    auto piece = testing::ReadPiece(
+        file(480, {chunk({timeSignature(0, 2, 2), note(0, 60, 480), note(0, 64, 480), on(0, 67), on(0, 72),
+                          off(960, 67), off(0, 72)}),
+                   chunk({note(0, 40, 10)})}),
+        [] {
+            PieceSettings s;
+            s.RightHandVoices = "1";
+            s.LeftHandVoices = "2";
+            return s;
+        }(),
+        false);
     EXPECT_EQ(ShowVoicesText(*piece),
               "\r\n==============\r\nVoice: 1\r\n==============\r\n[[Bar 1=Cn4,En4,]]    [[Bar 2=Gn4Cn5,"
               "\r\n==============\r\nVoice: 2\r\n==============\r\n"  // never in the right hand: header only
@@ -70,7 +70,6 @@ TEST_F(ListingsInASession, ListingVoicesWhilePlayingLeavesThePositionAlone) {
     fake->deliver("Keys", {NoteOn(70, 100)});
     EXPECT_EQ(fake->sent("Synth"), Messages{NoteOn(62, 100)});  // the right hand plays on
 }
-
 
 }  // namespace
 }  // namespace brv

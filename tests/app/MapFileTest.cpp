@@ -42,10 +42,10 @@ TEST(MapFile, ReadsBackWhatItWrote) {
 
 TEST(MapFile, ReadsTheFlagsAsNumericFields) {
     const std::pair<const char*, std::vector<int>> cases[] = {
-        {"1\r\n\r\n64\r\n\r\n\r\n1,0\r\n", {1, 0}},          // two fields on one line
+        {"1\r\n\r\n64\r\n\r\n\r\n1,0\r\n", {1, 0}},              // two fields on one line
         {"1\r\n\r\n64\r\n\r\n\r\n  1  \r\n\r\n 1\r\n", {1, 1}},  // blanks and an empty line between
-        {"1\r\n\r\n64\r\n\r\n\r\n1 0\n", {1, 0}},            // a blank ends a field; LF alone ends a line
-        {"1\r\n\r\n64\r\n\r\n\r\n,1\r\n", {0, 1}},           // an empty field is 0
+        {"1\r\n\r\n64\r\n\r\n\r\n1 0\n", {1, 0}},                // a blank ends a field; LF alone ends a line
+        {"1\r\n\r\n64\r\n\r\n\r\n,1\r\n", {0, 1}},               // an empty field is 0
     };
     for (const auto& [text, flags] : cases) {
         MapContents map;
@@ -153,15 +153,17 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     port.log.clear();
     session->LoadMap();
     EXPECT_EQ(session->FitxerMap(), (dir / "long.map").string());
-    EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(), [&] {
-                  MapContents m;
-                  ReadMapFileText(text, m);
-                  return m;
-              }()) + ShowMapText([&] {
-                  MapContents m;
-                  ReadMapFileText(text, m);
-                  return m;
-              }()));
+    EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(),
+                                    [&] {
+                                        MapContents m;
+                                        ReadMapFileText(text, m);
+                                        return m;
+                                    }()) +
+                            ShowMapText([&] {
+                                MapContents m;
+                                ReadMapFileText(text, m);
+                                return m;
+                            }()));
     port.selected[Control::List2] = port.selected[Control::List3] = 0;
     port.answers = {"12", "9"};
     session->playback().GoToBar();
@@ -171,7 +173,6 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     session->LoadMap();
     EXPECT_EQ(port.messages.back(), "The map file could not be read: " + (dir / "nothing-here.map").string());
 }
-
 
 }  // namespace
 }  // namespace brv

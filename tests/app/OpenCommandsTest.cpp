@@ -57,10 +57,12 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
     EXPECT_TRUE(port.isChecked(Control::Option1));
     EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));
     // The map's 3 time units shaped the bars; its map text is in force.
-    EXPECT_NE(port.log.find("File map: " + (dir / "song.map").string() + "   1 measures ( Number of 'time units'=3 "
+    EXPECT_NE(port.log.find("File map: " + (dir / "song.map").string() +
+                            "   1 measures ( Number of 'time units'=3 "
                             "Value-NoteDivisor= 64 )\r\nBegin map"),
               std::string::npos);
-    EXPECT_NE(port.log.find("Processing midiXML file\r\nBass\r\nBar: 1 Duration of the bar = 3\r\n"), std::string::npos);
+    EXPECT_NE(port.log.find("Processing midiXML file\r\nBass\r\nBar: 1 Duration of the bar = 3\r\n"),
+              std::string::npos);
     EXPECT_EQ(steps(), 2);
     session->playState().with([](PlayState& s) {
         EXPECT_EQ(s.VoiceMapText[0], ",2-50");
@@ -80,9 +82,9 @@ TEST_F(OpenCommands, RefusesPathsWithSpacesAndOtherExtensions) {
     openMidi("/music/song.kar");
     port.fileChoices.push_back("/music/song.midi");
     session->OpenMidiXmlFile();  // a converted .midi gives .midixml, which MidiXML opening refuses
-    EXPECT_EQ(port.messages, (std::vector<std::string>{std::string(kSpaceInPathMessage),
-                                                       std::string(kNotMidiExtensionMessage),
-                                                       std::string(kNotMidiXmlExtensionMessage)}));
+    EXPECT_EQ(port.messages,
+              (std::vector<std::string>{std::string(kSpaceInPathMessage), std::string(kNotMidiExtensionMessage),
+                                        std::string(kNotMidiXmlExtensionMessage)}));
     EXPECT_EQ(steps(), 0);
     openMidi("");  // cancelled: the name is forgotten, nothing else changes
     EXPECT_EQ(session->piece().Fitxer, "");
@@ -113,7 +115,8 @@ TEST_F(OpenCommands, AFileNameIsNeverACommand) {
 TEST_F(OpenCommands, AConverterThatFailsOrIsMissingIsReportedNotWaitedFor) {
     openMidi(write("broken.mid", "MThd" + smf::be32(6) + smf::bytes("00 01 00 01 01 E0") + smf::track("00 3C 64")));
     ASSERT_FALSE(port.messages.empty());
-    EXPECT_EQ(port.messages.back().rfind("The MIDI file could not be converted.\r\ntomidxml: ", 0), 0u) << port.messages.back();
+    EXPECT_EQ(port.messages.back().rfind("The MIDI file could not be converted.\r\ntomidxml: ", 0), 0u)
+        << port.messages.back();
     EXPECT_NE(port.messages.back().find("running status with no previous status"), std::string::npos);
     EXPECT_EQ(port.label(Label::Label4), "");
 
@@ -121,7 +124,8 @@ TEST_F(OpenCommands, AConverterThatFailsOrIsMissingIsReportedNotWaitedFor) {
     port.messages.clear();
     openMidi(write("song.mid", twoStepsMidi()));
     ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].rfind("The MIDI file could not be converted.\r\nThe converter ", 0), 0u) << port.messages[0];
+    EXPECT_EQ(port.messages[0].rfind("The MIDI file could not be converted.\r\nThe converter ", 0), 0u)
+        << port.messages[0];
 }
 
 // A converter that takes its time: it writes the file only after being asked three times.

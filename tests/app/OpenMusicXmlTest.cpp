@@ -21,7 +21,9 @@ std::string twoParts() {
 
 TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     const std::string path = write("Air.xml", twoParts());
-    write("Air.map", " 7 \r\n4\r\n 64 \r\n\r\n,2-40\r\n\r\n\r\n\r\n\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    write(
+        "Air.map",
+        " 7 \r\n4\r\n 64 \r\n\r\n,2-40\r\n\r\n\r\n\r\n\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     port.fileChoices.push_back(path);
     session->OpenMusicXmlFile();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kMusicXmlNotice)});
@@ -71,7 +73,8 @@ TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
 
 TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
     const auto corpus = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no MusicXML corpus at " << corpus << ": nothing to check";
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no MusicXML corpus at " << corpus << ": nothing to check";
     port.selected[Control::List2] = port.selected[Control::List3] = 0;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -40,6 +40,5 @@ TEST_F(PieceOptions, TheMinimumNoteAndTimeUnitsReadThePieceAgain) {
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 0);
 }
 
-
 }  // namespace
 }  // namespace brv

@@ -75,7 +75,8 @@ std::size_t distinctOnsets(const std::string& path) {
                 if (n == u"chord") chord = true;
                 if (n == u"grace") grace = true;
                 if (n == u"rest") rest = true;
-                if (n == u"tie" && xml.attributes().value(QStringLiteral("type")) == QStringLiteral("stop")) tieStop = true;
+                if (n == u"tie" && xml.attributes().value(QStringLiteral("type")) == QStringLiteral("stop"))
+                    tieStop = true;
                 if (n == u"duration") duration = xml.readElementText().toDouble() / divisions;
             }
             double onset = chord ? lastOnset : position;

@@ -61,8 +61,8 @@ TEST(ReadMusicXml, FourCrotchetsMakeFourStepsAndTheReport) {
 
 TEST(ReadMusicXml, ChordsAndVoicesShareTheirStartInPitchOrder) {
     // A chord written E4 then C4; then a whole C4 in voice 1 against four crotchets E F G A of voice 2.
-    const auto chord = read(score(part("P1", measure("1", attributes(480) + note({.step = 'E'}) +
-                                                               note({.step = 'C', .chord = true}) + rest(1440)))));
+    const auto chord = read(score(part(
+        "P1", measure("1", attributes(480) + note({.step = 'E'}) + note({.step = 'C', .chord = true}) + rest(1440)))));
     EXPECT_EQ(presses(chord.read.piece), Texts{"Cn4En4-11-11"});
 
     const auto voices = read(score(part("P1", measure("1", attributes(480) + note({.duration = 1920}) + backup(1920) +
@@ -71,22 +71,24 @@ TEST(ReadMusicXml, ChordsAndVoicesShareTheirStartInPitchOrder) {
     EXPECT_EQ(releases(voices.read.piece), (Texts{"En4", "Fn4", "Gn4", "Cn4An4"}));
 
     // The same pitch in voices 2 and 1 at once: voice 1, written after, wins.
-    const auto same = read(score(part("P1", measure("1", attributes(1) + note({.duration = 4, .voice = 2}) + backup(4) +
-                                                              note({.duration = 4})))));
+    const auto same = read(score(part(
+        "P1", measure("1", attributes(1) + note({.duration = 4, .voice = 2}) + backup(4) + note({.duration = 4})))));
     EXPECT_EQ(presses(same.read.piece), Texts{"Cn4-11"});
 }
 
 TEST(ReadMusicXml, TiedNotesSoundOnAsOne) {
     // Half C4 tied to a crotchet C4, then D4.
-    const auto inBar = read(score(part("P1", measure("1", attributes(480) + note({.duration = 960, .extra = tieStart()}) +
-                                                              note({.extra = tieStop()}) + note({.step = 'D'})))));
+    const auto inBar =
+        read(score(part("P1", measure("1", attributes(480) + note({.duration = 960, .extra = tieStart()}) +
+                                               note({.extra = tieStop()}) + note({.step = 'D'})))));
     EXPECT_EQ(presses(inBar.read.piece), (Texts{"Cn4-11", "Dn4-11"}));
     EXPECT_EQ(releases(inBar.read.piece), (Texts{"Cn4", "Dn4"}));
 
     // A whole C4 tied over the barline, then a whole D4.
-    const auto across = read(score(part("P1", measure("1", attributes(480) + note({.duration = 1920, .extra = tieStart()})) +
-                                                  measure("2", note({.duration = 1920, .extra = tieStop()})) +
-                                                  measure("3", note({.step = 'D', .duration = 1920})))));
+    const auto across =
+        read(score(part("P1", measure("1", attributes(480) + note({.duration = 1920, .extra = tieStart()})) +
+                                  measure("2", note({.duration = 1920, .extra = tieStop()})) +
+                                  measure("3", note({.step = 'D', .duration = 1920})))));
     const Piece& p = across.read.piece;
     EXPECT_EQ(presses(p), (Texts{"Cn4-11", "Dn4-11"}));
     EXPECT_EQ(p.barStart(0, kPressKind, 2), 2);
@@ -96,8 +98,9 @@ TEST(ReadMusicXml, TiedNotesSoundOnAsOne) {
 
 TEST(ReadMusicXml, APickupIsBarZero) {
     const std::string text =
-        score(part("P1", "<measure implicit=\"yes\" number=\"0\">\n" + attributes(1, 4, 4) + note({.step = 'G', .octave = 3, .duration = 1}) +
-                             "</measure>\n" + measure("1", crotchets({'C'}, 1, 1) + note({.step = 'E', .duration = 3}))));
+        score(part("P1", "<measure implicit=\"yes\" number=\"0\">\n" + attributes(1, 4, 4) +
+                             note({.step = 'G', .octave = 3, .duration = 1}) + "</measure>\n" +
+                             measure("1", crotchets({'C'}, 1, 1) + note({.step = 'E', .duration = 3}))));
     const Piece& p = read(text).read.piece;
     EXPECT_EQ(presses(p), (Texts{"Gn3-11", "Cn4-11", "En4-11"}));
     EXPECT_EQ(p.barStart(0, kPressKind, 0), 1);
@@ -105,10 +108,11 @@ TEST(ReadMusicXml, APickupIsBarZero) {
 }
 
 TEST(ReadMusicXml, OverfullMeasuresAndGraceNotesAreNotStored) {
-    const auto r = read(score(part("P1", measure("12", attributes(1) + crotchets({'C', 'D', 'E', 'F', 'G'}, 1, 1)) +
-                                             measure("13", "<note>\n<grace/>\n<pitch>\n<step>B</step>\n<octave>5</octave>\n"
-                                                           "</pitch>\n<voice>7</voice>\n</note>\n" +
-                                                               note({.duration = 4})))));
+    const auto r =
+        read(score(part("P1", measure("12", attributes(1) + crotchets({'C', 'D', 'E', 'F', 'G'}, 1, 1)) +
+                                  measure("13", "<note>\n<grace/>\n<pitch>\n<step>B</step>\n<octave>5</octave>\n"
+                                                "</pitch>\n<voice>7</voice>\n</note>\n" +
+                                                    note({.duration = 4})))));
     EXPECT_EQ(presses(r.read.piece).size(), 5u);  // C D E F of bar 12, C of bar 13
     EXPECT_EQ(r.port.log.find("en el compàs 12 hi ha més notes\r\n") != std::string::npos, true);
     EXPECT_EQ(r.read.piece.VoiceCount, 1);  // the grace note's voice 7 does not count
@@ -116,9 +120,10 @@ TEST(ReadMusicXml, OverfullMeasuresAndGraceNotesAreNotStored) {
 
 TEST(ReadMusicXml, PartsShareBarsAndNumberTheirVoicesOnwards) {
     // Divisions 2 and 3: the common tick is a third of a crotchet, the first part's 1.5 ticks a division.
-    const std::string text = score(part("P1", measure("1", attributes(2) + note({.duration = 8}))) +
-                                   part("P2", measure("1", attributes(3) + note({.step = 'E', .octave = 3, .duration = 6}) +
-                                                               note({.step = 'G', .octave = 3, .duration = 6}))));
+    const std::string text =
+        score(part("P1", measure("1", attributes(2) + note({.duration = 8}))) +
+              part("P2", measure("1", attributes(3) + note({.step = 'E', .octave = 3, .duration = 6}) +
+                                          note({.step = 'G', .octave = 3, .duration = 6}))));
     const auto one = read(text);
     EXPECT_EQ(one.port.messages, Texts{std::string(kDivisionsConflictMessage)});
     EXPECT_EQ(presses(one.read.piece), (Texts{"En3Cn4-12-11", "Gn3-12"}));
@@ -142,7 +147,8 @@ TEST(ReadMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
         "<divisions>3</divisions>\n<measure-style>\n</measure-style>\n</attributes>\n"
         "<note default-x=\"1\">\n<pitch>\n<step>C</step>\n<octave>4</octave>\n</pitch>\n<duration>2</duration>\n"
         "<voice>1</voice>\n<time-modification>\n<actual-notes>3</actual-notes>\n</time-modification>\n</note>\n" +
-        note({.step = 'D', .duration = 2}) + note({.step = 'E', .duration = 8}) + "</measure>\n</part>\n</score-partwise>\n";
+        note({.step = 'D', .duration = 2}) + note({.step = 'E', .duration = 8}) +
+        "</measure>\n</part>\n</score-partwise>\n";
     const auto r = read(text);
     EXPECT_EQ(presses(r.read.piece), (Texts{"Cn4-11", "Dn4-11", "En4-11"}));
     EXPECT_EQ(r.read.piece.Title, "");  // its closing marker is missing
@@ -154,7 +160,8 @@ TEST(ReadMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
 TEST(ReadMusicXml, EveryPartIsReadOnceWhateverItsLayout) {
     // A part line that also opens its first measure, and a second part with no measure at all.
     const std::string text = "<score-partwise>\n<part id=\"P1\"><measure number=\"1\">\n" + attributes(1) +
-                             note({.duration = 4}) + "</measure>\n</part>\n<part id=\"P2\">\n</part>\n</score-partwise>\n";
+                             note({.duration = 4}) +
+                             "</measure>\n</part>\n<part id=\"P2\">\n</part>\n</score-partwise>\n";
     const auto r = read(text);
     EXPECT_EQ(presses(r.read.piece), Texts{"Cn4-11"});
 }
@@ -171,16 +178,17 @@ TEST(ReadMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
 
 TEST(ReadMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
     // Voice 95 keeps a three-character code; G9 is the top MIDI note; B double sharp 9 is above it.
-    const auto high = read(score(part("P1", measure("1", attributes(1) + note({.step = 'G', .octave = 9, .duration = 1, .voice = 95}) +
-                                                             note({.step = 'B', .octave = 9, .duration = 1, .alter = 2}) +
-                                                             rest(2)))));
+    const auto high = read(
+        score(part("P1", measure("1", attributes(1) + note({.step = 'G', .octave = 9, .duration = 1, .voice = 95}) +
+                                          note({.step = 'B', .octave = 9, .duration = 1, .alter = 2}) + rest(2)))));
     EXPECT_EQ(presses(high.read.piece), (Texts{"Gn9105"}));
     EXPECT_EQ(high.port.messages, Texts{std::string(kUnplayableNoteMessage)});
 
     // A beat type of 0 and a divisions of 0 are ignored; a file without divisions counts 1 a crotchet.
-    const auto zero = read(score(part("P1", measure("1", "<attributes>\n<divisions>0</divisions>\n<time>\n<beats>4</beats>\n"
-                                                         "<beat-type>0</beat-type>\n</time>\n</attributes>\n" +
-                                                         crotchets({'C', 'D'})))));
+    const auto zero =
+        read(score(part("P1", measure("1", "<attributes>\n<divisions>0</divisions>\n<time>\n<beats>4</beats>\n"
+                                           "<beat-type>0</beat-type>\n</time>\n</attributes>\n" +
+                                               crotchets({'C', 'D'})))));
     EXPECT_EQ(presses(zero.read.piece).size(), 0u);  // durations of 480 divisions of 1 overflow a 4/4 measure
     EXPECT_NE(zero.port.log.find("en el compàs 1 hi ha més notes"), std::string::npos);
     const auto none = read(score(part("P1", measure("1", note({.duration = 1}) + note({.step = 'D', .duration = 1})))));

@@ -85,9 +85,9 @@ public:
         }
         ::setenv("JACK_NO_START_SERVER", "1", 1);
         ::setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
-        m_pid = spawn({"/usr/bin/jackd", "-n", m_name, "-R", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "0",
-                       "-P", "0"},
-                      true);
+        m_pid = spawn(
+            {"/usr/bin/jackd", "-n", m_name, "-R", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "0", "-P", "0"},
+            true);
         for (int i = 0; i < 200; ++i) {
             if (run({"/usr/bin/jack_lsp", "-s", m_name}) == 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -208,14 +208,14 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     ASSERT_EQ(system.startInput(), kMidiOk);
 
     const std::vector<std::vector<unsigned char>> played = {
-        {0x91, 70, 100},  // a key on channel 1
-        {0xB2, 64, 127},  // sustain pedal on channel 2
+        {0x91, 70, 100},                       // a key on channel 1
+        {0xB2, 64, 127},                       // sustain pedal on channel 2
         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},  // system exclusive: never passed on
-        {0xF8},           // timing clock
-        {0xFA},           // start
-        {0xFE},           // active sensing
-        {0x81, 70, 40},   // key released
-        {0x91, 50, 50},   // the next key
+        {0xF8},                                // timing clock
+        {0xFA},                                // start
+        {0xFE},                                // active sensing
+        {0x81, 70, 40},                        // key released
+        {0x91, 50, 50},                        // the next key
     };
     for (const auto& m : played) keyboard.sendMessage(&m);
     ASSERT_TRUE(listener.waitFor(9)) << "only " << listener.received.size() << " messages arrived";
@@ -254,7 +254,8 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     MidiSystem& system = *ends.program;
     RecordingPort port;
     // Three 2/4 bars of one minim each: D4, E4, F4.
-    TextLineSource lines(file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
+    TextLineSource lines(
+        file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
     Session session(port, system, &lines);
     session.Load();
     port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
@@ -268,8 +269,8 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
         const std::vector<unsigned char> m = {status, note, velocity};
         keyboard.sendMessage(&m);
     };
-    session.playback().Start();   // 16 local control messages
-    key(0x90, 60, 100);            // D4
+    session.playback().Start();  // 16 local control messages
+    key(0x90, 60, 100);          // D4
     ASSERT_TRUE(listener.waitFor(17));
     port.answers = {"3"};
     session.playback().GoToBar();  // Stop: D4 silenced, local control on; Start again: local control off
@@ -283,11 +284,11 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(got[0], 0x7AB1u);   // local control off, channel 1 first ...
     EXPECT_EQ(got[15], 0x7AB0u);  // ... channel 0 last
     EXPECT_EQ(got[16], NoteOn(62, 100));
-    EXPECT_EQ(got[17], NoteOff(62));        // silenced by the Stop that navigation runs
-    EXPECT_EQ(got[18], 0x7F7AB1u);          // then local control back on
-    EXPECT_EQ(got[34], 0x7AB1u);            // playing again from bar 3
+    EXPECT_EQ(got[17], NoteOff(62));  // silenced by the Stop that navigation runs
+    EXPECT_EQ(got[18], 0x7F7AB1u);    // then local control back on
+    EXPECT_EQ(got[34], 0x7AB1u);      // playing again from bar 3
     EXPECT_EQ(got[50], NoteOn(65, 90));
-    EXPECT_EQ(got[51], NoteOff(65));        // Stop silences it
+    EXPECT_EQ(got[51], NoteOff(65));  // Stop silences it
     EXPECT_EQ(got.back(), 0x7F7AB0u);
     EXPECT_EQ(port.pane(Pane::Text3), "");
 }

@@ -14,9 +14,9 @@ using Messages = std::vector<ShortMessage>;
 
 // C4 with E4 (voices 1 and 2), then D4, F4, G4 in voice 1, one crotchet each, 4/4.
 std::shared_ptr<const Piece> scale() {
-    return ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 480), note(0, 65, 480),
-                                       note(0, 67, 480)}),
-                                chunk({note(0, 64, 480)})}));
+    return ReadPiece(file(
+        480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 480), note(0, 65, 480), note(0, 67, 480)}),
+              chunk({note(0, 64, 480)})}));
 }
 
 TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
@@ -60,7 +60,8 @@ TEST(KeyPressEngine, EachReleaseSilencesTheNextGroupWhicheverKeyIsLetGo) {
     EngineRig rig(scale());
     // A note-off of velocity 64 and a note-on of velocity 0 both release.
     rig.play({NoteOn(70, 80), NoteOn(72, 80), NoteOff(72, 64), NoteOn(70, 0)});
-    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 80), NoteOn(64, 80), NoteOn(62, 80), NoteOff(60), NoteOff(64), NoteOff(62)}));
+    EXPECT_EQ(rig.sent(),
+              (Messages{NoteOn(60, 80), NoteOn(64, 80), NoteOn(62, 80), NoteOff(60), NoteOff(64), NoteOff(62)}));
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.RightPressCount, 2);
         EXPECT_EQ(s.RightReleaseCount, 2);
@@ -100,8 +101,9 @@ TEST(KeyPressEngine, KeysPastTheLastStepAreSilentAndLeaveThePaneAlone) {
 }
 
 TEST(KeyPressEngine, VelocityIsTheKeysLessTheReductionHeldToTheVelocityByte) {
-    const std::tuple<int, int, int> cases[] = {  // key velocity, reduction, velocity sent
-        {90, 20, 72}, {1, 50, 0}, {101, 15, 85}, {100, 0, 100}, {100, 100, 0},
+    const std::tuple<int, int, int> cases[] = {
+        // key velocity, reduction, velocity sent
+        {90, 20, 72},    {1, 50, 0},    {101, 15, 85},   {100, 0, 100},  {100, 100, 0},
         {100, -50, 127}, {100, 150, 0}, {127, -27, 127}, {64, 32767, 0},
     };
     for (const auto& [velocity, reduction, sent] : cases) {

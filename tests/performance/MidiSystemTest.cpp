@@ -7,7 +7,8 @@ namespace {
 
 struct TwoBackends {
     TwoBackends() {
-        auto one = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"In A"}, std::vector<std::string>{"Synth"});
+        auto one =
+            std::make_unique<FakeMidiBackend>(std::vector<std::string>{"In A"}, std::vector<std::string>{"Synth"});
         auto two = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"In B", "In C"},
                                                      std::vector<std::string>{"Out B"});
         first = one.get();

@@ -25,7 +25,8 @@ std::string fourBars() {
 
 Messages localControl(int value) {
     Messages m;
-    for (int n = 1; n <= 16; ++n) m.push_back(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value)));
+    for (int n = 1; n <= 16; ++n)
+        m.push_back(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value)));
     return m;
 }
 
@@ -175,7 +176,7 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
     app.state([](PlayState& s) {
         EXPECT_EQ(s.VoiceReduction[1], 30);  // as playing from the start through bar 3 would have left it
         EXPECT_EQ(s.VoiceReduction[2], 50);
-        EXPECT_EQ(s.RightPressCount, 4);     // bar 3 begins at step 5
+        EXPECT_EQ(s.RightPressCount, 4);  // bar 3 begins at step 5
         EXPECT_EQ(s.BarCounter, 3);
     });
     app.fake->clearSent();
@@ -192,10 +193,10 @@ TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndBarsPastTheEndAskedAgain) {
     };
     // The piece has 5 bars: the last note-off opens bar 5.
     const Case cases[] = {
-        {{"2.5"}, 2, 0},          // halves to even
+        {{"2.5"}, 2, 0},  // halves to even
         {{"3.5"}, 4, 0},
-        {{"-3"}, 0, 0},           // below the piece: its start
-        {{""}, 0, 0},             // cancelled
+        {{"-3"}, 0, 0},  // below the piece: its start
+        {{""}, 0, 0},    // cancelled
         {{"6", "5000", "1e300", "4"}, 4, 3},
         {{"abc"}, 0, 0},
     };

@@ -19,14 +19,14 @@ TEST(ApplyBarBalance, SetsTheNamedVoicesOutright) {
     const Case cases[] = {
         {",2-15,3-15,4-15", {{2, 15}, {3, 15}, {4, 15}}},
         {",3-0", {{3, 0}}},
-        {",5", {{5, 5}}},                      // no hyphen: the percentage is read from the item's start
-        {",3,5-40", {{3, 40}, {5, 40}}},       // the first item's hyphen search runs past its comma
-        {",2-10,2-30", {{2, 30}}},             // the later item wins
-        {",2-12.5", {{2, 12}}},                // halves to even
-        {",2-13.5%", {{2, 14}}},               // trailing characters are not read
-        {"2-50", {}},                          // no comma, no item
-        {",101-50,-1-50", {}},                 // voices outside 0..100 change nothing
-        {",100-99999", {{100, 32767}}},        // held at the limits of a 16-bit number
+        {",5", {{5, 5}}},                 // no hyphen: the percentage is read from the item's start
+        {",3,5-40", {{3, 40}, {5, 40}}},  // the first item's hyphen search runs past its comma
+        {",2-10,2-30", {{2, 30}}},        // the later item wins
+        {",2-12.5", {{2, 12}}},           // halves to even
+        {",2-13.5%", {{2, 14}}},          // trailing characters are not read
+        {"2-50", {}},                     // no comma, no item
+        {",101-50,-1-50", {}},            // voices outside 0..100 change nothing
+        {",100-99999", {{100, 32767}}},   // held at the limits of a 16-bit number
         {",0--99999", {{0, -32768}}},
         {"", {}},
     };

@@ -8,9 +8,9 @@ namespace {
 
 TEST(NoteName, NamesEveryPitchClassAndOctave) {
     const std::pair<int, const char*> cases[] = {
-        {60, "Cn4"}, {61, "C#4"}, {62, "Dn4"}, {63, "Eb4"}, {64, "En4"},  {65, "Fn4"},  {66, "F#4"},
-        {67, "Gn4"}, {68, "Ab4"}, {69, "An4"}, {70, "Bb4"}, {71, "Bn4"},  {12, "Cn0"},  {127, "Gn9"},
-        {11, "Bn-1"}, {0, "Cn-1"}, {23, "Bn0"}, {-1, "Bn-2"},
+        {60, "Cn4"}, {61, "C#4"},  {62, "Dn4"},  {63, "Eb4"}, {64, "En4"}, {65, "Fn4"},
+        {66, "F#4"}, {67, "Gn4"},  {68, "Ab4"},  {69, "An4"}, {70, "Bb4"}, {71, "Bn4"},
+        {12, "Cn0"}, {127, "Gn9"}, {11, "Bn-1"}, {0, "Cn-1"}, {23, "Bn0"}, {-1, "Bn-2"},
     };
     for (const auto& [note, name] : cases) EXPECT_EQ(NoteName(note), name) << note;
 }
@@ -35,12 +35,12 @@ TEST(BuildHandStep, KeepsTheNotesOfTheHandInListOrder) {
         {"60-1,64-2,", {2, 2, 0, 0}, StepKind::Press, 0, "En4-12"},
         {"60-1,64-2,", all, StepKind::Release, 0, "Cn4En4"},
         {"60-3,", {1, 2, 0, 0}, StepKind::Press, 0, ""},
-        {"60-1,64-2,", {1, 1, 2, 2}, StepKind::Press, 1, "En4-12"},  // the left pass uses the left range
-        {"67-1,60-2,", all, StepKind::Press, 0, "Gn4Cn4-11-12"},     // no sorting by pitch
-        {"60-1,60-2,", all, StepKind::Press, 0, "Cn4Cn4-11-12"},     // the same note in two voices
-        {"60-1,0-1,64-1,", all, StepKind::Press, 0, "Cn4En4-11-11"}, // a later note 0 is skipped
-        {"60-95,", {1, 100, 0, 0}, StepKind::Press, 0, "Cn4105"},    // voices from 90 keep 3 characters
-        {"60-1,64-2", all, StepKind::Press, 0, "Cn4En4-11-12"},      // no closing comma
+        {"60-1,64-2,", {1, 1, 2, 2}, StepKind::Press, 1, "En4-12"},   // the left pass uses the left range
+        {"67-1,60-2,", all, StepKind::Press, 0, "Gn4Cn4-11-12"},      // no sorting by pitch
+        {"60-1,60-2,", all, StepKind::Press, 0, "Cn4Cn4-11-12"},      // the same note in two voices
+        {"60-1,0-1,64-1,", all, StepKind::Press, 0, "Cn4En4-11-11"},  // a later note 0 is skipped
+        {"60-95,", {1, 100, 0, 0}, StepKind::Press, 0, "Cn4105"},     // voices from 90 keep 3 characters
+        {"60-1,64-2", all, StepKind::Press, 0, "Cn4En4-11-12"},       // no closing comma
         {"", all, StepKind::Press, 0, ""},
     };
     for (const StepCase& c : cases) {
@@ -75,9 +75,9 @@ TEST(BuildHandStep, LeavesOutNotesThatNoCodeCanHoldAndSaysSoOnce) {
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kUnplayableNoteMessage)});
     // A voice above 100 has no loudness entry: left out when a range reaches it.
     EXPECT_EQ(BuildHandStep("60-101,62-100,", wide, StepKind::Press, 0, notices), "Dn4110");
-    EXPECT_EQ(port.messages, (std::vector<std::string>{std::string(kUnplayableNoteMessage),
-                                                       std::string(kVoiceOutOfRangeMessage),
-                                                       std::string(kManyVoicesMessage)}));
+    EXPECT_EQ(port.messages,
+              (std::vector<std::string>{std::string(kUnplayableNoteMessage), std::string(kVoiceOutOfRangeMessage),
+                                        std::string(kManyVoicesMessage)}));
 }
 
 TEST(SpreadChord, FilesEachEntryUnderItsPitch) {

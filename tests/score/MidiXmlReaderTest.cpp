@@ -55,8 +55,8 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 TEST(ReadMidiXml, BuildsStepsReleasesAndTheReport) {
     // Voice 1 plays C then D; voice 2 an E with C. The E ends by a note-on of velocity 0.
-    const auto r = read(file(480, {chunk({name(0, "Melody"), note(0, 60, 480), note(0, 62, 480)}),
-                                   chunk({on(0, 64), on(480, 64, 0)})}));
+    const auto r = read(file(
+        480, {chunk({name(0, "Melody"), note(0, 60, 480), note(0, 62, 480)}), chunk({on(0, 64), on(480, 64, 0)})}));
     EXPECT_EQ(presses(r.piece, 0), (Texts{"Cn4En4-11-12", "Dn4-11"}));
     EXPECT_EQ(releases(r.piece, 0), (Texts{"", "Cn4En4", "Dn4"}));
     EXPECT_EQ(r.piece.RightStepCount, 2);
@@ -77,13 +77,12 @@ TEST(ReadMidiXml, MergesNoteOnsWithinTheWindowOfTheGroupsFirstNote) {
         std::size_t steps;
     };
     const Case cases[] = {
-        {{0, 7}, 64, 1},       // 480 / 64 = 7 ticks
-        {{0, 8}, 64, 2},
-        {{5, 10}, 64, 2},      // 5 joins the group of tick 0 even though tick 0 holds nothing
-        {{0, 5, 10}, 64, 2},   // the window runs from the first note, not the previous one
-        {{0, 1}, 960, 2},      // a divisor above the ticks per crotchet merges nothing
-        {{0, 1}, 0, 2},        // nor does 0 (no division by zero) ...
-        {{0, 1}, -64, 2},      // ... or a negative divisor
+        {{0, 7}, 64, 1},                        // 480 / 64 = 7 ticks
+        {{0, 8}, 64, 2},     {{5, 10}, 64, 2},  // 5 joins the group of tick 0 even though tick 0 holds nothing
+        {{0, 5, 10}, 64, 2},                    // the window runs from the first note, not the previous one
+        {{0, 1}, 960, 2},                       // a divisor above the ticks per crotchet merges nothing
+        {{0, 1}, 0, 2},                         // nor does 0 (no division by zero) ...
+        {{0, 1}, -64, 2},                       // ... or a negative divisor
     };
     for (const Case& c : cases) {
         std::string events;
@@ -109,7 +108,8 @@ TEST(ReadMidiXml, WithoutTimeSignatureBarsFollowTheTimeUnitsFromTheFirstNote) {
 
     PieceSettings empty;
     empty.TimeUnitsPerBar = "";
-    const auto none = read(file(480, {chunk({note(0, 60, 100), note(1900, 62, 480)})}), empty);  // bar length 0: bars 1 and 2 at tick 0, then none
+    const auto none = read(file(480, {chunk({note(0, 60, 100), note(1900, 62, 480)})}),
+                           empty);  // bar length 0: bars 1 and 2 at tick 0, then none
     EXPECT_EQ(none.piece.LastBar, 2);
     EXPECT_EQ(barStarts(none.piece, 0), (Numbers{1, 1}));
     EXPECT_EQ(none.piece.RightStepCount, 2);
@@ -121,7 +121,9 @@ TEST(ReadMidiXml, ATrackWithoutNotesUsesNoVoice) {
     EXPECT_EQ(presses(r.piece, 0), Texts{"Cn4-11"});
     EXPECT_EQ(r.piece.VoiceCount, 1);
     EXPECT_EQ(r.piece.Title, "Rock & Roll");
-    EXPECT_EQ(r.port.log.rfind("Conductor\r\n Time signature:  3 / 4\r\nRock & Roll\r\nBar: 1 Duration of the bar = 3\r\n", 0), 0u);
+    EXPECT_EQ(r.port.log.rfind(
+                  "Conductor\r\n Time signature:  3 / 4\r\nRock & Roll\r\nBar: 1 Duration of the bar = 3\r\n", 0),
+              0u);
 }
 
 TEST(ReadMidiXml, HandsTakeTheirVoicesAndJoinedBarsGiveEverythingToTheRight) {
@@ -157,8 +159,8 @@ TEST(ReadMidiXml, HandsTakeTheirVoicesAndJoinedBarsGiveEverythingToTheRight) {
 TEST(ReadMidiXml, ANoteOffBelongsToTheLatestStepThatBeganBeforeIt) {
     // A note-off at tick 0 before any step goes to step 0; an off at the tick of a new step goes to
     // the step before it.
-    const auto r = read(file(480, {chunk({on(0, 50, 0), note(0, 60, 480), note(0, 62, 240)}),
-                                   chunk({note(240, 64, 240)})}));
+    const auto r =
+        read(file(480, {chunk({on(0, 50, 0), note(0, 60, 480), note(0, 62, 240)}), chunk({note(240, 64, 240)})}));
     EXPECT_EQ(presses(r.piece, 0), (Texts{"Cn4-11", "En4-12", "Dn4-11"}));
     EXPECT_EQ(releases(r.piece, 0), (Texts{"Dn3", "", "Cn4En4", "Dn4"}));
 }
@@ -174,15 +176,17 @@ TEST(ReadMidiXml, PlayingAllNotesSpreadsChordsLowestFirst) {
     EXPECT_EQ(r.port.messages, Texts{std::string(kNoRoomMessage)});
 
     // A chord on the last ticks still gives every note a step, past the last tick of the file.
-    const auto end = read(file(480, {chunk({on(0, 67), on(0, 60), on(0, 64), off(1, 67), off(0, 60), off(0, 64)})}), all);
+    const auto end =
+        read(file(480, {chunk({on(0, 67), on(0, 60), on(0, 64), off(1, 67), off(0, 60), off(0, 64)})}), all);
     EXPECT_EQ(presses(end.piece, 0), (Texts{"Cn4-11", "En4-11", "Gn4-11"}));
     EXPECT_TRUE(end.port.messages.empty());
 }
 
 TEST(ReadMidiXml, TimeSignaturesAreTakenStrictlyInTableOrder) {
     // 4/4 at 0, 3/4 at bar 2 (tick 1920); a later track's 2/4 at tick 0 is never reached.
-    const auto r = read(file(480, {chunk({timeSignature(0, 4, 2), timeSignature(1920, 3, 2)}),
-                                   chunk({timeSignature(0, 2, 2), note(0, 60, 1920), note(0, 62, 1440), note(0, 64, 1440)})}));
+    const auto r =
+        read(file(480, {chunk({timeSignature(0, 4, 2), timeSignature(1920, 3, 2)}),
+                        chunk({timeSignature(0, 2, 2), note(0, 60, 1920), note(0, 62, 1440), note(0, 64, 1440)})}));
     EXPECT_EQ(barStarts(r.piece, 0), (Numbers{1, 2, 3, 4}));
     EXPECT_EQ(count(r.port.log, "Bar:"), 2u);
     EXPECT_NE(r.port.log.find("Bar: 2 Duration of the bar = 3\r\n"), std::string::npos);
@@ -221,8 +225,9 @@ TEST(ReadMidiXml, StopsWithAMessageOnTextThatIsNoMidiXml) {
 }
 
 TEST(ReadMidiXml, SkipsEventsWhoseDataCannotBeReadAndSaysSoOnce) {
-    const auto r = read(file(480, {chunk({event(0, "NoteOn", " Channel=\"0\"/>"), event(0, "NoteOn", " Data=\"zz 40\"/>"),
-                                          event(-5, "TimeSignature", " Data=\"58 04\"/>"), note(0, 60, 480)})}));
+    const auto r =
+        read(file(480, {chunk({event(0, "NoteOn", " Channel=\"0\"/>"), event(0, "NoteOn", " Data=\"zz 40\"/>"),
+                               event(-5, "TimeSignature", " Data=\"58 04\"/>"), note(0, 60, 480)})}));
     EXPECT_EQ(presses(r.piece, 0), Texts{"Cn4-11"});
     EXPECT_EQ(r.port.messages, Texts{std::string(kUnreadableEventMessage)});
 }

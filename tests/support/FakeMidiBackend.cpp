@@ -68,8 +68,7 @@ std::unique_ptr<MidiInputDevice> FakeMidiBackend::openInput(const std::string& n
 }
 
 std::unique_ptr<MidiOutputDevice> FakeMidiBackend::openOutput(const std::string& name) {
-    if (m_refused.count(name) || std::find(m_outputs.begin(), m_outputs.end(), name) == m_outputs.end())
-        return nullptr;
+    if (m_refused.count(name) || std::find(m_outputs.begin(), m_outputs.end(), name) == m_outputs.end()) return nullptr;
     return std::make_unique<FakeOutputDevice>(m_shared, name);
 }
 

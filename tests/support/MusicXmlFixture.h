@@ -8,7 +8,8 @@ namespace brv::musicxml_fixture {
 
 inline std::string attributes(int divisions, int beats = 4, int beatType = 4) {
     return "<attributes>\n<divisions>" + std::to_string(divisions) + "</divisions>\n<time>\n<beats>" +
-           std::to_string(beats) + "</beats>\n<beat-type>" + std::to_string(beatType) + "</beat-type>\n</time>\n"
+           std::to_string(beats) + "</beats>\n<beat-type>" + std::to_string(beatType) +
+           "</beat-type>\n</time>\n"
            "</attributes>\n";
 }
 
@@ -35,7 +36,9 @@ inline std::string rest(int duration, int voice = 1) {
     return "<note>\n<rest/>\n<duration>" + std::to_string(duration) + "</duration>\n<voice>" + std::to_string(voice) +
            "</voice>\n</note>\n";
 }
-inline std::string backup(int duration) { return "<backup>\n<duration>" + std::to_string(duration) + "</duration>\n</backup>\n"; }
+inline std::string backup(int duration) {
+    return "<backup>\n<duration>" + std::to_string(duration) + "</duration>\n</backup>\n";
+}
 inline std::string forward(int duration) {
     return "<forward>\n<duration>" + std::to_string(duration) + "</duration>\n</forward>\n";
 }

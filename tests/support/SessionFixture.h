@@ -52,7 +52,9 @@ protected:
     decltype(auto) state(F&& f) {
         return session->playState().with(std::forward<F>(f));
     }
-    int steps() { return state([](PlayState& s) { return s.piece->RightStepCount; }); }
+    int steps() {
+        return state([](PlayState& s) { return s.piece->RightStepCount; });
+    }
 
     std::filesystem::path dir;
     FakeMidiBackend* fake = nullptr;
@@ -102,7 +104,9 @@ protected:
         openMidi(write(name, bytes));
         port.messages.clear();
     }
-    std::string map(int bar) { return state([bar](PlayState& s) { return s.VoiceMapText[bar]; }); }
+    std::string map(int bar) {
+        return state([bar](PlayState& s) { return s.VoiceMapText[bar]; });
+    }
 };
 
 }  // namespace brv::testing

@@ -37,7 +37,7 @@ inline std::string be32(std::uint32_t v) {
 }
 
 inline std::string header(int format, int tracks, int division) {
-    return "MThd" + be32(6) + std::string{char(format >> 8), char(format & 0xFF), char(tracks >> 8),
+    return "MThd" + be32(6) + std::string{char(format >> 8),   char(format & 0xFF), char(tracks >> 8),
                                           char(tracks & 0xFF), char(division >> 8), char(division & 0xFF)};
 }
 

@@ -92,14 +92,15 @@ TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
     o.file = "/nonexistent/score.xml";
     EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/score.xml");
     o.file = "notes.txt";
-    EXPECT_EQ(ReadPieceFile(o, r), "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file");
+    EXPECT_EQ(ReadPieceFile(o, r),
+              "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file");
 }
 
 TEST(PieceJson, FollowsTheContract) {
     using namespace fixture;
     const auto path = std::filesystem::temp_directory_path() / "brv-json-contract.xmid";
-    std::ofstream(path) << file(480, {chunk({name(0, "Tab\tand \"quote\""), on(0, 48, 0), note(0, 60, 480)}),
-                                      chunk({note(0, 64, 960)})});
+    std::ofstream(path) << file(
+        480, {chunk({name(0, "Tab\tand \"quote\""), on(0, 48, 0), note(0, 60, 480)}), chunk({note(0, 64, 960)})});
     ReadingOptions o;
     o.file = path.string();
     o.twoHands = true;
@@ -108,34 +109,33 @@ TEST(PieceJson, FollowsTheContract) {
     PieceReading r;
     ASSERT_EQ(ReadPieceFile(o, r), "");
     std::filesystem::remove(path);
-    EXPECT_EQ(PieceJson(r),
-              "{\n"
-              "  \"source\": \"midixml\",\n"
-              "  \"title\": \"Tab\\tand \\\"quote\\\"\",\n"
-              "  \"lastBar\": 1,\n"
-              "  \"voiceCount\": 2,\n"
-              "  \"barCounter\": 1,\n"
-              "  \"hands\": [\n"
-              "    {\n"
-              "      \"stepCount\": 1,\n"
-              "      \"press\": [\"\", \"Cn4-11\"],\n"
-              "      \"release\": [\"Cn3\", \"Cn4\"],\n"
-              "      \"barStartPress\": [0, 1],\n"
-              "      \"barStartRelease\": [0, 1]\n"
-              "    },\n"
-              "    {\n"
-              "      \"stepCount\": 1,\n"
-              "      \"press\": [\"\", \"En4-12\"],\n"
-              "      \"release\": [\"\", \"En4\"],\n"
-              "      \"barStartPress\": [0, 1],\n"
-              "      \"barStartRelease\": [0, 1]\n"
-              "    }\n"
-              "  ],\n"
-              "  \"log\": \"Tab\\tand \\\"quote\\\"\\r\\nBar: 1 Duration of the bar = 4\\r\\nNumber of "
-              "tracks/voices: 2\\r\\nMeasures: 1\\r\\n\",\n"
-              "  \"label4\": \"Midi File: brv-json-contract.xmid\",\n"
-              "  \"messages\": []\n"
-              "}\n");
+    EXPECT_EQ(PieceJson(r), "{\n"
+                            "  \"source\": \"midixml\",\n"
+                            "  \"title\": \"Tab\\tand \\\"quote\\\"\",\n"
+                            "  \"lastBar\": 1,\n"
+                            "  \"voiceCount\": 2,\n"
+                            "  \"barCounter\": 1,\n"
+                            "  \"hands\": [\n"
+                            "    {\n"
+                            "      \"stepCount\": 1,\n"
+                            "      \"press\": [\"\", \"Cn4-11\"],\n"
+                            "      \"release\": [\"Cn3\", \"Cn4\"],\n"
+                            "      \"barStartPress\": [0, 1],\n"
+                            "      \"barStartRelease\": [0, 1]\n"
+                            "    },\n"
+                            "    {\n"
+                            "      \"stepCount\": 1,\n"
+                            "      \"press\": [\"\", \"En4-12\"],\n"
+                            "      \"release\": [\"\", \"En4\"],\n"
+                            "      \"barStartPress\": [0, 1],\n"
+                            "      \"barStartRelease\": [0, 1]\n"
+                            "    }\n"
+                            "  ],\n"
+                            "  \"log\": \"Tab\\tand \\\"quote\\\"\\r\\nBar: 1 Duration of the bar = 4\\r\\nNumber of "
+                            "tracks/voices: 2\\r\\nMeasures: 1\\r\\n\",\n"
+                            "  \"label4\": \"Midi File: brv-json-contract.xmid\",\n"
+                            "  \"messages\": []\n"
+                            "}\n");
 }
 
 }  // namespace

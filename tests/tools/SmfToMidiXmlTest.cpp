@@ -15,8 +15,7 @@ namespace {
 using namespace smf;
 
 TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
-    const std::string file = header(1, 2, 480) +
-                             track(R"(00 FF 03 05 "Piano"        ; track name
+    const std::string file = header(1, 2, 480) + track(R"(00 FF 03 05 "Piano"        ; track name
                                       00 FF 58 04 03 02 18 08    ; 3/4
                                       00 FF 2F 00)") +
                              track(R"(00 C0 05                   ; program change
@@ -30,26 +29,25 @@ TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
                                       00 FF 2F 00)");
     const SmfConversion c = ConvertSmfToMidiXml(file);
     ASSERT_TRUE(c.ok()) << c.error;
-    EXPECT_EQ(c.text,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<MidiFile Format=\"1\" TrackCount=\"2\" Ticks=\"480\">\n"
-              "<TrackChunk>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"TrackName\" Data=\"03 05 50 69 61 6E 6F\">Piano</Event>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"TimeSignature\" Data=\"58 04 03 02 18 08\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n"
-              "</TrackChunk>\n"
-              "<TrackChunk>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"ProgramChange\" Channel=\"0\" Data=\"05\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 50\"/>\n"
-              "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOff\" Channel=\"0\" Data=\"40 40\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"ControlChange\" Channel=\"0\" Data=\"40 7F\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"PitchBend\" Channel=\"0\" Data=\"00 40\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"SysEx\" Data=\"03 7E 7F F7\"/>\n"
-              "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n"
-              "</TrackChunk>\n"
-              "</MidiFile>\n");
+    EXPECT_EQ(c.text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<MidiFile Format=\"1\" TrackCount=\"2\" Ticks=\"480\">\n"
+                      "<TrackChunk>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"TrackName\" Data=\"03 05 50 69 61 6E 6F\">Piano</Event>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"TimeSignature\" Data=\"58 04 03 02 18 08\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n"
+                      "</TrackChunk>\n"
+                      "<TrackChunk>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"ProgramChange\" Channel=\"0\" Data=\"05\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 50\"/>\n"
+                      "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOff\" Channel=\"0\" Data=\"40 40\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"ControlChange\" Channel=\"0\" Data=\"40 7F\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"PitchBend\" Channel=\"0\" Data=\"00 40\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"SysEx\" Data=\"03 7E 7F F7\"/>\n"
+                      "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n"
+                      "</TrackChunk>\n"
+                      "</MidiFile>\n");
 
     // And the reader takes from it what the file says.
     RecordingPort port;
@@ -102,7 +100,8 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
         {header(1, 1, 96) + "MTrk" + be32(100) + bytes("00 90 3C 64"),
          "truncated chunk: it declares 100 bytes but only 4 follow at byte 14"},
         {header(1, 1, 96) + bytes("4D 54"), "truncated chunk header at byte 14"},
-        {header(1, 1, 96) + track("FF FF FF FF 7F 90 3C 64"), "bad variable-length number (more than 4 bytes) at byte 22"},
+        {header(1, 1, 96) + track("FF FF FF FF 7F 90 3C 64"),
+         "bad variable-length number (more than 4 bytes) at byte 22"},
         {header(1, 1, 96) + track("00 3C 64"), "running status with no previous status at byte 23"},
         {header(1, 1, 96) + track("00 90 3C"), "truncated event at byte 22"},
         {header(1, 1, 96) + track("00 90 3C 64 00"), "truncated event at byte 26"},
@@ -122,8 +121,8 @@ TEST(EscapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
     const std::pair<std::string, std::string> cases[] = {
         {"Rock & Roll <live>", "Rock &amp; Roll &lt;live&gt;"},
         {"\"quoted\" 'single'", "&quot;quoted&quot; &apos;single&apos;"},
-        {"Caf\xE9", "Caf\xC3\xA9"},                         // Latin-1
-        {"Caf\xC3\xA9", "Caf\xC3\xA9"},                     // UTF-8 kept
+        {"Caf\xE9", "Caf\xC3\xA9"},      // Latin-1
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},  // UTF-8 kept
         {"line\r\nbreak\ttab", "line  break tab"},
         {"NoteOn NoteOff Data Ticks", "&#78;oteOn &#78;oteOff &#68;ata &#84;icks"},
         {"TrackName TimeSignature", "&#84;rackName &#84;imeSignature"},
@@ -146,9 +145,9 @@ TEST(ConvertSmfToMidiXml, ATrackNameCannotBecomeANote) {
 
 class ConvertSmfFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                (std::string("brv-convert-") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (std::string("brv-convert-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

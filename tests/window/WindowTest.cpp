@@ -110,18 +110,18 @@ private slots:
             for (QAction* a : bar[qsizetype(m)]->menu()->actions()) items << a->text();
             QCOMPARE(items, menus[m].second);
         }
-        for (const char* name : {"mnuOpenItem2", "mnuOpenItem3", "mnuOpenItem", "mapLoadItem", "mapSaveItem",
-                                 "mapSaveasItem", "mapShowItem", "ShowVoices", "TimeSignature", "NotaMinima",
-                                 "Note_Split"})
+        for (const char* name :
+             {"mnuOpenItem2", "mnuOpenItem3", "mnuOpenItem", "mapLoadItem", "mapSaveItem", "mapSaveasItem",
+              "mapShowItem", "ShowVoices", "TimeSignature", "NotaMinima", "Note_Split"})
             QVERIFY2(window.findChild<QAction*>(name), name);
         auto* dontMap = window.findChild<QAction*>("Dont_map");
         QVERIFY(dontMap && dontMap->isCheckable() && dontMap->isChecked());
 
         // Tab order, labels aside.
-        const QStringList order = {"Command1", "Command2", "Command3", "List2",    "List3",          "Text1",
-                                   "Command4", "Text2",    "Option1",  "Option2",  "Text3",          "Text4",
-                                   "Command8", "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3",
-                                   "Text5",    "Command_var_hands"};
+        const QStringList order = {"Command1",       "Command2", "Command3", "List2",    "List3",
+                                   "Text1",          "Command4", "Text2",    "Option1",  "Option2",
+                                   "Text3",          "Text4",    "Command8", "Command9", "CompasEnrera",
+                                   "CompasEndavant", "Check2",   "Check3",   "Text5",    "Command_var_hands"};
         QWidget* w = window.findChild<QWidget*>("Command1");
         for (const QString& name : order) {
             QCOMPARE(w->objectName(), name);
@@ -167,8 +167,7 @@ private slots:
         two.RightHandVoices = "1";
         two.LeftHandVoices = "2";
         window.session().publishPiece(testing::ReadPiece(
-            file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 74, 480)}),
-                       chunk({note(0, 48, 960)})}),
+            file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 74, 480)}), chunk({note(0, 48, 960)})}),
             two, false));
         window.session().setSplitNote(60);
         window.findChild<QListWidget*>("List2")->setCurrentRow(0);

@@ -157,7 +157,8 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     if (isMusicXml) {
         // The map is read after a MusicXML piece, so its line 1 decides the last bar.
         MusicXmlCarry carry;
-        MusicXmlReading read = ReadMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
+        MusicXmlReading read =
+            ReadMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
         reading.source = "musicxml";
         reading.piece = std::move(read.piece);
         if (map && map->LastBar) reading.piece.LastBar = *map->LastBar;
@@ -199,11 +200,9 @@ std::string PieceJson(const PieceReading& reading) {
         out += ",\n      \"release\": ";
         appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.release(hand, s)); });
         out += ",\n      \"barStartPress\": ";
-        appendJsonArray(out, bars + 1,
-                             [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
+        appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
         out += ",\n      \"barStartRelease\": ";
-        appendJsonArray(out, bars + 1,
-                             [&](int b) { out += std::to_string(piece.barStart(hand, kReleaseKind, b)); });
+        appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kReleaseKind, b)); });
         out += "\n    }";
     }
     out += "\n  ],\n  \"log\": ";
@@ -212,7 +211,7 @@ std::string PieceJson(const PieceReading& reading) {
     appendJsonString(out, reading.port.label(Label::Label4));
     out += ",\n  \"messages\": ";
     appendJsonArray(out, int(reading.port.messages.size()),
-                                 [&](int i) { appendJsonString(out, reading.port.messages[i]); });
+                    [&](int i) { appendJsonString(out, reading.port.messages[i]); });
     out += "\n}\n";
     return out;
 }

@@ -18,7 +18,8 @@ constexpr std::string_view kReaderMarkers[] = {"Ticks", "Data", "TrackName", "Ti
 
 class ParseError {
 public:
-    ParseError(std::string what, std::size_t offset) : message(std::move(what) + " at byte " + std::to_string(offset)) {}
+    ParseError(std::string what, std::size_t offset)
+        : message(std::move(what) + " at byte " + std::to_string(offset)) {}
     std::string message;
 };
 
