@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts its window.
+# Installs what is missing, builds the program and starts its window.
 # Usage: bash scripts/run.sh            (as root, or with sudo available; needs a desktop session)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test.
 # Usage: bash scripts/test.sh        (as root, or with sudo available)
 set -euo pipefail
 cd "$(dirname "$0")/.."
