@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <functional>
 #include <QtTest>
 
 namespace brv {
@@ -24,6 +26,30 @@ namespace {
 std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
     return MakeFakeMidiSystem({"Keys"}, {"Synth", "Other synth"}, fake);
 }
+
+std::string firstLine(std::string_view text) { return std::string(text.substr(0, text.find('\r'))); }
+
+// The real window with its dialogs answered at once and written down ("ask: <first line>",
+// "message: <first line>", "open: <filter>", "save: <filter>"), so a test sees every dialog an
+// operation opens.
+class ScriptedWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void showMessage(std::string_view text) override { dialogs.push_back("message: " + firstLine(text)); }
+    std::string ask(std::string_view prompt) override {
+        dialogs.push_back("ask: " + firstLine(prompt));
+        return {};
+    }
+    std::string chooseFileToOpen(std::string_view filter) override {
+        dialogs.push_back("open: " + std::string(filter));
+        return {};
+    }
+    std::string chooseFileToSave(std::string_view filter) override {
+        dialogs.push_back("save: " + std::string(filter));
+        return {};
+    }
+    std::vector<std::string> dialogs;
+};
 
 }  // namespace
 
@@ -128,6 +154,91 @@ private slots:
             w = w->nextInFocusChain();
             while (!order.contains(w->objectName()) && w != window.findChild<QWidget*>("Command1"))
                 w = w->nextInFocusChain();
+        }
+    }
+
+    // Each control and menu item runs its own operation, once: the dialogs it opens (in order) or,
+    // for those that open none, the one thing it changes.
+    void everyControlAndMenuItemRunsItsOperationOnce() {
+        using Dialogs = std::vector<std::string>;
+        const std::string noInput = "message: Please select an Input Device";
+        const std::string noFile = "message: First Open a File";
+        struct Row {
+            const char* name;
+            Dialogs dialogs;
+            std::function<void(ScriptedWindow&)> before = {};
+            std::function<bool(ScriptedWindow&)> after = {};
+        };
+        auto log = [](ScriptedWindow& w) { return w.findChild<QPlainTextEdit*>("Text2")->toPlainText(); };
+        const Row rows[] = {
+            {"Command1", {noInput}},
+            {"Command2",
+             {},
+             [](ScriptedWindow& w) { w.setEnabled(Control::Command2, true); },
+             [](ScriptedWindow& w) { return !w.findChild<QPushButton*>("Command2")->isEnabled(); }},
+            {"Command3", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
+            {"Command4", {"ask: Bar Number?", noInput}},
+            {"CompasEndavant", {noInput}},
+            {"CompasEnrera",
+             {noInput},
+             [](ScriptedWindow& w) { w.session().playState().with([](PlayState& s) { s.CurrentBar = 1; }); }},
+            {"Text5", {"message: Last bar is 0", noInput}},
+            {"Check2",
+             {},
+             {},
+             [](ScriptedWindow& w) {
+                 return w.session().playState().with([](PlayState& s) { return s.ShowNotesAndVoices; });
+             }},
+            {"Check3", {noFile}},
+            {"Option1", {noFile}},
+            {"Option2", {noFile}},
+            {"Command8", {noFile}},
+            {"Command_var_hands",
+             {"ask: Join all voices in specific bars."},
+             [](ScriptedWindow& w) { w.setEnabled(Control::Command_var_hands, true); }},
+            {"Command9", {"ask: Bar , Voice(-Voice) , % (to finish enter nothing)"}},
+            {"mnuOpenItem2", {"open: *.mid"}},
+            {"mnuOpenItem3", {"open: *.midxml"}},
+            {"mnuOpenItem",
+             {"message: If you have a music editor that imports MusicXML files and exports Midi files try "
+              "also doing this conversion. Probably the Midi file will work better with Brenvolada than "
+              "the MusicXML file.",
+              "open: *.xml"}},
+            {"mapLoadItem", {"open: *.map"}},
+            {"mapSaveItem", {"save: Metafiles *.map"}},
+            {"mapSaveasItem", {"save: Metafiles *.map"}},
+            {"mapShowItem", {}, {}, [&](ScriptedWindow& w) { return log(w).count("Begin map") == 1; }},
+            {"ShowVoices", {}, {}, [&](ScriptedWindow& w) { return log(w) == QStringLiteral("\n==============\n"); }},
+            {"TimeSignature",
+             {"ask: Number of 'time units' per bar (only if this information is not included in the file)", noFile}},
+            {"NotaMinima", {"ask: Minimum note/value (for midi/midixml files)", noFile}},
+            {"Note_Split", {"ask: Enter Split-Note number (when playing with two hands)"}},
+            {"Dont_map", {}, {}, [](ScriptedWindow& w) { return !w.isChecked(Control::Dont_map); }},
+        };
+        for (const Row& row : rows) {
+            FakeMidiBackend* fake = nullptr;
+            ScriptedWindow window(fakeMidi(fake));
+            window.show();
+            if (row.before) row.before(window);
+            QObject* target = window.findChild<QObject*>(QString::fromUtf8(row.name));
+            QVERIFY2(target, row.name);
+            if (auto* action = qobject_cast<QAction*>(target)) {
+                action->trigger();
+            } else if (auto* line = qobject_cast<QLineEdit*>(target)) {
+                QTest::keyClicks(line, QStringLiteral("3"));
+            } else {
+                auto* control = qobject_cast<QAbstractButton*>(target);
+                QVERIFY2(control && control->isEnabled(), row.name);
+                QTest::mouseClick(control, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            QVERIFY2(window.dialogs == row.dialogs,
+                     qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + QString::fromStdString([&] {
+                                    std::string all;
+                                    for (const auto& d : window.dialogs) all += "[" + d + "] ";
+                                    return all;
+                                }())));
+            if (row.after) QVERIFY2(row.after(window), row.name);
         }
     }
 
