@@ -16,6 +16,24 @@ void sendNote(PlayState& state, std::uint8_t status, int note, int velocity) {
     state.soundingNotes.set(std::size_t(note), status == 0x90 && velocity > 0);
 }
 
+// The pedal bit of controller `number` (64 sustain, 66 sostenuto, 67 soft), 0 for any other.
+std::uint8_t pedalBit(int number) {
+    switch (number) {
+    case 64: return kSustainPedal;
+    case 66: return kSostenutoPedal;
+    case 67: return kSoftPedal;
+    default: return 0;
+    }
+}
+
+// Remembers which pedals are down on which channel, so that silencing can lift them again.
+void notePedal(PlayState& state, ShortMessage message) {
+    if ((StatusOf(message) & 0xF0) != 0xB0) return;
+    const std::uint8_t bit = pedalBit(Data1Of(message));
+    std::uint8_t& down = state.pedalsDown[StatusOf(message) & 0x0F];
+    down = Data2Of(message) >= 64 ? std::uint8_t(down | bit) : std::uint8_t(down & ~bit);
+}
+
 }  // namespace
 
 void KeyPressEngine::OnMidiInput(ShortMessage message) {
@@ -25,15 +43,23 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
         if (status < 0x80 || status > 0x9F) {
             // Pedals, controllers, pitch bend and the rest keep their own channel.
             if (state.output) state.output->send(message);
+            notePedal(state, message);
             return;
         }
         const int key = Data1Of(message);
         const int velocity = Data2Of(message);
         const bool rightHand = key > state.SplitNote;
         const bool press = status >= 0x90 && velocity > 0;
+        const std::size_t keyIndex = std::size_t(status & 0x0F) * 128 + std::size_t(key);
         if (!press) {
+            // A key that went down before the last Start or jump: its release belongs to no step.
+            if (state.keysDown[keyIndex] == 0) return;
+            --state.keysDown[keyIndex];
             release(state, rightHand ? kRightHand : kLeftHand);
-        } else if (rightHand) {
+            return;
+        }
+        if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
+        if (rightHand) {
             pressRight(state, velocity);
         } else {
             const int step = ++state.LeftPressCount;
@@ -112,6 +138,14 @@ void KeyPressEngine::release(PlayState& state, int hand) {
 void ReleaseSoundingNotes(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0);
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        for (const int number : {64, 66, 67}) {
+            if (!(state.pedalsDown[channel] & pedalBit(number))) continue;
+            if (state.output)
+                state.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), std::uint8_t(number), 0));
+        }
+        state.pedalsDown[channel] = 0;
+    }
 }
 
 }  // namespace brv

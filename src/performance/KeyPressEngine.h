@@ -29,8 +29,10 @@ private:
     UserPort& m_panes;
 };
 
-// A note-off for every note the engine has sounded and not yet silenced, so nothing keeps ringing
-// on the synthesizer when playing stops or jumps. Call with the play state locked.
+// A note-off for every note the engine has sounded and not yet silenced, then, on each channel, the
+// sustain, sostenuto and soft pedals that a passed-through controller left down are lifted
+// (controller 64, 66, 67 to 0): nothing keeps ringing on the synthesizer when playing stops or
+// jumps. Call with the play state locked.
 void ReleaseSoundingNotes(PlayState& state);
 
 // The 35 hyphens that close the notes-and-voices lines of a step.

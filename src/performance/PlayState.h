@@ -4,7 +4,9 @@
 #include "VoiceBalance.h"
 #include "score/Piece.h"
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +36,17 @@ struct PlayState {
     bool inputEnabled = false;
     MidiSender* output = nullptr;    // where the engine sends; null sends nothing
     std::bitset<128> soundingNotes;  // notes the engine sounded on channel 0 and has not silenced
+    // Per key (channel * 128 + key), the presses the engine handled since the last Start or
+    // position change and no release has answered yet: only such a release counts, so a key held
+    // down across a Start or a jump cannot shift every later release group.
+    std::array<std::uint8_t, 16 * 128> keysDown{};
+    // Per channel, the pedals a passed-through controller put down and none has lifted yet
+    // (kSustainPedal, kSostenutoPedal, kSoftPedal bits), lifted again when the notes are silenced.
+    std::array<std::uint8_t, 16> pedalsDown{};
 };
+
+// The pedal bits of PlayState::pedalsDown.
+inline constexpr std::uint8_t kSustainPedal = 1, kSostenutoPedal = 2, kSoftPedal = 4;
 
 // The play state and its one mutex. Hold the lock for one message or one change, never across a
 // call that waits for the MIDI thread (closing an input device does).

@@ -8,6 +8,7 @@ namespace brv {
 
 void Playback::Start() {
     m_shared.with([](PlayState& s) {
+        s.keysDown.fill(0);
         s.BarCounter = 1;
         RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
@@ -53,6 +54,7 @@ bool Playback::StartPlaying() {
 void Playback::holdEngineAndSilence(bool resetPosition) {
     m_shared.with([resetPosition](PlayState& s) {
         s.inputEnabled = false;
+        s.keysDown.fill(0);
         ReleaseSoundingNotes(s);
         if (resetPosition) {
             s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
@@ -92,6 +94,7 @@ void Playback::PositionAtBar(int bar) {
     bar = std::clamp(bar, 0, kMaxBar);
     m_shared.with([bar](PlayState& s) {
         const Piece& piece = *s.piece;
+        s.keysDown.fill(0);
         s.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
         s.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
         s.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;

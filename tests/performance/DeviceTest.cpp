@@ -275,9 +275,10 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     port.answers = {"3"};
     session.playback().GoToBar();  // Stop: D4 silenced, local control on; Start again: local control off
     key(0x90, 60, 90);             // F4, the first step of bar 3
-    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 1));
+    key(0xB0, 64, 127);            // the sustain pedal goes down and stays down
+    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2));
     session.playback().Stop();
-    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 1 + 1 + 16));
+    ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2 + 2 + 16));
 
     std::lock_guard lock(listener.mutex);
     const Messages& got = listener.received;
@@ -288,7 +289,10 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(got[18], 0x7F7AB1u);    // then local control back on
     EXPECT_EQ(got[34], 0x7AB1u);      // playing again from bar 3
     EXPECT_EQ(got[50], NoteOn(65, 90));
-    EXPECT_EQ(got[51], NoteOff(65));  // Stop silences it
+    EXPECT_EQ(got[51], PackShortMessage(0xB0, 64, 127));
+    EXPECT_EQ(got[52], NoteOff(65));                    // Stop silences it
+    EXPECT_EQ(got[53], PackShortMessage(0xB0, 64, 0));  // and lifts the pedal before local control
+    EXPECT_EQ(got[54], 0x7F7AB1u);
     EXPECT_EQ(got.back(), 0x7F7AB0u);
     EXPECT_EQ(port.pane(Pane::Text3), "");
 }

@@ -1,4 +1,5 @@
 #include "support/EngineRig.h"
+#include "score/NoteCodes.h"
 #include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,71 @@ TEST(KeyPressEngine, ABarBeyondThePieceEndsItsWalkAtTheLastBar) {
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
 }
 
+// With every release matched by a press the engine saw, the k-th release of a hand silences its
+// k-th release group, whichever key it is: the same messages as a plain count of presses and
+// releases per hand gives, for any order.
+TEST(KeyPressEngine, MatchedReleasesCountAsBeforeInAnyOrder) {
+    // Right hand above G3 (55): C5 D5 E5 F5 G5 in voice 1; left hand C3 D3 E3 in voice 2.
+    PieceSettings two;
+    two.RightHandVoices = "1";
+    two.LeftHandVoices = "2";
+    const auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 480), note(0, 74, 480),
+                                                   note(0, 76, 480), note(0, 77, 480), note(0, 79, 480)}),
+                                            chunk({note(0, 48, 800), note(0, 50, 800), note(0, 52, 800)})}),
+                                 two, false);
+    struct Case {
+        const char* name;
+        Messages keys;
+    };
+    const Case cases[] = {
+        {"one key at a time", {NoteOn(70, 90), NoteOff(70), NoteOn(71, 90), NoteOff(71), NoteOn(72, 90), NoteOff(72)}},
+        {"overlapping", {NoteOn(70, 90), NoteOn(72, 80), NoteOff(70), NoteOn(74, 70), NoteOff(72), NoteOff(74)}},
+        {"released in reverse",
+         {NoteOn(70, 90), NoteOn(72, 80), NoteOn(74, 70), NoteOff(74), NoteOff(72), NoteOff(70)}},
+        {"both hands interleaved",
+         {NoteOn(70, 90), NoteOn(40, 60), NoteOff(70), NoteOn(41, 61), NoteOff(40), NoteOn(71, 91), NoteOff(41),
+          NoteOff(71)}},
+        {"note-on of velocity 0 and other channels",
+         {NoteOn(70, 90, 2), NoteOn(40, 60, 5), NoteOn(70, 0, 2), NoteOn(70, 50), NoteOff(40, 0, 5), NoteOn(70, 0)}},
+        {"same key on two channels", {NoteOn(70, 90, 1), NoteOn(70, 80, 2), NoteOff(70, 0, 2), NoteOff(70, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        EngineRig rig(piece, 55);
+        rig.play(c.keys);
+        // The count: k-th press of a hand sounds press text k, k-th release its release text k.
+        Messages expected;
+        int presses[2] = {0, 0}, releases[2] = {0, 0};
+        for (ShortMessage m : c.keys) {
+            const int hand = Data1Of(m) > 55 ? kRightHand : kLeftHand;
+            const bool press = (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
+            const int step = press ? ++presses[hand] : ++releases[hand];
+            if (step > piece->stepCount(hand)) continue;
+            const std::string_view text = press ? piece->press(hand, step) : piece->release(hand, step);
+            const std::size_t codes = press ? text.size() / 2 : text.size();
+            for (std::size_t i = 0; i + 3 <= codes; i += 3)
+                expected.push_back(press ? NoteOn(NoteNumber(text.substr(i, 3)), Data2Of(m))
+                                         : NoteOff(NoteNumber(text.substr(i, 3))));
+        }
+        EXPECT_EQ(rig.sent(), expected) << c.name;
+    }
+}
+
+// A key already down when playing started (or the position moved) is released later: that release
+// is passed over, and every later release still silences its own group.
+TEST(KeyPressEngine, AReleaseOfAKeyNeverSeenGoingDownIsPassedOver) {
+    EngineRig rig(scale());
+    rig.state([](PlayState& s) { s.inputEnabled = false; });
+    rig.play({NoteOn(40, 100)});  // held while Start is pressed
+    rig.state([](PlayState& s) { s.inputEnabled = true; });
+    rig.play({NoteOn(70, 100), NoteOff(40), NoteOff(70, 0, 3)});  // and a key of another channel
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
+    rig.state([](PlayState& s) { EXPECT_EQ(s.RightReleaseCount, 0); });
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 on");
+    rig.fake->clearSent();
+    rig.play({NoteOff(70), NoteOn(70, 100), NoteOff(70)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64), NoteOn(62, 100), NoteOff(62)}));
+}
+
 TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
     auto piece = std::make_shared<Piece>();
     piece->appendPress(kRightHand, 1, "Bx9Cn4115-95");  // MIDI 133 in voice 105; C4 in voice 85
@@ -198,17 +264,22 @@ TEST(KeyPressEngine, IgnoresEverythingWhileInputIsHeldOff) {
     EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
 }
 
-TEST(KeyPressEngine, ReleasesEveryNoteStillSounding) {
+TEST(KeyPressEngine, ReleasesEveryNoteStillSoundingThenLiftsThePedalsLeftDown) {
     EngineRig rig(scale());
     rig.play({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100), NoteOff(70)});  // C E, D, F; C E released
+    rig.play({PackShortMessage(0xB3, 64, 127), PackShortMessage(0xB0, 66, 100), PackShortMessage(0xB0, 67, 64),
+              PackShortMessage(0xB0, 67, 63), PackShortMessage(0xB5, 64, 10), PackShortMessage(0xB0, 7, 127)});
     rig.fake->clearSent();
     rig.state([](PlayState& s) { ReleaseSoundingNotes(s); });
-    EXPECT_EQ(rig.sent(), (Messages{NoteOff(62), NoteOff(65)}));
+    // Sustain on channel 3 and sostenuto on channel 0 are still down; the soft pedal was lifted.
+    EXPECT_EQ(rig.sent(),
+              (Messages{NoteOff(62), NoteOff(65), PackShortMessage(0xB0, 66, 0), PackShortMessage(0xB3, 64, 0)}));
+    rig.fake->clearSent();
     rig.state([](PlayState& s) {
         EXPECT_TRUE(s.soundingNotes.none());
         ReleaseSoundingNotes(s);
     });
-    EXPECT_EQ(rig.sent().size(), 2u);
+    EXPECT_TRUE(rig.sent().empty());  // nothing twice
 }
 
 TEST(KeyPressEngine, KeepsWithTheWindowThreadChangingTheStateMeanwhile) {

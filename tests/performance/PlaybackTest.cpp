@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brv {
 namespace {
 
@@ -257,6 +259,67 @@ TEST(NextAndPreviousBar, StepFromTheBarAnnouncedLast) {
     app.session->playback().NextBar();
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 0);
     EXPECT_TRUE(app.playing());
+}
+
+// A key held down while "Start playing" or ">" is pressed is let go later: that release is passed
+// over, so every later release silences the notes of its own step and nothing is left sounding.
+TEST(HeldKeys, AKeyHeldAcrossStartOrAJumpShiftsNoRelease) {
+    for (const bool jump : {false, true}) {
+        App app;
+        app.open();
+        app.selectDevices();
+        app.keys({NoteOn(40, 100)});  // before Start: the input is closed, the engine never sees it
+        app.session->playback().Start();
+        if (jump) {
+            app.keys({NoteOn(41, 100)});
+            app.session->playback().NextBar();  // ">" while key 41 is still down
+        }
+        app.keys({NoteOff(40), NoteOff(41)});
+        const int firstStep = app.state([](PlayState& s) { return s.RightPressCount; }) + 1;
+        EXPECT_EQ(app.state([](PlayState& s) { return s.RightReleaseCount; }), firstStep - 1) << jump;
+        const int steps = app.state([](PlayState& s) { return s.piece->RightStepCount; });
+        for (int step = firstStep; step <= steps; ++step) {
+            app.fake->clearSent();
+            app.keys({NoteOn(70, 100), NoteOff(70)});
+            // Voice 1 moves every step: each release silences at least the note its press began.
+            const Messages sent = app.sent();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_NE(std::find(sent.begin(), sent.end(), NoteOff(Data1Of(sent.front()))), sent.end())
+                << "step " << step << (jump ? " after >" : " after Start");
+        }
+        app.state([&](PlayState& s) {
+            EXPECT_TRUE(s.soundingNotes.none()) << jump;
+            EXPECT_EQ(s.RightReleaseCount, steps) << jump;
+        });
+    }
+}
+
+// Pedals pass through; Stop, Exit and every jump lift those still down, after the note-offs and
+// before local control goes back on.
+TEST(Pedals, StopExitAndJumpsLiftThePedalsLeftDown) {
+    const Messages pedalsOff{PackShortMessage(0xB0, 66, 0), PackShortMessage(0xB2, 64, 0)};
+    auto afterNotesBeforeLocalControl = [&](const Messages& sent) {
+        Messages expected{NoteOff(48), NoteOff(60)};
+        expected.insert(expected.end(), pedalsOff.begin(), pedalsOff.end());
+        for (ShortMessage m : localControl(127)) expected.push_back(m);
+        return sent == expected;
+    };
+    enum class End { Stop, Exit, Next };
+    for (const End end : {End::Stop, End::Exit, End::Next}) {
+        App app;
+        app.open();
+        app.selectDevices();
+        app.session->playback().Start();
+        app.keys({NoteOn(70, 100), PackShortMessage(0xB2, 64, 127), PackShortMessage(0xB0, 66, 127),
+                  PackShortMessage(0xB0, 67, 127), PackShortMessage(0xB0, 67, 0)});
+        app.fake->clearSent();
+        if (end == End::Stop) app.session->playback().Stop();
+        if (end == End::Exit) app.session->Unload();
+        if (end == End::Next) app.session->playback().NextBar();
+        Messages sent = app.sent();
+        if (end == End::Next) sent.resize(sent.size() - localControl(0).size());  // playing again from bar 1
+        EXPECT_TRUE(afterNotesBeforeLocalControl(sent)) << int(end);
+    }
 }
 
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {
