@@ -545,7 +545,7 @@ private:
     void gridToSteps(int hand) {
         Piece& piece = m_result.piece;
         const HandGrid& grid = m_grids[hand];
-        int K = 0, R = 0;
+        int K = 0;
         const long lastBar = clampedLong(std::max(0.0, m_measureNumber));
         const long lastTick = clampedLong(std::floor(m_gridLength));
         // Bars are walked in order: every bar of the table (their starts are recorded), and beyond it
@@ -561,44 +561,27 @@ private:
             auto it = grid.find(bar);
             return it == grid.end() ? nullptr : &it->second;
         };
+        // A note's end is filed with the step that sounds when it comes: the last one begun strictly
+        // before its place, as a MIDI file's note-off is. Ends on a barline are met at tick 0 of the
+        // next bar, before that bar's first step begins.
         for (const long b : bars) {
-            bool skipNextRelease = false;
             if (b <= kMaxBar) {
                 piece.BarStart[hand][kPressKind][b] = K + 1;
-                piece.BarStart[hand][kReleaseKind][b] = R + 1;
+                piece.BarStart[hand][kReleaseKind][b] = K + 1;
             }
             if (const BarCells* cells = cellsOf(b)) {
                 for (const auto& [t, cell] : *cells) {
                     if (t > lastTick) break;
-                    bool restOnlyOnset = false;
-                    if (!cell.on.empty()) {
-                        if (!hasRealCode(cell.on)) {
-                            restOnlyOnset = true;
-                        } else {
-                            ++K;
-                            piece.PressText[hand].resize(std::size_t(K) + 1);
-                            piece.PressText[hand][K] = cell.on + cell.voice;
-                        }
+                    if (t > 0) fileEnds(hand, K, cell.off);
+                    if (hasRealCode(cell.on)) {
+                        ++K;
+                        piece.PressText[hand].resize(std::size_t(K) + 1);
+                        piece.PressText[hand][K] = cell.on + cell.voice;
                     }
-                    if (t > 0 && !cell.off.empty()) {
-                        if (!skipNextRelease && hasRealCode(cell.off)) {
-                            ++R;
-                            setRelease(hand, R, cell.off);
-                        }
-                        skipNextRelease = false;
-                    }
-                    if (restOnlyOnset) skipNextRelease = true;
-                    if (K > R + 1) catchUpRelease(hand, K, R);
                 }
             }
-            if (!skipNextRelease) {
-                if (const BarCells* next = cellsOf(b + 1)) {
-                    auto zero = next->find(0);
-                    if (zero != next->end() && !zero->second.off.empty()) {
-                        ++R;
-                        setRelease(hand, R, zero->second.off);
-                    }
-                }
+            if (const BarCells* next = cellsOf(b + 1)) {
+                if (auto zero = next->find(0); zero != next->end()) fileEnds(hand, K, zero->second.off);
             }
         }
         if (hand == kRightHand) {
@@ -616,18 +599,15 @@ private:
         column[r] = text;
     }
 
-    // Two steps began with no note ending between them: the newest release is filled in advance
-    // with the notes of the steps that no release of their own covers.
-    void catchUpRelease(int hand, int K, int& R) {
-        Piece& piece = m_result.piece;
-        std::string text;
-        for (int r = R; r <= K; ++r) {
-            const std::string_view release = piece.release(hand, r);
-            const std::string_view press = piece.press(hand, r);
-            if (release.empty() || press.find(release) == npos) text.append(press.substr(0, press.size() / 2));
+    // The real notes of `codes` (rests aside) join release text `step`.
+    void fileEnds(int hand, int step, const std::string& codes) {
+        auto& column = m_result.piece.ReleaseText[hand];
+        for (std::size_t i = 0; i + 3 <= codes.size(); i += 3) {
+            const std::string_view code = std::string_view(codes).substr(i, 3);
+            if (code == kRestCode) continue;
+            if (column.size() <= std::size_t(step)) column.resize(std::size_t(step) + 1);
+            column[step].append(code);
         }
-        setRelease(hand, K, text);
-        ++R;
     }
 
     void sortStepByPitch(int hand, int s) {
@@ -661,17 +641,41 @@ private:
         setRelease(hand, s, sortedRelease);
     }
 
-    // A note still held when a later bar starts is released with the key of that bar's first step.
+    // A note still held when a later bar starts is released with the key of that bar's first step,
+    // unless a release of its own comes before the same pitch is struck again: a note tied over the
+    // barline sounds on until then. A strike of the pitch in that first step itself does not count
+    // (the held note and the new one end together at the first release of the pitch).
     void flushHeldNotes(int hand) {
         Piece& piece = m_result.piece;
+        const int steps = piece.stepCount(hand);
+        // For each pitch, the steps that strike it and the steps whose release silences it.
+        std::array<std::vector<int>, kHighestPlayableNote + 1> struck, silenced;
+        auto eachPitch = [](std::string_view codes, auto use) {
+            for (std::size_t x = 0; x + 3 <= codes.size(); x += 3) {
+                const int n = NoteNumber(codes.substr(x, 3));
+                if (n >= 0 && n <= kHighestPlayableNote) use(n, codes.substr(x, 3));
+            }
+        };
+        for (int i = 1; i <= steps; ++i) {
+            const std::string_view press = piece.press(hand, i);
+            eachPitch(press.substr(0, press.size() / 2), [&](int n, std::string_view) { struck[n].push_back(i); });
+            eachPitch(piece.release(hand, i), [&](int n, std::string_view) { silenced[n].push_back(i); });
+        }
+        auto firstAtOrAfter = [](const std::vector<int>& list, int step) {
+            const auto it = std::lower_bound(list.begin(), list.end(), step);
+            return it == list.end() ? std::numeric_limits<int>::max() : *it;
+        };
         std::array<std::pair<int, std::string>, kHighestPlayableNote + 1> held{};  // bar struck, code
         int barCounter = 1;
-        for (int i = 1; i <= piece.stepCount(hand); ++i) {
+        for (int i = 1; i <= steps; ++i) {
             if (piece.barStart(hand, kPressKind, barCounter) == i) {
                 ++barCounter;
                 std::string flushed;
                 for (int p = 19; p <= kHighestPlayableNote; ++p) {
-                    if (held[p].first > 0 && held[p].first < barCounter) {
+                    if (held[p].first <= 0 || held[p].first >= barCounter) continue;
+                    const int ownRelease = firstAtOrAfter(silenced[p], i);
+                    const int nextStrike = firstAtOrAfter(struck[p], i + 1);
+                    if (ownRelease == std::numeric_limits<int>::max() || nextStrike <= ownRelease) {
                         flushed += held[p].second;
                         held[p] = {};
                     }
@@ -679,15 +683,10 @@ private:
                 if (!flushed.empty()) setRelease(hand, i, std::string(piece.release(hand, i)) + flushed);
             }
             const std::string_view press = piece.press(hand, i);
-            for (std::size_t x = 0; x + 3 <= press.size() / 2; x += 3) {
-                const int n = NoteNumber(press.substr(x, 3));
-                if (n >= 0 && n <= kHighestPlayableNote) held[n] = {barCounter, std::string(press.substr(x, 3))};
-            }
-            const std::string_view release = piece.release(hand, i);
-            for (std::size_t x = 0; x + 3 <= release.size(); x += 3) {
-                const int n = NoteNumber(release.substr(x, 3));
-                if (n >= 0 && n <= kHighestPlayableNote) held[n] = {};
-            }
+            eachPitch(press.substr(0, press.size() / 2), [&](int n, std::string_view code) {
+                held[n] = {barCounter, std::string(code)};
+            });
+            eachPitch(piece.release(hand, i), [&](int n, std::string_view) { held[n] = {}; });
         }
         piece.BarCounter = barCounter;
     }

@@ -96,6 +96,23 @@ TEST(ReadMusicXml, TiedNotesSoundOnAsOne) {
     EXPECT_NE(p.release(0, 1).find("Cn4"), std::string::npos);
 }
 
+// A note's end is filed with the step sounding when it comes, as the MIDI road files a note-off:
+// a long note under moving voices, and one tied over the barline, sound until their own end.
+TEST(ReadMusicXml, EachNoteEndsWithTheStepSoundingWhenItEnds) {
+    auto crotchets = [](std::string steps) {
+        std::string text;
+        for (char step : steps) text += note({.step = step, .octave = 5, .voice = 2});
+        return text;
+    };
+    const auto read1 = read(score(
+        part("P1", measure("1", attributes(480) + note({.duration = 1920, .extra = tieStart()}) + backup(1920) +
+                                    crotchets("EFGA")) +
+                       measure("2", note({.duration = 1920, .extra = tieStop()}) + backup(1920) + crotchets("BCDE")))));
+    const Piece& p = read1.read.piece;
+    EXPECT_EQ(releases(p), (Texts{"En5", "Fn5", "Gn5", "An5", "Bn5", "Cn5", "Dn5", "Cn4En5"}));
+    for (int bar = 0; bar <= 2; ++bar) EXPECT_EQ(p.barStart(0, kReleaseKind, bar), p.barStart(0, kPressKind, bar));
+}
+
 TEST(ReadMusicXml, APickupIsBarZero) {
     const std::string text =
         score(part("P1", "<measure implicit=\"yes\" number=\"0\">\n" + attributes(1, 4, 4) +
