@@ -33,11 +33,13 @@ struct OpenPiece {
 // key-press engine, playback, the file readers, and the open piece with its map name. The Session
 // owns the parts; every operation takes this and runs on the window thread.
 struct AppContext {
-    AppContext(UserPort& userPort, SharedPlayState& playState, Playback& play, LineSource& fileLines,
-               ConverterRunner& midiConverter)
-        : port(userPort), shared(playState), playback(play), lines(fileLines), converter(midiConverter) {}
+    AppContext(UserPort& userPort, MidiSystem& midiSystem, SharedPlayState& playState, Playback& play,
+               LineSource& fileLines, ConverterRunner& midiConverter)
+        : port(userPort), midi(midiSystem), shared(playState), playback(play), lines(fileLines),
+          converter(midiConverter) {}
 
     UserPort& port;
+    MidiSystem& midi;
     SharedPlayState& shared;
     Playback& playback;
     LineSource& lines;

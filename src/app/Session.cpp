@@ -9,14 +9,13 @@ Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterR
     : m_port(port), m_midi(midi), m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
       m_ownConverter(converter ? nullptr : std::make_unique<ProcessConverterRunner>(std::move(programDir))),
       m_engine(m_shared, port), m_playback(port, midi, m_shared, m_engine),
-      m_app(port, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter) {}
+      m_app(port, midi, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter) {}
 
-void Session::Load() {
+void Session::Load(const DeviceChoice& devices) {
     m_port.setEnabled(Control::Command2, false);
     m_port.setEnabled(Control::Command_var_hands, false);
-    m_midi.enumerate();
-    m_port.setListItems(Control::List2, m_midi.inputNames());
-    m_port.setListItems(Control::List3, m_midi.outputNames());
+    ListDevices(m_app, devices);
+    if (m_midi.statusText() == kNoMidiSystemMessage) m_port.insertLog(std::string(kNoMidiSystemMessage) + "\r\n");
     m_app.piece.settings = PieceSettings{};
     m_app.setSplitNote(LeadingNumber(m_app.piece.settings.SplitNoteText));
 }

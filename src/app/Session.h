@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "BalanceEditor.h"
 #include "ConverterRunner.h"
+#include "Devices.h"
 #include "HandAssignment.h"
 #include "Listings.h"
 #include "MapFile.h"
@@ -27,8 +28,9 @@ public:
     Session(UserPort& port, MidiSystem& midi, LineSource* lines = nullptr, ConverterRunner* converter = nullptr,
             std::string programDir = {});
 
-    // Window load: idle state, device lists in device order, start-up settings.
-    void Load();
+    // Window load: idle state, device lists in device order with the devices of the last run
+    // selected, start-up settings.
+    void Load(const DeviceChoice& devices = {});
     // Exit, or the window closing.
     void Unload() { m_playback.CloseDown(); }
 
@@ -46,6 +48,11 @@ public:
     void EditVoiceBalance() { brv::EditVoiceBalance(m_app); }    // "Voice balance (map)"
     void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value"
     void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature"
+
+    void RefreshDevices() { brv::RefreshDevices(m_app); }  // Options > "Refresh MIDI devices"
+    bool CheckDevices() { return brv::CheckDevices(m_app); }
+    void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
+    DeviceChoice chosenDevices() { return ChosenDevices(m_app); }
 
     void LoadMap() { brv::LoadMap(m_app); }
     void SaveMap() { brv::SaveMap(m_app); }

@@ -1,5 +1,7 @@
 #include "MidiDevices.h"
 
+#include <algorithm>
+
 namespace brv {
 
 MidiSystem::~MidiSystem() {
@@ -26,6 +28,7 @@ int MidiSystem::openInput(int deviceNumber, MidiInputCallback callback) {
     if (deviceNumber < 0 || std::size_t(deviceNumber) >= m_inputs.size()) return MidiResult = kMidiNoDevice;
     const Entry& e = m_inputs[std::size_t(deviceNumber)];
     m_in = e.backend->openInput(e.name, std::move(callback));
+    m_openIn = m_in ? e : Entry{nullptr, {}};
     return MidiResult = m_in ? kMidiOk : kMidiDeviceError;
 }
 
@@ -36,6 +39,8 @@ int MidiSystem::openOutput(int deviceNumber) {
     auto device = e.backend->openOutput(e.name);
     std::lock_guard lock(m_sendMutex);
     m_out = std::move(device);
+    m_openOut = m_out ? e : Entry{nullptr, {}};
+    m_sendFailed = false;
     return MidiResult = m_out ? kMidiOk : kMidiDeviceError;
 }
 
@@ -45,6 +50,7 @@ int MidiSystem::stopInput() { return MidiResult = m_in ? m_in->stop() : kMidiNoD
 int MidiSystem::closeInput() {
     if (!m_in) return MidiResult = kMidiNoDevice;
     m_in.reset();
+    m_openIn = {nullptr, {}};
     return MidiResult = kMidiOk;
 }
 
@@ -53,6 +59,7 @@ int MidiSystem::closeOutput() {
     {
         std::lock_guard lock(m_sendMutex);
         closing = std::move(m_out);
+        m_openOut = {nullptr, {}};
     }
     return MidiResult = closing ? kMidiOk : kMidiNoDevice;
 }
@@ -64,7 +71,40 @@ bool MidiSystem::outputOpen() const {
 
 int MidiSystem::send(ShortMessage message) noexcept {
     std::lock_guard lock(m_sendMutex);
-    return MidiResult = m_out ? m_out->send(message) : kMidiNoDevice;
+    const int result = m_out ? m_out->send(message) : kMidiNoDevice;
+    if (m_out && result != kMidiOk) m_sendFailed = true;
+    return MidiResult = result;
+}
+
+std::string MidiSystem::lostDevice() {
+    auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (m_in && (m_in->failed() || !listed(m_openIn.backend->inputNames(), m_openIn.name))) return m_openIn.name;
+    Entry out{nullptr, {}};
+    bool broken = false;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (!m_out) return {};
+        out = m_openOut;
+        broken = m_out->failed() || m_sendFailed;
+    }
+    if (broken || !listed(out.backend->outputNames(), out.name)) return out.name;
+    return {};
+}
+
+std::string MidiSystem::statusText() const {
+    std::string working, problems;
+    for (const auto& backend : m_backends) {
+        const std::string name = backend->systemName();
+        if (name.empty()) continue;
+        const std::string problem = backend->problem();
+        std::string& list = problem.empty() ? working : problems;
+        if (!list.empty()) list += problem.empty() ? ", " : "; ";
+        list += problem.empty() ? name : problem;
+    }
+    if (working.empty()) return std::string(kNoMidiSystemMessage);
+    return "MIDI devices through " + working + (problems.empty() ? "" : " (" + problems + ")");
 }
 
 void MidiSystem::SendLocalControl(int value) {

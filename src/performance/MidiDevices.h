@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brv {
@@ -25,6 +26,9 @@ enum MidiResultCode : int {
 // the engine has no way to pass on whole: it is never handed on.
 constexpr bool InputHandsOn(ShortMessage message) { return ShortMessageLength(StatusOf(message)) != 0; }
 
+inline constexpr std::string_view kNoMidiSystemMessage =
+    "No MIDI system was found: MIDI keyboards cannot be reached. The built-in synthesizer still plays.";
+
 // Called on the MIDI layer's own thread for every short message received, one at a time.
 using MidiInputCallback = std::function<void(ShortMessage)>;
 
@@ -35,6 +39,8 @@ public:
     virtual ~MidiInputDevice() = default;
     virtual int start() noexcept = 0;  // delivery of received messages begins
     virtual int stop() noexcept = 0;   // delivery ends
+    // True once the system reported the device broken (it may be called from any thread).
+    virtual bool failed() const noexcept { return false; }
 };
 
 // An open output device. Destroying it closes it. send() is called under MidiSystem's lock.
@@ -42,6 +48,8 @@ class MidiOutputDevice {
 public:
     virtual ~MidiOutputDevice() = default;
     virtual int send(ShortMessage message) noexcept = 0;
+    // True once the system reported the device broken (it may be called from any thread).
+    virtual bool failed() const noexcept { return false; }
 };
 
 // One source of devices (the system's MIDI ports, the built-in synthesizer, a test double).
@@ -55,6 +63,11 @@ public:
     virtual std::vector<std::string> outputNames() = 0;
     virtual std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) = 0;
     virtual std::unique_ptr<MidiOutputDevice> openOutput(const std::string& name) = 0;
+    // The system this back-end reaches ("ALSA", "JACK"), for the status line; empty for one that
+    // is no MIDI system (the built-in synthesizer, a test double).
+    virtual std::string systemName() const { return {}; }
+    // Why the last listing could not reach that system, empty when it could.
+    virtual std::string problem() const { return {}; }
 };
 
 // The MIDI layer: the back-ends' devices in one fixed order (back-end by back-end, each in its
@@ -85,6 +98,14 @@ public:
 
     int send(ShortMessage message) noexcept override;
 
+    // The name of the open input or output that is gone (no longer listed by its back-end) or that
+    // its system reported broken, or that a send failed on; empty while both are fine. Lists the
+    // devices of the back-ends that have one open: call it on the window thread.
+    std::string lostDevice();
+    // One line for the status line: the MIDI systems that could list their ports and why the
+    // others could not, or kNoMidiSystemMessage when none could. As of the last enumerate().
+    std::string statusText() const;
+
     // Local control (controller 122) to value v on all sixteen channels, 0xB1..0xBF, then 0xB0.
     void SendLocalControl(int value);
 
@@ -100,7 +121,9 @@ private:
     std::vector<std::string> m_inputNames, m_outputNames;
     std::unique_ptr<MidiInputDevice> m_in;    // MidiInHandle
     std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
-    mutable std::mutex m_sendMutex;           // guards m_out
+    Entry m_openIn{nullptr, {}}, m_openOut{nullptr, {}};
+    std::atomic<bool> m_sendFailed{false};
+    mutable std::mutex m_sendMutex;  // guards m_out and m_openOut
 };
 
 }  // namespace brv

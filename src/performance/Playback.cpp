@@ -90,6 +90,20 @@ void Playback::CloseDown() {
     closeDevices();
 }
 
+void Playback::AllNotesOff() {
+    m_shared.with([](PlayState& s) {
+        ReleaseSoundingNotes(s);
+        if (!s.output) return;
+        for (std::uint8_t channel = 0; channel < 16; ++channel)
+            for (const std::uint8_t controller : {64, 66, 67, 123, 120})
+                s.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
+    });
+}
+
+bool Playback::playing() {
+    return m_shared.with([](PlayState& s) { return s.inputEnabled; });
+}
+
 void Playback::PositionAtBar(int bar) {
     bar = std::clamp(bar, 0, kMaxBar);
     m_shared.with([bar](PlayState& s) {

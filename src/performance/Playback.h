@@ -33,6 +33,12 @@ public:
     void Stop();
     // The closing sequence of Exit and of closing the window.
     void CloseDown();
+    // Options > "All notes off" (and Escape while playing): a note-off for every sounding note,
+    // then on all sixteen channels the sustain, sostenuto and soft pedals up and controllers 123
+    // (all notes off) and 120 (all sound off). Playing goes on from where it was.
+    void AllNotesOff();
+    // True while playing (between a Start that opened the devices and the next Stop).
+    bool playing();
 
     // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
     // StartPlaying. `bar` is clamped into 0..2000.

@@ -22,8 +22,12 @@ public:
     std::vector<std::string> outputNames() override;
     std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) override;
     std::unique_ptr<MidiOutputDevice> openOutput(const std::string& name) override;
+    std::string systemName() const override;
+    std::string problem() const override;
 
 private:
+    void openProbes();
+    bool serverDown();  // true while the back-end's server (JACK) is known to be gone
     struct Probe;
     int m_api;
     std::string m_clientName;
@@ -32,8 +36,8 @@ private:
 };
 
 // The back-ends of this platform, in the order their devices are listed: the built-in synthesizer
-// first, then the system's MIDI ports. `log` gets one line for what the player should know (no
-// MIDI system found, a synthesizer that cannot sound).
-std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& log);
+// first, then the system's MIDI ports. `synthStatus` gets the synthesizer's state when it is first
+// opened; MidiSystem::statusText() tells which MIDI systems were reached.
+std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus);
 
 }  // namespace brv

@@ -146,16 +146,43 @@ void SynthOutput::render(float* left, float* right, int frames) {
     fluid_synth_write_float(m_handles->synth, frames, left, 0, 1, right, 0, 1);
 }
 
+namespace {
+
+// The built-in synthesizer as an open output device: closing it silences the synthesizer, which
+// itself stays open for the next Start.
+class KeptSynthDevice : public MidiOutputDevice {
+public:
+    explicit KeptSynthDevice(std::shared_ptr<SynthOutput> synth) : m_synth(std::move(synth)) {}
+    ~KeptSynthDevice() override {
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            m_synth->send(PackShortMessage(std::uint8_t(0xB0 | channel), 123, 0));  // all notes off
+            m_synth->send(PackShortMessage(std::uint8_t(0xB0 | channel), 120, 0));  // all sound off
+        }
+    }
+    int send(ShortMessage message) noexcept override { return m_synth->send(message); }
+
+private:
+    std::shared_ptr<SynthOutput> m_synth;
+};
+
+}  // namespace
+
 std::unique_ptr<MidiOutputDevice> SynthBackend::openOutput(const std::string& name) {
     if (name != kBuiltInSynthName) return nullptr;
-    auto synth = SynthOutput::open(SynthOutput::Audio::Device, m_log);
-    if (synth->hasSoundFont() && !synth->audioDriver().empty() && m_log) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.1f", synth->bufferMilliseconds());
-        m_log("Built-in synthesizer: " + std::filesystem::path(synth->soundFont()).filename().string() + " through " +
-              synth->audioDriver() + ", " + buffer + " ms buffer.");
+    if (!m_synth) {
+        m_synth = SynthOutput::open(m_audio, m_status);
+        if (m_synth->hasSoundFont() && (!m_synth->audioDriver().empty() || m_audio == SynthOutput::Audio::Offline) &&
+            m_status) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.1f", m_synth->bufferMilliseconds());
+            m_status("Built-in synthesizer: " + std::filesystem::path(m_synth->soundFont()).filename().string() +
+                     (m_audio == SynthOutput::Audio::Offline
+                          ? std::string(" (offline)")
+                          : " through " + m_synth->audioDriver() + ", " + buffer + " ms buffer") +
+                     ".");
+        }
     }
-    return synth;
+    return std::make_unique<KeptSynthDevice>(m_synth);
 }
 
 }  // namespace brv

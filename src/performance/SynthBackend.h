@@ -42,17 +42,27 @@ private:
 // installed, else TimGM6mb. Empty when none exists.
 std::string FindSoundFont();
 
-// The back-end with one output device, the built-in synthesizer.
+// The back-end with one output device, the built-in synthesizer. The synthesizer is made when it
+// is first opened and kept for the whole run: loading a SoundFont and opening audio take tens to
+// hundreds of milliseconds, too long for every Start or bar jump. Closing the device only
+// silences it (all notes off and all sound off on every channel). Its state (SoundFont, audio
+// driver, buffer, or why it stays silent) is told once, to `status`, when it is made.
 class SynthBackend : public MidiBackend {
 public:
-    explicit SynthBackend(MidiSystem::Log log) : m_log(std::move(log)) {}
+    explicit SynthBackend(MidiSystem::Log status, SynthOutput::Audio audio = SynthOutput::Audio::Device)
+        : m_status(std::move(status)), m_audio(audio) {}
     std::vector<std::string> inputNames() override { return {}; }
     std::vector<std::string> outputNames() override { return {kBuiltInSynthName}; }
     std::unique_ptr<MidiInputDevice> openInput(const std::string&, MidiInputCallback) override { return nullptr; }
     std::unique_ptr<MidiOutputDevice> openOutput(const std::string& name) override;
 
+    // The synthesizer once it was first opened, else null.
+    SynthOutput* synth() const { return m_synth.get(); }
+
 private:
-    MidiSystem::Log m_log;
+    MidiSystem::Log m_status;
+    SynthOutput::Audio m_audio;
+    std::shared_ptr<SynthOutput> m_synth;
 };
 
 }  // namespace brv

@@ -41,6 +41,11 @@ public:
     void setChecked(Control, bool) override {}
     int selectedIndex(Control) const override { return -1; }
     void setListItems(Control, const std::vector<std::string>&) override {}
+    void select(Control, int) override {}
+    void setStatus(StatusPart part, std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        status[part] = std::string(text);
+    }
     std::string chooseFileToOpen(std::string_view) override { return {}; }
     std::string chooseFileToSave(std::string_view) override { return {}; }
 
@@ -60,6 +65,7 @@ public:
     std::string log;  // the text of Text2
     std::map<Label, std::string> labels;
     std::map<Pane, std::string> panes;
+    std::map<StatusPart, std::string> status;
 
 protected:
     // A moved port gets a lock of its own: the fields move, the mutex cannot.

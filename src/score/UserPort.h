@@ -12,6 +12,9 @@ enum class Label { Label4, Label5, Label6, Label9 };
 // The text panes: Text1 right hand, Text2 log, Text3 bar number, Text4 left hand, Text5 bar entry.
 enum class Pane { Text1, Text2, Text3, Text4, Text5 };
 
+// The parts of the window's status line: the MIDI system and the built-in synthesizer.
+enum class StatusPart { Midi, Synth };
+
 // The controls whose state the core reads or sets.
 enum class Control {
     Command1,           // "Start playing"
@@ -32,11 +35,11 @@ enum class Control {
     Dont_map,           // menu item with a check mark
 };
 
-// How the core reaches the person using the program. The window implements it; tests and the
-// command-line tools use RecordingPort. Calls are made on the window thread and may block (a modal
-// message box), except setPane and insertLog, which the key-press engine also calls on the MIDI
-// thread: an implementation must take those from any thread without blocking, and show them in
-// the order they were made.
+// How the core reaches the person using the program. The window implements it; the command-line
+// tools use HeadlessPort and the tests a scripted port. Calls are made on the window thread and may
+// block (a modal message box), except setPane, insertLog and setStatus, which the MIDI layer also
+// calls on its thread: an implementation must take those from any thread without blocking, and
+// show them in the order they were made.
 class UserPort {
 public:
     virtual ~UserPort() = default;
@@ -61,6 +64,10 @@ public:
     // The selected position of a device list, -1 when nothing is selected.
     virtual int selectedIndex(Control list) const = 0;
     virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
+    // Selects position `index` of a device list; -1 selects nothing.
+    virtual void select(Control list, int index) = 0;
+    // Shows `text` in one part of the status line. Like setPane, it may be called from any thread.
+    virtual void setStatus(StatusPart part, std::string_view text) = 0;
     // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
     virtual std::string chooseFileToOpen(std::string_view filter) = 0;
     // The name chosen in a save dialog with the given filter; empty when cancelled.

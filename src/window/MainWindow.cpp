@@ -22,6 +22,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QThread>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QStatusBar>
+#include <QShortcut>
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +112,9 @@ const std::vector<MenuSpec>& menus() {
          {{"TimeSignature", "Time signature"},
           {"NotaMinima", "Minimum note/value"},
           {"Note_Split", "Change keyboard split"},
-          {"Dont_map", "Don't use voice balance when using two hands"}}},
+          {"Dont_map", "Don't use voice balance when using two hands"},
+          {"RefreshDevices", kRefreshDevicesCaption.data()},
+          {"AllNotesOff", kAllNotesOffCaption.data()}}},
     };
     return kMenus;
 }
@@ -195,8 +202,53 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     buildMenus();
     m_session =
         std::make_unique<Session>(*this, *m_midi, lines, nullptr, QCoreApplication::applicationDirPath().toStdString());
+    buildStatusLine();
     connectEvents();
-    m_session->Load();
+    m_session->Load(savedDevices());
+    m_deviceWatch = new QTimer(this);
+    m_deviceWatch->setInterval(500);
+    connect(m_deviceWatch, &QTimer::timeout, this, [this] {
+        if (m_session->playback().playing()) m_session->CheckDevices();
+    });
+    m_deviceWatch->start();
+}
+
+// --- Devices remembered between runs ---------------------------------------------------------
+
+DeviceChoice MainWindow::savedDevices() const {
+    QSettings settings;
+    return {settings.value(QStringLiteral("devices/input")).toString().toStdString(),
+            settings.value(QStringLiteral("devices/output")).toString().toStdString()};
+}
+
+void MainWindow::saveDevices() {
+    if (m_listing) return;  // the program filling the lists is not the player choosing
+    const DeviceChoice chosen = m_session->chosenDevices();
+    QSettings settings;
+    settings.setValue(QStringLiteral("devices/input"), QString::fromStdString(chosen.input));
+    // An output that is not chosen is written as a line break: "none", not "never chosen".
+    settings.setValue(QStringLiteral("devices/output"),
+                      QString::fromStdString(chosen.output.empty() ? "\n" : chosen.output));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A keyboard plugged in while the program ran shows up when the player comes back to it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_session && !m_closed &&
+        !m_session->playback().playing() && !QApplication::activeModalWidget())
+        m_session->RefreshDevices();
+}
+
+void MainWindow::buildStatusLine() {
+    for (QLabel** label : {&m_midiStatus, &m_synthStatus}) {
+        *label = new QLabel(this);
+        (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_midiStatus->setObjectName(QStringLiteral("MidiStatus"));
+    m_synthStatus->setObjectName(QStringLiteral("SynthStatus"));
+    statusBar()->addWidget(m_midiStatus, 1);
+    statusBar()->addWidget(m_synthStatus, 1);
+    statusBar()->setSizeGripEnabled(false);
 }
 
 MainWindow::~MainWindow() {
@@ -229,7 +281,8 @@ void MainWindow::buildControls() {
         case Kind::Text: w = new QLineEdit(area); break;
         case Kind::LogText: {
             auto* log = new QPlainTextEdit(area);
-            log->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars, as the log pane has
+            // Long messages wrap so they are read whole; the pane still scrolls up and down.
+            log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             w = m_log = log;
             break;
         }
@@ -313,6 +366,13 @@ void MainWindow::connectEvents() {
     connect(button("CompasEnrera"), &QPushButton::clicked, this, [&playback] { playback.PreviousBar(); });
     connect(findChild<QLineEdit*>(QStringLiteral("Text5")), &QLineEdit::textChanged, this,
             [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
+    for (const char* list : {"List2", "List3"})
+        connect(findChild<QListWidget*>(QString::fromUtf8(list)), &QListWidget::itemSelectionChanged, this,
+                [this] { saveDevices(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_session->playback().playing()) m_session->AllNotesOff();
+    });
     connect(findChild<QCheckBox*>(QStringLiteral("Check2")), &QCheckBox::clicked, this,
             [this] { m_session->Check2Click(); });
     auto menuItem = [this](const char* name, auto run) {
@@ -328,6 +388,8 @@ void MainWindow::connectEvents() {
     menuItem("ShowVoices", [this] { m_session->ShowVoices(); });
     menuItem("NotaMinima", [this] { m_session->ChangeNoteDivisor(); });
     menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
+    menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });
+    menuItem("AllNotesOff", [this] { m_session->AllNotesOff(); });
     menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });
     // The check mark is the Session's to flip: undo the one Qt made on its own.
     auto* dontMap = findChild<QAction*>(QStringLiteral("Dont_map"));
@@ -413,8 +475,35 @@ int MainWindow::selectedIndex(Control list) const {
 void MainWindow::setListItems(Control list, const std::vector<std::string>& items) {
     auto* w = qobject_cast<QListWidget*>(widgetOf(list));
     if (!w) return;
+    const QScopedValueRollback<bool> listing(m_listing, true);
     w->clear();
     for (const std::string& item : items) w->addItem(QString::fromStdString(item));
+}
+
+void MainWindow::select(Control list, int index) {
+    auto* w = qobject_cast<QListWidget*>(widgetOf(list));
+    if (!w) return;
+    const QScopedValueRollback<bool> listing(m_listing, true);
+    if (index >= 0 && index < w->count()) {
+        w->setCurrentRow(index);
+    } else {
+        w->clearSelection();
+        w->setCurrentRow(-1);
+    }
+}
+
+void MainWindow::setStatus(StatusPart part, std::string_view text) {
+    const QString line = fromCrLf(text);
+    QLabel* label = part == StatusPart::Midi ? m_midiStatus : m_synthStatus;
+    auto show = [label, line] {
+        label->setText(line);
+        label->setToolTip(line);
+    };
+    if (QThread::currentThread() == thread()) {
+        show();
+    } else {
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+    }
 }
 
 std::string MainWindow::chooseFileToOpen(std::string_view filter) {

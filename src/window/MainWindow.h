@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QAbstractButton;
+class QTimer;
 
 namespace brv {
 
@@ -41,6 +42,8 @@ public:
     void setChecked(Control control, bool checked) override;
     int selectedIndex(Control list) const override;
     void setListItems(Control list, const std::vector<std::string>& items) override;
+    void select(Control list, int index) override;
+    void setStatus(StatusPart part, std::string_view text) override;
     std::string chooseFileToOpen(std::string_view filter) override;
     std::string chooseFileToSave(std::string_view filter) override;
 
@@ -48,6 +51,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct PaneUpdate {
@@ -57,6 +61,9 @@ private:
     };
     void buildControls();
     void buildMenus();
+    void buildStatusLine();
+    DeviceChoice savedDevices() const;
+    void saveDevices();
     void connectEvents();
     void post(PaneUpdate update);
     void drainPaneUpdates();
@@ -71,6 +78,10 @@ private:
     std::map<Pane, QWidget*> m_panes;
     std::map<Label, QLabel*> m_labels;
     QPlainTextEdit* m_log = nullptr;
+    QLabel* m_midiStatus = nullptr;
+    QLabel* m_synthStatus = nullptr;
+    QTimer* m_deviceWatch = nullptr;
+    bool m_listing = false;  // the program is filling or selecting in the device lists
 
     std::mutex m_updatesMutex;
     std::vector<PaneUpdate> m_updates;

@@ -33,15 +33,14 @@ using namespace testing;
 using Messages = std::vector<ShortMessage>;
 
 TEST(SystemMidi, TheBuiltInSynthesizerIsAlwaysTheFirstOutput) {
-    std::vector<std::string> log;
-    auto system = CreateSystemMidi([&](const std::string& line) { log.push_back(line); });
+    std::vector<std::string> status;
+    auto system = CreateSystemMidi([&](const std::string& line) { status.push_back(line); });
     ASSERT_FALSE(system->outputNames().empty());
     EXPECT_EQ(system->outputNames().front(), kBuiltInSynthName);
-    if (!std::filesystem::exists("/dev/snd/seq")) {
-        // No ALSA sequencer here: the player is told once, and still reaches the window.
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0], "No MIDI system was found: MIDI keyboards cannot be reached. The built-in synthesizer still "
-                          "plays.");
+    EXPECT_TRUE(status.empty());  // the synthesizer says how it sounds once it is first opened
+    if (!std::filesystem::exists("/dev/snd/seq") && !std::getenv("JACK_DEFAULT_SERVER")) {
+        // No ALSA sequencer and no JACK server here: no MIDI system could list a port.
+        EXPECT_EQ(system->statusText(), kNoMidiSystemMessage);
     }
 }
 
@@ -75,6 +74,54 @@ TEST(BuiltInSynthesizer, ANoteSoundsAndDiesAwayAfterItsNoteOff) {
     EXPECT_TRUE(log.empty()) << log[0];
 }
 
+// The synthesizer is made once and kept: Start after Stop plays on the same one, its state is told
+// once, and Stop silences it at once (all sound off) instead of destroying it.
+TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
+    std::vector<std::string> status;
+    auto synthBackend =
+        std::make_unique<SynthBackend>([&](const std::string& l) { status.push_back(l); }, SynthOutput::Audio::Offline);
+    SynthBackend* backend = synthBackend.get();
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::move(synthBackend));
+    auto keys = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{});
+    FakeMidiBackend* fake = keys.get();
+    backends.push_back(std::move(keys));
+    MidiSystem midi(std::move(backends));
+    RecordingPort port;
+    TextLineSource lines(file(480, {chunk({note(0, 60, 1920), note(0, 62, 1920)})}));
+    Session session(port, midi, &lines);
+    session.Load();
+    port.fileChoices.push_back("/tmp/long-notes.midxml");
+    session.OpenMidiXmlFile();
+    port.selected[Control::List2] = 0;
+    EXPECT_EQ(port.selectedIndex(Control::List3), 0);  // chosen by itself on a first run
+
+    constexpr int kTenthOfASecond = 4410;
+    std::vector<float> left(kTenthOfASecond), right(kTenthOfASecond);
+    auto loudness = [&] {
+        backend->synth()->render(left.data(), right.data(), kTenthOfASecond);
+        return rms(left) + rms(right);
+    };
+    session.playback().Start();
+    ASSERT_NE(backend->synth(), nullptr);
+    if (!backend->synth()->hasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    SynthOutput* first = backend->synth();
+    fake->deliver("Keys", {NoteOn(70, 100)});
+    const double sounding = loudness();
+    EXPECT_GT(sounding, 1e-3);
+    session.playback().Stop();
+    const double stopped = (loudness(), loudness());
+    EXPECT_LT(stopped, sounding / 10);
+    session.playback().Start();
+    session.playback().NextBar();
+    fake->deliver("Keys", {NoteOn(70, 100)});
+    EXPECT_GT(loudness(), 1e-3);
+    session.playback().Stop();
+    EXPECT_EQ(backend->synth(), first);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("Built-in synthesizer: ", 0), 0u) << status[0];
+}
+
 // A JACK server on the dummy driver, started and stopped by PID.
 class JackServer {
 public:
@@ -94,11 +141,14 @@ public:
         }
         m_skip = "the JACK server did not start within 10 s";
     }
-    ~JackServer() {
+    ~JackServer() { stop(); }
+    // The server dies, as when the player's JACK server is shut down.
+    void stop() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             int status = 0;
             ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
         }
     }
     const std::string& skipReason() const { return m_skip; }
@@ -229,6 +279,17 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
 }
 
+TEST(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    auto system = CreateSystemMidi({});
+    const std::string status = system->statusText();
+    EXPECT_EQ(status.rfind("MIDI devices through ", 0), 0u) << status;
+    EXPECT_NE(status.find("Jack"), std::string::npos) << status;  // RtMidi's own name for it
+    if (!std::filesystem::exists("/dev/snd/seq"))
+        EXPECT_NE(status.find("ALSA could not be opened"), std::string::npos) << status;
+}
+
 TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
     JackServer server;
     if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
@@ -295,6 +356,55 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(got[54], 0x7F7AB1u);
     EXPECT_EQ(got.back(), 0x7F7AB0u);
     EXPECT_EQ(port.pane(Pane::Text3), "");
+}
+
+// The keyboard's port goes away while playing (a cable pulled), then, playing again, the JACK
+// server itself dies: each time the window stops playing with a message, and the note sounding
+// when the keyboard went got its note-off.
+TEST(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
+    JackServer server;
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    auto ends = std::make_unique<FarEnds>();
+    MidiSystem& system = *ends->program;
+    {
+        RecordingPort port;
+        TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
+        Session session(port, system, &lines);
+        session.Load();
+        port.fileChoices.push_back("/tmp/two-minims.midxml");
+        session.OpenMidiXmlFile();
+        port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
+        port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+        session.playback().Start();
+        const std::vector<unsigned char> key = {0x90, 60, 100};
+        ends->keyboard.sendMessage(&key);
+        ASSERT_TRUE(ends->listener.waitFor(17));
+        EXPECT_FALSE(session.CheckDevices());
+
+        ends->keyboard.closePort();
+        EXPECT_TRUE(session.CheckDevices());
+        EXPECT_EQ(port.messages.back().rfind("The MIDI device \"brv-test-keyboard", 0), 0u) << port.messages.back();
+        EXPECT_TRUE(port.isEnabled(Control::Command1));
+        ASSERT_TRUE(ends->listener.waitFor(17 + 1 + 16));
+        {
+            std::lock_guard lock(ends->listener.mutex);
+            EXPECT_EQ(ends->listener.received[17], NoteOff(62));
+        }
+
+        ends->keyboard.openVirtualPort("keys");
+        session.RefreshDevices();
+        port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
+        port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+        session.playback().Start();
+        EXPECT_TRUE(session.playback().playing());
+        server.stop();
+        EXPECT_TRUE(session.CheckDevices());
+        EXPECT_FALSE(session.playback().playing());
+        session.Unload();
+    }
+    ends->program.reset();  // the program's MIDI layer closes without a crash
+    // The test's own far ends are RtMidi clients of the dead server, which libjack cannot close.
+    (void)ends.release();
 }
 
 TEST(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {

@@ -4,6 +4,7 @@
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
 #include "app/Session.h"
+#include "performance/SynthBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,74 @@ TEST(Pedals, StopExitAndJumpsLiftThePedalsLeftDown) {
         if (end == End::Next) sent.resize(sent.size() - localControl(0).size());  // playing again from bar 1
         EXPECT_TRUE(afterNotesBeforeLocalControl(sent)) << int(end);
     }
+}
+
+TEST(AllNotesOff, SilencesEverythingOnEveryChannelAndPlaysOn) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->AllNotesOff();  // idle: nothing is open, nothing to send
+    EXPECT_TRUE(app.sent().empty());
+    app.session->playback().Start();
+    app.keys({NoteOn(70, 100), PackShortMessage(0xB4, 64, 127)});
+    app.fake->clearSent();
+    app.session->AllNotesOff();
+    Messages expected{NoteOff(48), NoteOff(60), PackShortMessage(0xB4, 64, 0)};
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        for (std::uint8_t controller : {64, 66, 67, 123, 120})
+            expected.push_back(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
+    EXPECT_EQ(app.sent(), expected);
+    EXPECT_TRUE(app.playing());
+    app.fake->clearSent();
+    app.keys({NoteOff(70), NoteOn(70, 100)});  // the next release and step, as before
+    EXPECT_EQ(app.sent(), (Messages{NoteOff(60), NoteOn(62, 100)}));
+}
+
+// A device that goes away while playing stops the performance with a message; nothing is left
+// sounding on an output that is still there, and the lists show what is left.
+TEST(Devices, ALostDeviceStopsPlayingWithAMessage) {
+    App app;
+    app.open();
+    app.selectDevices();
+    EXPECT_FALSE(app.session->CheckDevices());  // idle: nothing to lose
+    app.session->playback().Start();
+    app.keys({NoteOn(70, 100)});
+    EXPECT_FALSE(app.session->CheckDevices());
+    app.fake->unplug("Keys");
+    app.fake->clearSent();
+    EXPECT_TRUE(app.session->CheckDevices());
+    EXPECT_TRUE(app.idle());
+    EXPECT_EQ(app.port.messages.back(), "The MIDI device \"Keys\" is no longer there, so playing has stopped. "
+                                        "Choose a device and press \"Start playing\".");
+    EXPECT_EQ(app.sent().front(), NoteOff(48));  // silenced on the output that is still there
+    EXPECT_TRUE(app.port.listItems[Control::List2].empty());
+    EXPECT_EQ(app.port.selectedIndex(Control::List3), 0);  // the output stays chosen
+    EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
+}
+
+TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
+    App app;
+    EXPECT_EQ(app.port.selectedIndex(Control::List3), -1);  // no built-in synthesizer in this list
+    app.fake->plugIn("New keys", "");
+    app.port.selected[Control::List2] = 0;  // Keys
+    app.port.selected[Control::List3] = 1;  // Other
+    app.fake->unplug("Synth");
+    app.session->RefreshDevices();
+    EXPECT_EQ(app.port.listItems[Control::List2], (std::vector<std::string>{"Keys", "New keys"}));
+    EXPECT_EQ(app.port.selectedIndex(Control::List2), 0);
+    EXPECT_EQ(app.port.selectedIndex(Control::List3), 0);  // "Other", now first
+
+    FakeMidiBackend* fake = nullptr;
+    auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth", std::string(kBuiltInSynthName)}, fake);
+    RecordingPort port;
+    Session session(port, *midi);
+    session.Load();
+    EXPECT_EQ(port.selectedIndex(Control::List3), 1);
+    EXPECT_EQ(port.selectedIndex(Control::List2), -1);
+    session.Load({"Keys", "Synth"});
+    EXPECT_EQ(port.selectedIndex(Control::List2), 0);
+    EXPECT_EQ(port.selectedIndex(Control::List3), 0);
+    EXPECT_EQ(port.status[StatusPart::Midi], "MIDI devices through test ports");
 }
 
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {

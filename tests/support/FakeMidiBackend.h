@@ -25,9 +25,21 @@ public:
     std::vector<std::string> outputNames() override { return m_outputs; }
     std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) override;
     std::unique_ptr<MidiOutputDevice> openOutput(const std::string& name) override;
+    // It stands for a MIDI system whose ports are always reachable.
+    std::string systemName() const override { return "test ports"; }
 
     // Devices that are listed but refuse to open, as a device unplugged after listing would.
     void refuseToOpen(const std::string& name) { m_refused.insert(name); }
+    // A device plugged in or pulled out: the lists change (an open device stays open, as a pulled
+    // cable leaves the program's handle).
+    void plugIn(const std::string& input, const std::string& output) {
+        if (!input.empty()) m_inputs.push_back(input);
+        if (!output.empty()) m_outputs.push_back(output);
+    }
+    void unplug(const std::string& name) {
+        std::erase(m_inputs, name);
+        std::erase(m_outputs, name);
+    }
 
     // Delivers `messages` to the open input `name` on a new thread, as the MIDI layer's thread
     // would, and returns that thread (join it). Messages to a closed or stopped input are dropped.

@@ -42,6 +42,14 @@ public:
         listItems[list] = items;
         selected.erase(list);
     }
+    void select(Control list, int index) override {
+        std::lock_guard lock(m_mutex);
+        if (index < 0) {
+            selected.erase(list);
+        } else {
+            selected[list] = index;
+        }
+    }
     std::string chooseFileToOpen(std::string_view filter) override {
         std::lock_guard lock(m_mutex);
         fileFilters.emplace_back(filter);

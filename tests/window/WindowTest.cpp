@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -57,6 +59,10 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every test starts as a first run: no devices remembered, and nothing written outside the test.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QSettings().clear(); }
+
     void everyControlAndMenuIsThere() {
         FakeMidiBackend* fake = nullptr;
         MainWindow window(fakeMidi(fake));
@@ -126,7 +132,7 @@ private slots:
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Time signature", "Minimum note/value", "Change keyboard split",
-              "Don't use voice balance when using two hands"}},
+              "Don't use voice balance when using two hands", "Refresh MIDI devices", "All notes off"}},
         };
         const auto bar = window.menuBar()->actions();
         QCOMPARE(bar.size(), qsizetype(menus.size()));
@@ -214,8 +220,14 @@ private slots:
             {"NotaMinima", {"ask: Minimum note/value (for midi/midixml files)", noFile}},
             {"Note_Split", {"ask: Enter Split-Note number (when playing with two hands)"}},
             {"Dont_map", {}, {}, [](ScriptedWindow& w) { return !w.isChecked(Control::Dont_map); }},
+            {"RefreshDevices",
+             {},
+             [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
+             [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 1; }},
+            {"AllNotesOff", {}, {}, {}},
         };
         for (const Row& row : rows) {
+            QSettings().clear();
             FakeMidiBackend* fake = nullptr;
             ScriptedWindow window(fakeMidi(fake));
             window.show();

@@ -1,0 +1,57 @@
+#include "Devices.h"
+
+#include "performance/SynthBackend.h"
+
+#include <algorithm>
+
+namespace brv {
+namespace {
+
+int positionOf(const std::vector<std::string>& names, const std::string& name) {
+    if (name.empty()) return -1;
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : int(it - names.begin());
+}
+
+std::string nameAt(const std::vector<std::string>& names, int position) {
+    return position >= 0 && std::size_t(position) < names.size() ? names[std::size_t(position)] : std::string();
+}
+
+}  // namespace
+
+void ListDevices(AppContext& c, const DeviceChoice& wanted) {
+    c.midi.enumerate();
+    c.port.setListItems(Control::List2, c.midi.inputNames());
+    c.port.setListItems(Control::List3, c.midi.outputNames());
+    c.port.select(Control::List2, positionOf(c.midi.inputNames(), wanted.input));
+    c.port.select(Control::List3, positionOf(c.midi.outputNames(),
+                                             wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output));
+    c.port.setStatus(StatusPart::Midi, c.midi.statusText());
+}
+
+DeviceChoice ChosenDevices(AppContext& c) {
+    return {nameAt(c.midi.inputNames(), c.port.selectedIndex(Control::List2)),
+            nameAt(c.midi.outputNames(), c.port.selectedIndex(Control::List3))};
+}
+
+void RefreshDevices(AppContext& c) {
+    if (c.playback.playing()) return;  // the open devices' positions must not move under them
+    DeviceChoice chosen = ChosenDevices(c);
+    // An output left unchosen stays so: only a first run picks the synthesizer by itself.
+    if (chosen.output.empty()) chosen.output = "\n";
+    ListDevices(c, chosen);
+}
+
+bool CheckDevices(AppContext& c) {
+    if (!c.playback.playing()) return false;
+    const std::string lost = c.midi.lostDevice();
+    if (lost.empty()) return false;
+    const DeviceChoice chosen = ChosenDevices(c);
+    c.stopPlaying();
+    c.port.showMessage("The MIDI device \"" + lost +
+                       "\" is no longer there, so playing has stopped. Choose a device and press \"Start playing\".");
+    ListDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, "\n"} : chosen);
+    return true;
+}
+
+}  // namespace brv
