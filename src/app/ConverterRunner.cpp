@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,6 +71,7 @@ ProcessConverterRunner::~ProcessConverterRunner() {
 
 void ProcessConverterRunner::start(const std::string& midiPath, const std::string& midiXmlPath) {
     m_failure.clear();
+    m_errors.clear();
     const std::string program = FindConverter(m_programDir);
     if (program.empty()) {
         m_state = State::NotStarted;
@@ -111,6 +114,37 @@ void ProcessConverterRunner::start(const std::string& midiPath, const std::strin
 #endif
 }
 
+ConverterRunner::State ProcessConverterRunner::waitFor(std::chrono::milliseconds limit) {
+#ifndef _WIN32
+    // The converter's error output closes when it ends: wait on that pipe instead of sleeping.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (state() == State::Running && m_errorPipe >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd watch{m_errorPipe, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, int(std::min<long long>(left.count(), 50)));
+        if (ready > 0) readErrors(false);
+    }
+#else
+    (void)limit;
+#endif
+    return state();
+}
+
+void ProcessConverterRunner::readErrors(bool all) {
+#ifndef _WIN32
+    char buffer[512];
+    do {
+        const ssize_t n = ::read(m_errorPipe, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (m_errors.size() < 4096) m_errors.append(buffer, std::size_t(n));
+    } while (all);
+#else
+    (void)all;
+#endif
+}
+
 ConverterRunner::State ProcessConverterRunner::state() {
 #ifndef _WIN32
     if (m_state == State::Running) {
@@ -124,10 +158,9 @@ ConverterRunner::State ProcessConverterRunner::state() {
 
 void ProcessConverterRunner::finish(int status) {
 #ifndef _WIN32
-    std::string errors;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(m_errorPipe, buffer, sizeof buffer)) > 0 && errors.size() < 4096;)
-        errors.append(buffer, std::size_t(n));
+    readErrors(true);
+    std::string errors = std::move(m_errors);
+    m_errors.clear();
     ::close(m_errorPipe);
     m_errorPipe = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

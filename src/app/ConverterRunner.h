@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace brv {
@@ -18,6 +19,8 @@ public:
     virtual void start(const std::string& midiPath, const std::string& midiXmlPath) = 0;
     // Where the converter is now; never waits.
     virtual State state() = 0;
+    // Waits until the converter has finished, at most `limit`, and says where it is then.
+    virtual State waitFor(std::chrono::milliseconds limit) = 0;
     // One line saying why it failed or did not start.
     virtual std::string failure() const = 0;
 };
@@ -35,15 +38,18 @@ public:
     ~ProcessConverterRunner() override;
     void start(const std::string& midiPath, const std::string& midiXmlPath) override;
     State state() override;
+    State waitFor(std::chrono::milliseconds limit) override;
     std::string failure() const override { return m_failure; }
 
 private:
     void finish(int status);
+    void readErrors(bool all);
     std::string m_programDir;
     State m_state = State::NotStarted;
     std::string m_failure;
     long m_pid = -1;
     int m_errorPipe = -1;
+    std::string m_errors;  // what the converter wrote on its error output so far
 };
 
 }  // namespace brv

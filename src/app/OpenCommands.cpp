@@ -3,8 +3,10 @@
 #include "MapFile.h"
 #include "score/MidiXmlReader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace brv {
 namespace {
@@ -42,14 +44,38 @@ void readMidiXml(AppContext& c) {
     c.publish(std::make_shared<const Piece>(read));
 }
 
-// Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields.
-// False when the dialog was cancelled.
-bool chooseFile(AppContext& c, std::string_view filter) {
+// Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields. They
+// are filled in a copy: the open piece changes only once the chosen file is taken, so a cancelled
+// dialog, a refused name or a failed conversion leaves it (and where its map is saved) as it was.
+std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
     c.port.setPane(Pane::Text2, " ");
-    c.piece.Fitxer = c.port.chooseFileToOpen(filter);
-    if (c.piece.Fitxer.empty()) return false;
-    SetPathFields(c.piece);
-    return true;
+    OpenPiece chosen = c.piece;
+    chosen.Fitxer = c.port.chooseFileToOpen(filter);
+    if (chosen.Fitxer.empty()) return std::nullopt;
+    SetPathFields(chosen);
+    return chosen;
+}
+
+// Converts `midi` into `midiXml` through a file of its own beside it, so the conversion of an
+// earlier opening stays whole until the new one is complete. Returns why it failed, or "".
+std::string convert(AppContext& c, const std::string& midi, const std::string& midiXml) {
+    const std::string part = midiXml + ".converting";
+    c.converter.start(midi, part);
+    // Most files take milliseconds; a converter still busy after a second asks for patience.
+    ConverterRunner::State state;
+    while ((state = c.converter.waitFor(std::chrono::seconds(1))) == ConverterRunner::State::Running)
+        c.port.showMessage(kMicroPauseMessage);
+    std::string why;
+    std::error_code error;
+    if (state != ConverterRunner::State::Succeeded) {
+        why = c.converter.failure();
+    } else if (!canOpen(part)) {
+        why = "The converter finished but wrote no file " + part + ".";
+    } else if (std::filesystem::rename(part, midiXml, error); error) {
+        why = "The converted file could not be saved as " + midiXml + ": " + error.message();
+    }
+    if (!why.empty()) std::filesystem::remove(part, error);
+    return why;
 }
 
 // Steps 15 and 16: read in one-hand mode, then stop.
@@ -80,49 +106,30 @@ void SetPathFields(OpenPiece& piece) {
     }
 }
 
-void DeleteOldConversion(const std::string& midiXmlPath) {
-    if (!canOpen(midiXmlPath)) return;
-    std::error_code ignored;
-    std::filesystem::remove(midiXmlPath, ignored);
-}
-
 void OpenMidiFile(AppContext& c) {
-    OpenPiece& piece = c.piece;
-    if (!chooseFile(c, kMidiFilter)) return;
-    if (piece.Fitxer.find(' ') != std::string::npos) {
+    std::optional<OpenPiece> chosen = chooseFile(c, kMidiFilter);
+    if (!chosen) return;
+    if (chosen->Fitxer.find(' ') != std::string::npos) {
         c.port.showMessage(kSpaceInPathMessage);
         return;
     }
-    if (piece.Extensio != ".mid" && piece.Extensio != ".MID" && piece.Extensio != ".midi" &&
-        piece.Extensio != ".MIDI") {
+    const std::string& ext = chosen->Extensio;
+    if (ext != ".mid" && ext != ".MID" && ext != ".midi" && ext != ".MIDI") {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }
+    const std::string midiXml = chosen->Ruta + chosen->FitxerMidi + "xml";
+    if (const std::string why = convert(c, chosen->Fitxer, midiXml); !why.empty()) {
+        c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
+        return;
+    }
+    c.piece = std::move(*chosen);
+    OpenPiece& piece = c.piece;
     beginReading(c);
-    piece.FitxerMidxml = piece.Ruta + piece.FitxerMidi + "xml";
-    DeleteOldConversion(piece.FitxerMidxml);
-    c.converter.start(piece.Fitxer, piece.FitxerMidxml);
+    piece.FitxerMidxml = midiXml;
     piece.settings.TimeUnitsPerBar = "";
     piece.settings.NoteDivisor = 64;
     ReadPieceMap(c);
-
-    // The converter runs on its own; wait, with the player's patience, until its file is there.
-    // A converter that ended without a file (or never started) will not write one: say why
-    // instead of asking the player to wait for ever.
-    while (!canOpen(piece.FitxerMidxml)) {
-        const ConverterRunner::State state = c.converter.state();
-        if (state != ConverterRunner::State::Running) {
-            if (canOpen(piece.FitxerMidxml)) break;
-            const std::string why = state == ConverterRunner::State::Succeeded
-                                        ? "The converter finished but wrote no file " + piece.FitxerMidxml + "."
-                                        : c.converter.failure();
-            c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
-            c.port.setLabel(Label::Label4, "");
-            c.stopPlaying();
-            return;
-        }
-        c.port.showMessage(kMicroPauseMessage);
-    }
     c.port.showMessage("The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
                        " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
@@ -131,12 +138,14 @@ void OpenMidiFile(AppContext& c) {
 }
 
 void OpenMidiXmlFile(AppContext& c) {
-    OpenPiece& piece = c.piece;
-    if (!chooseFile(c, kMidiXmlFilter)) return;
-    if (piece.Extensio != ".midxml" && piece.Extensio != ".xmid") {
+    std::optional<OpenPiece> chosen = chooseFile(c, kMidiXmlFilter);
+    if (!chosen) return;
+    if (chosen->Extensio != ".midxml" && chosen->Extensio != ".xmid") {
         c.port.showMessage(kNotMidiXmlExtensionMessage);
         return;
     }
+    c.piece = std::move(*chosen);
+    OpenPiece& piece = c.piece;
     beginReading(c);
     piece.FitxerMidxml = piece.Fitxer;
     piece.settings.TimeUnitsPerBar = "";
@@ -146,10 +155,10 @@ void OpenMidiXmlFile(AppContext& c) {
 }
 
 void OpenMusicXmlFile(AppContext& c) {
-    OpenPiece& piece = c.piece;
     c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
     c.port.showMessage(kMusicXmlNotice);
     c.port.setPane(Pane::Text2, " ");
+    OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
     piece.Fitxer = c.port.chooseFileToOpen(kMusicXmlFilter);
     if (piece.Fitxer.empty()) return;
     if (const auto slash = lastSeparator(piece.Fitxer); slash != std::string::npos) {
@@ -165,12 +174,13 @@ void OpenMusicXmlFile(AppContext& c) {
         return;
     }
     if (piece.Fitxer.find('.') == std::string::npos) piece.FitxerNoExt = piece.Fitxer;
+    c.piece = std::move(piece);
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
     c.clearVoiceReduction();
     c.publishEmptyPiece();
-    piece.IsMusicXmlSource = true;
-    piece.IsMidiSource = false;
+    c.piece.IsMusicXmlSource = true;
+    c.piece.IsMidiSource = false;
     c.setSplitNote(0);
     ReadOpenMusicXml(c);
     ReadPieceMap(c);

@@ -36,17 +36,14 @@ inline constexpr std::string_view kFirstOpenAFileMessage = "First Open a File";
 inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with MusicXML files, convert to Midi";
 
 // File > "Open Midi File": choose a MIDI file, convert it beside itself with the converter, read
-// its map file and the converted text in one-hand mode, then stop.
+// its map file and the converted text in one-hand mode, then stop. When the conversion fails the
+// open piece, its map and its path fields stay as they were.
 void OpenMidiFile(AppContext& context);
 // File > "Open MidiXML File": the same for a MidiXML file, without conversion.
 void OpenMidiXmlFile(AppContext& context);
 // File > "Open MusicXML File": choose a MusicXML file, read it with the hand mode in force, then its
 // map file, then stop.
 void OpenMusicXmlFile(AppContext& context);
-
-// Deletes the MidiXML file of an earlier conversion, if there is one, so the wait for the new one
-// cannot find the old.
-void DeleteOldConversion(const std::string& midiXmlPath);
 
 // How a caller of ReloadPiece differs from the others.
 struct ReloadOptions {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,36 +129,96 @@ TEST_F(OpenCommands, AConverterThatFailsOrIsMissingIsReportedNotWaitedFor) {
         << port.messages[0];
 }
 
-// A converter that takes its time: it writes the file only after being asked three times.
-class SlowConverter : public ConverterRunner {
+// A converter that answers as it is told: still running for the first `busyWaits` waits, then
+// converting for real or failing with `failWith`. It counts the waits asked of it.
+class ScriptedConverter : public ConverterRunner {
 public:
     void start(const std::string& midi, const std::string& midiXml) override {
         m_midi = midi;
         m_out = midiXml;
-        m_polls = 0;
+        ++starts;
     }
-    State state() override {
-        if (++m_polls < 3) return State::Running;
+    State state() override { return m_state; }
+    State waitFor(std::chrono::milliseconds limit) override {
+        waits.push_back(limit);
+        if (int(waits.size()) <= busyWaits) return m_state = State::Running;
+        if (!failWith.empty()) return m_state = State::Failed;
         ConvertSmfFile(m_midi, m_out);
-        return State::Succeeded;
+        return m_state = State::Succeeded;
     }
-    std::string failure() const override { return {}; }
+    std::string failure() const override { return failWith; }
+
+    int busyWaits = 0;
+    std::string failWith;
+    int starts = 0;
+    std::vector<std::chrono::milliseconds> waits;
 
 private:
     std::string m_midi, m_out;
-    int m_polls = 0;
+    State m_state = State::NotStarted;
 };
 
-TEST_F(OpenCommands, ASlowConverterIsWaitedForWithThePlayersPatience) {
-    SlowConverter slow;
-    Session patient(port, *midi, nullptr, &slow);
+TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
+    ScriptedConverter converter;
+    Session patient(port, *midi, nullptr, &converter);
     patient.Load();
+    port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
+    patient.OpenMidiFile();  // done at the first wait: no box but the one saying it was converted
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_EQ(port.messages[0].rfind("The program has generated the midiXML file: song.midxml", 0), 0u);
+    EXPECT_EQ(converter.waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+
+    port.messages.clear();
+    converter.waits.clear();
+    converter.busyWaits = 2;  // still busy after one second, and after two
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
     patient.OpenMidiFile();
     ASSERT_EQ(port.messages.size(), 3u);
     EXPECT_EQ(port.messages[0], kMicroPauseMessage);
     EXPECT_EQ(port.messages[1], kMicroPauseMessage);
+    EXPECT_EQ(converter.waits.size(), 3u);
     EXPECT_EQ(patient.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
+    EXPECT_FALSE(fs::exists(dir / "song.midxml.converting"));
+}
+
+// A failed conversion changes nothing: the piece that was open, its map and its path fields stay,
+// and reading it again (one hand, two hands, the options) reads that piece at once.
+TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
+    ScriptedConverter converter;
+    Session session2(port, *midi, nullptr, &converter);
+    session2.Load();
+    port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
+    session2.OpenMidiFile();
+    session2.playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
+    const OpenPiece before = session2.piece();
+    const std::string converted = *ReadWholeFile((dir / "song.midxml").string());
+
+    converter.failWith = "tomidxml: not a MIDI file";
+    port.messages.clear();
+    port.fileChoices.push_back(write("other.mid", "not midi"));
+    session2.OpenMidiFile();
+    EXPECT_EQ(port.messages,
+              std::vector<std::string>{"The MIDI file could not be converted.\r\ntomidxml: not a MIDI file"});
+    EXPECT_EQ(session2.piece().Fitxer, before.Fitxer);
+    EXPECT_EQ(session2.piece().FitxerNoExt, before.FitxerNoExt);
+    EXPECT_EQ(session2.piece().FitxerMidxml, before.FitxerMidxml);
+    EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-25");
+    EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
+    EXPECT_EQ(*ReadWholeFile((dir / "song.midxml").string()), converted);
+    EXPECT_FALSE(fs::exists(dir / "other.midxml"));
+
+    port.messages.clear();
+    session2.Option1Click();  // reads song.midxml again, at once and without a message
+    EXPECT_TRUE(port.messages.empty());
+    EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
+    EXPECT_EQ(converter.starts, 2);
+
+    // A cancelled dialog and a refused name change nothing either.
+    port.fileChoices = {"", (dir / "notes.txt").string()};
+    session2.OpenMidiFile();
+    session2.OpenMidiFile();
+    EXPECT_EQ(session2.piece().Fitxer, before.Fitxer);
+    EXPECT_EQ(session2.piece().Extensio, before.Extensio);
 }
 
 TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {

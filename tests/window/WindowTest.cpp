@@ -3,6 +3,7 @@
 
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
+#include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
 
 #include <QAction>
@@ -252,6 +253,42 @@ private slots:
                                 }())));
             if (row.after) QVERIFY2(row.after(window), row.name);
         }
+    }
+
+    // The devices chosen are remembered by name for the next run; a first run chooses the built-in
+    // synthesizer; a keyboard plugged in later appears on "Refresh MIDI devices" and when the
+    // window is activated while idle, with the choices kept.
+    void devicesAreRememberedAndRefreshed() {
+        const std::string synth(kBuiltInSynthName);
+        auto rowOf = [](MainWindow& w, const char* list) { return w.findChild<QListWidget*>(list)->currentRow(); };
+        {
+            FakeMidiBackend* fake = nullptr;
+            MainWindow first(MakeFakeMidiSystem({"Keys", "Pads"}, {synth, "Other synth"}, fake));
+            QCOMPARE(rowOf(first, "List2"), -1);
+            QCOMPARE(rowOf(first, "List3"), 0);
+            first.findChild<QListWidget*>("List2")->setCurrentRow(1);  // the player chooses Pads
+            first.findChild<QListWidget*>("List3")->setCurrentRow(1);  // and the other synthesizer
+        }
+        FakeMidiBackend* fake = nullptr;
+        ScriptedWindow next(MakeFakeMidiSystem({"New keys", "Pads", "Keys"}, {"Other synth", synth}, fake));
+        next.show();
+        QCOMPARE(rowOf(next, "List2"), 1);
+        QCOMPARE(rowOf(next, "List3"), 0);
+
+        fake->unplug("New keys");
+        fake->plugIn("Drums", "");
+        next.findChild<QAction*>("RefreshDevices")->trigger();
+        auto* inputs = next.findChild<QListWidget*>("List2");
+        QCOMPARE(inputs->count(), 3);
+        QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
+        QCOMPARE(next.findChild<QLabel*>("MidiStatus")->text(), QStringLiteral("MIDI devices through test ports"));
+
+        fake->plugIn("Later keys", "");
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(&next);
+        QTRY_COMPARE(inputs->count(), 4);
+        QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
+        QVERIFY(next.dialogs.empty());
     }
 
     void aRealPromptAnswersAndAlwaysCloses() {
