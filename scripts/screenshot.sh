@@ -21,5 +21,5 @@ export JACK_NO_START_SERVER=1
 build/bin/brenvolada >/dev/null 2>&1 &
 app=$!
 sleep 3
-import -window root -crop 605x520+0+0 +repage "$out"
+import -window root -trim +repage "$out"
 echo "saved $out"

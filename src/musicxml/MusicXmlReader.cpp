@@ -198,15 +198,7 @@ private:
                 if (!firstMeasure && i > from) firstMeasure = i;
                 if (isFirstMeasureLine(line)) startLine = i;
             }
-            if (contains(line, "<divisions>")) {
-                const double divisions = numberAfter(line, "<divisions>", 11);
-                if (divisions > 0) {  // a division of 0 or less would scale by infinity
-                    m_carry.Divisions = divisions;
-                    m_carry.DivisionScale = m_maxDivisions / divisions;
-                    if (m_carry.DivisionScale - std::floor(m_maxDivisions / divisions) > 0)
-                        m_port.showMessage(kDivisionsConflictMessage);
-                }
-            }
+            if (contains(line, "<divisions>")) readDivisions(line, true);
             if (hasElement(line, "<note")) {
                 for (std::size_t k = i + 1; k < m_lines.size(); ++k) {
                     if (contains(m_lines[k], "</note>")) break;
@@ -218,6 +210,19 @@ private:
             }
         }
         return startLine ? startLine : firstMeasure;
+    }
+
+    // A <divisions> line: the scale of the durations that follow it. A division of 0 or less would
+    // scale by infinity and is passed over. `always` tells about a scale that is no whole number
+    // even when the divisions did not change (the header's first one).
+    void readDivisions(std::string_view line, bool always) {
+        const double divisions = numberAfter(line, "<divisions>", 11);
+        if (divisions <= 0) return;
+        const bool changed = divisions != m_carry.Divisions;
+        m_carry.Divisions = divisions;
+        m_carry.DivisionScale = m_maxDivisions / divisions;
+        if ((always || changed) && m_carry.DivisionScale - std::floor(m_maxDivisions / divisions) > 0)
+            m_port.showMessage(kDivisionsConflictMessage);
     }
 
     // The credit text of page 1: the first line after the marker, inside that credit, that holds
@@ -254,6 +259,8 @@ private:
             for (; j < m_lines.size(); ++j) {
                 const std::string_view m = m_lines[j];
                 if (contains(m, "</measure>")) break;
+                // A part may change its divisions (LilyPond does): later durations follow the new one.
+                if (contains(m, "<divisions>")) readDivisions(m, false);
                 if (hasElement(m, "<time")) timeSignature(j);
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);

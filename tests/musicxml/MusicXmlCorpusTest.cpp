@@ -1,6 +1,6 @@
 // Every MusicXML file of the shared corpus reads without a crash or a hang, and its right-hand steps
 // in one-hand mode are the distinct start times of its sounding notes, counted here with a real XML
-// parser, except where a rule of the reader that stays as it is makes a file differ (listed below).
+// parser, and no measure overflows.
 
 #include "musicxml/MusicXmlReader.h"
 #include "score/FileLines.h"
@@ -93,12 +93,6 @@ std::size_t distinctOnsets(const std::string& path) {
 TEST(MusicXmlCorpus, EveryFileReadsAndStepsAtEveryStartTime) {
     const auto dir = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no MusicXML corpus at " << dir << ": nothing to check";
-    // Files where a rule of the reader that stays as written gives another count, with the count it
-    // gives and why (the closing note of the issue explains each).
-    const std::map<std::string, std::pair<int, const char*>> differences = {
-        {"lilypond-suite-03c-division-change.xml",
-         {2, "a <divisions> after the part's first note is not read, so later measures overflow"}},
-    };
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".xml") continue;
@@ -113,12 +107,8 @@ TEST(MusicXmlCorpus, EveryFileReadsAndStepsAtEveryStartTime) {
         const MusicXmlReading read = ReadMusicXml({entry.path().string(), name, true}, settings, carry, port, lines);
         const int steps = read.piece.RightStepCount;
         EXPECT_GT(steps, 0) << name;
-        const auto known = differences.find(name);
-        if (known != differences.end()) {
-            EXPECT_EQ(steps, known->second.first) << name << ": " << known->second.second;
-        } else {
-            EXPECT_EQ(std::size_t(steps), distinctOnsets(entry.path().string())) << name;
-        }
+        EXPECT_EQ(std::size_t(steps), distinctOnsets(entry.path().string())) << name;
+        EXPECT_EQ(port.log.find("hi ha m"), std::string::npos) << name << ": a measure overflowed";
     }
     EXPECT_GT(files, 0);
 }
