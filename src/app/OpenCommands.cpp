@@ -1,8 +1,11 @@
 #include "OpenCommands.h"
 
 #include "MapFile.h"
+#include "musicxml/MusicXmlSource.h"
 #include "score/MidiXmlReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -76,6 +79,15 @@ std::string convert(AppContext& c, const std::string& midi, const std::string& m
     }
     if (!why.empty()) std::filesystem::remove(part, error);
     return why;
+}
+
+// Reads MusicXML text made ready for the reader and publishes the piece.
+void readMusicXmlText(AppContext& c, const std::string& text) {
+    TextLineSource lines(text);
+    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.port.isChecked(Control::Option1)},
+                                        c.piece.settings, c.musicXmlCarry, c.port, lines);
+    c.piece.Title = read.piece.Title;
+    c.publish(std::make_shared<const Piece>(std::move(read.piece)));
 }
 
 // Steps 15 and 16: read in one-hand mode, then stop.
@@ -169,11 +181,19 @@ void OpenMusicXmlFile(AppContext& c) {
         piece.FitxerNoExt = piece.Fitxer.substr(0, dot);
         piece.Extensio = piece.Fitxer.substr(dot);
     }
-    if (piece.Extensio != ".xml" && piece.Extensio != ".XML") {
+    std::string ext = piece.Extensio;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    if (ext != ".xml" && ext != ".musicxml" && ext != ".mxl") {
         c.port.showMessage(kNotXmlExtensionMessage);
         return;
     }
     if (piece.Fitxer.find('.') == std::string::npos) piece.FitxerNoExt = piece.Fitxer;
+    // A damaged file, or one that is no partwise score, is refused before anything is cleared.
+    MusicXmlText text = LoadMusicXml(piece.Fitxer);
+    if (!text.ok()) {
+        c.port.showMessage(text.error);
+        return;
+    }
     c.piece = std::move(piece);
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
@@ -182,16 +202,18 @@ void OpenMusicXmlFile(AppContext& c) {
     c.piece.IsMusicXmlSource = true;
     c.piece.IsMidiSource = false;
     c.setSplitNote(0);
-    ReadOpenMusicXml(c);
+    readMusicXmlText(c, text.text);
     ReadPieceMap(c);
     c.stopPlaying();
 }
 
 void ReadOpenMusicXml(AppContext& c) {
-    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.port.isChecked(Control::Option1)},
-                                        c.piece.settings, c.musicXmlCarry, c.port, c.lines);
-    c.piece.Title = read.piece.Title;
-    c.publish(std::make_shared<const Piece>(std::move(read.piece)));
+    const MusicXmlText text = LoadMusicXml(c.piece.Fitxer);
+    if (!text.ok()) {
+        c.port.showMessage(text.error);
+        return;
+    }
+    readMusicXmlText(c, text.text);
 }
 
 void ReloadPiece(AppContext& c, const ReloadOptions& options) {

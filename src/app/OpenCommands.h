@@ -26,7 +26,7 @@ inline constexpr std::string_view kNotMidiXmlExtensionMessage =
 inline constexpr std::string_view kMicroPauseMessage =
     "I (the PC) need some micro pause, sorry\r\nYou can continue opening the midi/midiXML file now.....";
 inline constexpr std::string_view kProcessingFile = "Processing file";
-inline constexpr std::string_view kMusicXmlFilter = "*.xml";
+inline constexpr std::string_view kMusicXmlFilter = "*.xml *.musicxml *.mxl";
 inline constexpr std::string_view kMusicXmlNotice =
     "If you have a music editor that imports MusicXML files and exports Midi files try also doing this conversion. "
     "Probably the Midi file will work better with Brenvolada than the MusicXML file.";
@@ -41,8 +41,9 @@ inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with M
 void OpenMidiFile(AppContext& context);
 // File > "Open MidiXML File": the same for a MidiXML file, without conversion.
 void OpenMidiXmlFile(AppContext& context);
-// File > "Open MusicXML File": choose a MusicXML file, read it with the hand mode in force, then its
-// map file, then stop.
+// File > "Open MusicXML File": choose a MusicXML file (.xml, .musicxml or compressed .mxl, in any
+// case), read it with the hand mode in force, then its map file, then stop. A file that cannot be
+// read (damaged, not a partwise score, a bad archive) gets one message and the open piece stays.
 void OpenMusicXmlFile(AppContext& context);
 
 // How a caller of ReloadPiece differs from the others.
@@ -57,7 +58,8 @@ struct ReloadOptions {
 // steps whole: a piece is never patched, and the engine never sees one half built.
 void ReloadPiece(AppContext& context, const ReloadOptions& options);
 
-// Reads the open MusicXML piece with the hand mode in force and publishes it.
+// Reads the open MusicXML piece with the hand mode in force and publishes it. A file that can no
+// longer be read is said so and nothing is published.
 void ReadOpenMusicXml(AppContext& context);
 
 // One-hand mode (Option1): every voice to the right hand, the split note at 0, the piece read again.

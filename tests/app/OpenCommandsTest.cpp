@@ -244,7 +244,10 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     port.messages.clear();
     port.setChecked(Control::Check3, true);
     session->Check3Click();
-    EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kNotWithMusicXmlMessage)});
+    ASSERT_EQ(port.messages.size(), 2u);
+    EXPECT_EQ(port.messages[0], kNotWithMusicXmlMessage);
+    // Read again as MusicXML, the MIDI file is refused as such rather than read as garbage.
+    EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line 1: ", 0), 0u) << port.messages[1];
     EXPECT_FALSE(port.isChecked(Control::Check3));
     EXPECT_FALSE(session->piece().settings.PlayAllNotes);
 }

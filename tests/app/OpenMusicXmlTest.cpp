@@ -27,7 +27,7 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     port.fileChoices.push_back(path);
     session->OpenMusicXmlFile();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kMusicXmlNotice)});
-    EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.xml"});
+    EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.xml *.musicxml *.mxl"});
     EXPECT_EQ(port.label(Label::Label4), "MusicXML File: Air.xml");
     EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
     EXPECT_EQ(session->piece().FitxerNoExt, (dir / "Air").string());
@@ -43,15 +43,17 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
 }
 
 TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
-    port.fileChoices = {write("a.Xml", twoParts()), write("a.musicxml", twoParts())};
+    port.fileChoices = {write("a.txt", twoParts()), write("a.xml.bak", twoParts())};
     session->OpenMusicXmlFile();
     session->OpenMusicXmlFile();
     EXPECT_EQ(std::count(port.messages.begin(), port.messages.end(), std::string(kNotXmlExtensionMessage)), 2);
     EXPECT_EQ(steps(), 0);
 
-    port.fileChoices = {write("b.XML", twoParts())};
-    session->OpenMusicXmlFile();
-    EXPECT_EQ(steps(), 8);
+    for (const char* name : {"b.XML", "b.MusicXML", "b.musicxml"}) {
+        port.fileChoices = {write(name, twoParts())};
+        session->OpenMusicXmlFile();
+        EXPECT_EQ(steps(), 8) << name;
+    }
     port.answers = {"1", "2"};
     session->SelectTwoHands();
     EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));  // joined bars are for MIDI-derived pieces

@@ -286,8 +286,9 @@ TEST(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
     const std::string status = system->statusText();
     EXPECT_EQ(status.rfind("MIDI devices through ", 0), 0u) << status;
     EXPECT_NE(status.find("Jack"), std::string::npos) << status;  // RtMidi's own name for it
-    if (!std::filesystem::exists("/dev/snd/seq"))
+    if (!std::filesystem::exists("/dev/snd/seq")) {
         EXPECT_NE(status.find("ALSA could not be opened"), std::string::npos) << status;
+    }
 }
 
 TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {

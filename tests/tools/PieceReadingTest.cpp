@@ -93,7 +93,7 @@ TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
     EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/score.xml");
     o.file = "notes.txt";
     EXPECT_EQ(ReadPieceFile(o, r),
-              "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file");
+              "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml, .musicxml, .mxl) file");
 }
 
 TEST(PieceJson, FollowsTheContract) {

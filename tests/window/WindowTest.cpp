@@ -210,7 +210,7 @@ private slots:
              {"message: If you have a music editor that imports MusicXML files and exports Midi files try "
               "also doing this conversion. Probably the Midi file will work better with Brenvolada than "
               "the MusicXML file.",
-              "open: *.xml"}},
+              "open: *.xml *.musicxml *.mxl"}},
             {"mapLoadItem", {"open: *.map"}},
             {"mapSaveItem", {"save: Metafiles *.map"}},
             {"mapSaveasItem", {"save: Metafiles *.map"}},

@@ -5,6 +5,7 @@
 #include "score/MidiXmlReader.h"
 #include "score/TextHelpers.h"
 #include "musicxml/MusicXmlReader.h"
+#include "musicxml/MusicXmlSource.h"
 #include "app/MapFile.h"
 
 #include <algorithm>
@@ -113,15 +114,18 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     const std::string ext = lowerExtension(options.file);
     const bool isMidi = ext == ".mid" || ext == ".midi";
     const bool isMidiXml = ext == ".midxml" || ext == ".xmid";
-    const bool isMusicXml = ext == ".xml";
+    const bool isMusicXml = ext == ".xml" || ext == ".musicxml" || ext == ".mxl";
     if (!isMidi && !isMidiXml && !isMusicXml)
-        return options.file + ": not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml) file";
+        return options.file +
+               ": not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml, .musicxml, .mxl) file";
 
     const std::optional<std::string> bytes = ReadWholeFile(options.file);
     if (!bytes) return "cannot read " + options.file;
     std::string text;
     if (isMusicXml) {
-        text = *bytes;
+        MusicXmlText prepared = PrepareMusicXml(*bytes);
+        if (!prepared.ok()) return options.file + ": " + prepared.error;
+        text = std::move(prepared.text);
     } else if (isMidi) {
         SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
         if (!conversion.ok()) return options.file + ": " + conversion.error;

@@ -1,0 +1,396 @@
+#include "MusicXmlSource.h"
+
+#include "score/FileLines.h"
+
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace brv {
+namespace {
+
+constexpr std::string_view kZipMagic = "PK\x03\x04";
+
+std::string toStd(const QString& text) { return text.toStdString(); }
+
+bool endsWithNoCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
+                      [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+}
+
+// --- Compressed MusicXML ---------------------------------------------------------------------
+
+struct ZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ZipCloser>;
+
+// The bytes of entry `index`, or an error: never more than kMaxScoreBytes.
+MusicXmlText readEntry(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0)
+        return {{}, "This .mxl file is damaged: " + std::string(zip_strerror(archive)) + "."};
+    const std::string name = stat.valid & ZIP_STAT_NAME ? stat.name : "?";
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxScoreBytes)
+        return {{}, "The score " + name + " in this .mxl file is larger than 64 MB: it is not read."};
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) return {{}, "This .mxl file is damaged: " + std::string(zip_strerror(archive)) + "."};
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            const std::string why = zip_file_strerror(file);
+            zip_fclose(file);
+            return {{}, "This .mxl file is damaged: " + why + "."};
+        }
+        if (n == 0) break;
+        bytes.append(buffer, std::size_t(n));
+        // The size an archive states may lie: what is unpacked is what counts.
+        if (bytes.size() > kMaxScoreBytes) {
+            zip_fclose(file);
+            return {{}, "The score " + name + " in this .mxl file is larger than 64 MB: it is not read."};
+        }
+    }
+    zip_fclose(file);
+    return {std::move(bytes), {}};
+}
+
+// The root file named by META-INF/container.xml, if the archive has one that names a file.
+std::optional<std::string> containerRoot(zip_t* archive) {
+    const zip_int64_t index = zip_name_locate(archive, "META-INF/container.xml", ZIP_FL_NOCASE);
+    if (index < 0) return std::nullopt;
+    const MusicXmlText container = readEntry(archive, zip_uint64_t(index));
+    if (!container.ok()) return std::nullopt;
+    QXmlStreamReader xml(QByteArray::fromRawData(container.text.data(), qsizetype(container.text.size())));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("rootfile")) {
+            const QString path = xml.attributes().value(QLatin1String("full-path")).toString();
+            if (!path.isEmpty()) return toStd(path);
+        }
+    }
+    return std::nullopt;
+}
+
+// --- Decoding -------------------------------------------------------------------------------
+
+// The offset of the first byte that is not part of valid UTF-8, or npos.
+std::size_t firstInvalidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        int more = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            min = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + std::size_t(more) >= bytes.size()) return i;
+        std::uint32_t code = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(bytes[i + std::size_t(k)]);
+            if ((d & 0xC0) != 0x80) return i;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
+        i += std::size_t(more) + 1;
+    }
+    return std::string_view::npos;
+}
+
+int lineAt(std::string_view bytes, std::size_t offset) {
+    return 1 + int(std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(offset, bytes.size())), '\n'));
+}
+
+// The encoding named in the XML declaration, lower case; empty when none is named.
+std::string declaredEncoding(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "<?xml") return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    const auto quote = declaration.find_first_of("\"'", at);
+    if (quote == std::string_view::npos) return {};
+    const auto end = declaration.find(declaration[quote], quote + 1);
+    std::string name(declaration.substr(quote + 1, end == std::string_view::npos ? 0 : end - quote - 1));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+// The text of the file, decoded; `utf8` tells whether it was UTF-8 already.
+MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
+    utf8 = false;
+    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (utf16) {
+        QStringDecoder decoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
+        text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        if (decoder.hasError()) return {{}, "This MusicXML file is not valid UTF-16 text: nothing was read."};
+        return {};
+    }
+    const std::string encoding = declaredEncoding(bytes);
+    if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "iso8859-1") {
+        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        return {};
+    }
+    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
+        return {{}, "This MusicXML file is written in the " + encoding +
+                        " encoding, which cannot be read: save it again as UTF-8 MusicXML."};
+    if (const std::size_t bad = firstInvalidUtf8(bytes); bad != std::string_view::npos)
+        return {{},
+                "This MusicXML file is damaged at line " + std::to_string(lineAt(bytes, bad)) +
+                    ": it holds bytes that are not UTF-8 text (a wrong encoding). Nothing was read."};
+    text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    utf8 = true;
+    return {};
+}
+
+// --- Checking and laying out ----------------------------------------------------------------
+
+// What kind of document a first element makes, as an error; empty for a partwise score.
+std::string documentKind(QStringView root) {
+    if (root == QLatin1String("score-partwise")) return {};
+    if (root == QLatin1String("score-timewise"))
+        return "This is a timewise MusicXML score, which cannot be read: export the score again as (partwise) "
+               "MusicXML.";
+    if (root == QLatin1String("opus"))
+        return "This MusicXML file is an opus, a list of scores, not a score itself: open one of the scores it names.";
+    return "This file is not a MusicXML score: its first element is <" + root.toString().toStdString() + ">.";
+}
+
+// Reads the whole document with a real XML reader: empty when it is a well-formed partwise score,
+// else what is wrong, with the line.
+std::string check(const QString& text) {
+    QXmlStreamReader xml(text);
+    bool root = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.hasError()) break;
+        if (xml.isStartElement() && !root) {
+            root = true;
+            if (std::string kind = documentKind(xml.name()); !kind.empty()) return kind;
+        }
+    }
+    if (xml.hasError())
+        return "This MusicXML file is damaged at line " + std::to_string(xml.lineNumber()) + ": " +
+               toStd(xml.errorString()) + ". Nothing was read.";
+    if (!root) return "This file holds no XML element: it is not a MusicXML score.";
+    return {};
+}
+
+// One piece of a well-formed document as written: markup from "<" to its ">", or the text between.
+struct Token {
+    enum Kind { Text, Start, End, Empty, Other } kind;
+    std::string_view raw;
+};
+
+// Splits a document already checked to be well formed. Quotes inside tags, comments, CDATA and a
+// doctype's internal subset may hold ">" and are skipped whole.
+std::vector<Token> tokens(std::string_view xml) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    auto until = [&](std::size_t from, std::string_view end) {
+        const std::size_t at = xml.find(end, from);
+        return at == std::string_view::npos ? xml.size() : at + end.size();
+    };
+    while (i < xml.size()) {
+        if (xml[i] != '<') {
+            const std::size_t end = std::min(xml.find('<', i), xml.size());
+            out.push_back({Token::Text, xml.substr(i, end - i)});
+            i = end;
+            continue;
+        }
+        std::size_t end = 0;
+        Token::Kind kind = Token::Other;
+        if (xml.substr(i, 4) == "<!--") {
+            end = until(i + 4, "-->");
+        } else if (xml.substr(i, 9) == "<![CDATA[") {
+            end = until(i + 9, "]]>");
+            kind = Token::Text;
+        } else if (xml.substr(i, 2) == "<?") {
+            end = until(i + 2, "?>");
+        } else {
+            char quote = 0;
+            int brackets = 0;
+            for (end = i + 1; end < xml.size(); ++end) {
+                const char c = xml[end];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    break;
+                }
+            }
+            end = std::min(end + 1, xml.size());
+            if (xml[i + 1] == '/') {
+                kind = Token::End;
+            } else if (xml[i + 1] != '!') {
+                kind = xml[end - 2] == '/' ? Token::Empty : Token::Start;
+            }
+        }
+        out.push_back({kind, xml.substr(i, end - i)});
+        i = end;
+    }
+    return out;
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The text with its line breaks made blanks, and, unless `keepBlanks`, without blanks around it.
+std::string oneLine(std::string_view raw, bool keepBlanks = false) {
+    if (!keepBlanks) {
+        const std::size_t first = raw.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return {};
+        raw = raw.substr(first, raw.find_last_not_of(" \t\r\n") - first + 1);
+    }
+    std::string line;
+    line.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        line += raw[i] == '\r' || raw[i] == '\n' ? ' ' : raw[i];
+    }
+    return line;
+}
+
+// Each tag on a line of its own, a text-only element (<step>C</step>) on one line, everything as
+// it was written: attributes in their order and quotes, entities, text.
+std::string layOut(std::string_view xml) {
+    const std::vector<Token> all = tokens(xml);
+    std::string out;
+    out.reserve(xml.size() + xml.size() / 8);
+    auto line = [&](const std::string& text) {
+        if (text.empty()) return;
+        out += text;
+        out += '\n';
+    };
+    for (std::size_t t = 0; t < all.size(); ++t) {
+        const Token& token = all[t];
+        if (token.kind == Token::Start) {
+            // <a>text</a> and <a></a> stay on one line.
+            const bool text = t + 2 < all.size() && all[t + 1].kind == Token::Text && all[t + 2].kind == Token::End;
+            if (text) {
+                line(oneLine(token.raw) + oneLine(all[t + 1].raw, !isBlank(all[t + 1].raw)) + oneLine(all[t + 2].raw));
+                t += 2;
+                continue;
+            }
+            if (t + 1 < all.size() && all[t + 1].kind == Token::End) {
+                line(oneLine(token.raw) + oneLine(all[t + 1].raw));
+                t += 1;
+                continue;
+            }
+        }
+        line(oneLine(token.raw));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsOneElementPerLine(std::string_view xml) {
+    std::size_t start = 0;
+    while (start < xml.size()) {
+        std::size_t end = xml.find('\n', start);
+        if (end == std::string_view::npos) end = xml.size();
+        const std::string_view line = xml.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find('<');
+        if (first == std::string_view::npos) continue;
+        const std::size_t second = line.find('<', first + 1);
+        if (second == std::string_view::npos) continue;
+        // Two tags may share a line only as one text-only element: <step>C</step>.
+        if (line.find('<', second + 1) != std::string_view::npos) return false;
+        const std::size_t close = line.find('>', first);
+        if (close == std::string_view::npos || close > second) return false;
+        if (line[first + 1] == '/' || line[first + 1] == '!' || line[first + 1] == '?' || line[close - 1] == '/')
+            return false;
+        if (line.substr(second, 2) != "</") return false;
+        const std::size_t nameEnd = line.find_first_of(" \t/>", first + 1);
+        const std::string_view name = line.substr(first + 1, nameEnd - first - 1);
+        if (line.substr(second + 2, name.size()) != name) return false;
+    }
+    return true;
+}
+
+MusicXmlText ExtractMxlRoot(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return {{}, "This .mxl file could not be read."};
+    }
+    Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive) {
+        zip_source_free(source);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return {{}, "This .mxl file is not a readable archive (" + why + "): nothing was read."};
+    }
+    zip_error_fini(&error);
+    if (const std::optional<std::string> root = containerRoot(archive.get())) {
+        const zip_int64_t index = zip_name_locate(archive.get(), root->c_str(), 0);
+        if (index < 0)
+            return {{}, "This .mxl file names its score " + *root + ", but holds no such file: nothing was read."};
+        return readEntry(archive.get(), zip_uint64_t(index));
+    }
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(archive.get(), zip_uint64_t(i), 0);
+        if (!name) continue;
+        const std::string_view entry = name;
+        if (entry.find('/') != std::string_view::npos) continue;  // only the top of the archive
+        if (endsWithNoCase(entry, ".xml") || endsWithNoCase(entry, ".musicxml"))
+            return readEntry(archive.get(), zip_uint64_t(i));
+    }
+    return {{}, "This .mxl file holds no MusicXML score: nothing was read."};
+}
+
+MusicXmlText PrepareMusicXml(std::string_view bytes) {
+    if (bytes.substr(0, kZipMagic.size()) == kZipMagic) {
+        MusicXmlText root = ExtractMxlRoot(bytes);
+        if (!root.ok()) return root;
+        if (std::string_view(root.text).substr(0, kZipMagic.size()) == kZipMagic)
+            return {{}, "This .mxl file holds another archive instead of a score: nothing was read."};
+        return PrepareMusicXml(root.text);
+    }
+    QString text;
+    bool utf8 = false;
+    if (MusicXmlText decoded = decode(bytes, text, utf8); !decoded.ok()) return decoded;
+    if (std::string error = check(text); !error.empty()) return {{}, std::move(error)};
+    if (utf8 && IsOneElementPerLine(bytes)) return {std::string(bytes), {}};
+    if (utf8) return {layOut(bytes), {}};
+    const std::string asUtf8 = text.toStdString();
+    return {layOut(asUtf8), {}};
+}
+
+MusicXmlText LoadMusicXml(const std::string& path) {
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return {{}, "The file " + path + " could not be read."};
+    return PrepareMusicXml(*bytes);
+}
+
+}  // namespace brv
