@@ -139,10 +139,10 @@ std::string declaredEncoding(std::string_view bytes) {
 // The text of the file, decoded; `utf8` tells whether it was UTF-8 already.
 MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
     utf8 = false;
-    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    const bool utf16 =
+        bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
     if (utf16) {
-        QStringDecoder decoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf16);  // the byte order mark tells the order, and goes
         text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         if (decoder.hasError()) return {{}, "This MusicXML file is not valid UTF-16 text: nothing was read."};
         return {};
@@ -153,8 +153,9 @@ MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
         return {};
     }
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
-        return {{}, "This MusicXML file is written in the " + encoding +
-                        " encoding, which cannot be read: save it again as UTF-8 MusicXML."};
+        return {{},
+                "This MusicXML file is written in the " + encoding +
+                    " encoding, which cannot be read: save it again as UTF-8 MusicXML."};
     if (const std::size_t bad = firstInvalidUtf8(bytes); bad != std::string_view::npos)
         return {{},
                 "This MusicXML file is damaged at line " + std::to_string(lineAt(bytes, bad)) +
@@ -190,9 +191,12 @@ std::string check(const QString& text) {
             if (std::string kind = documentKind(xml.name()); !kind.empty()) return kind;
         }
     }
-    if (xml.hasError())
-        return "This MusicXML file is damaged at line " + std::to_string(xml.lineNumber()) + ": " +
-               toStd(xml.errorString()) + ". Nothing was read.";
+    if (xml.hasError()) {
+        QString reason = xml.errorString();
+        while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+        return "This MusicXML file is damaged at line " + std::to_string(xml.lineNumber()) + ": " + toStd(reason) +
+               ". Nothing was read.";
+    }
     if (!root) return "This file holds no XML element: it is not a MusicXML score.";
     return {};
 }
@@ -319,6 +323,8 @@ bool IsOneElementPerLine(std::string_view xml) {
         start = end + 1;
         const std::size_t first = line.find('<');
         if (first == std::string_view::npos) continue;
+        // A comment is one piece of markup, whatever it holds.
+        if (line.substr(first, 4) == "<!--" && line.find("-->") == line.find_last_not_of(" \t\r") - 2) continue;
         const std::size_t second = line.find('<', first + 1);
         if (second == std::string_view::npos) continue;
         // Two tags may share a line only as one text-only element: <step>C</step>.

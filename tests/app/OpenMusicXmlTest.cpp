@@ -9,6 +9,7 @@ namespace brv {
 namespace {
 
 using namespace musicxml_fixture;
+namespace fs = std::filesystem;
 using OpenMusicXml = testing::SessionTest;
 
 std::string twoParts() {
@@ -95,6 +96,38 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
         session->playback().Stop();
     }
     EXPECT_GT(files, 0);
+}
+
+// A damaged file is refused with one message before anything is cleared: the piece that was open
+// plays on, with its map and its name.
+TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
+    port.fileChoices = {write("Air.xml", twoParts())};
+    session->OpenMusicXmlFile();
+    state([](PlayState& s) { s.VoiceMapText[1] = ",1-20"; });
+    const std::string text = twoParts();
+    port.fileChoices = {write("Cut.xml", text.substr(0, text.size() / 2))};
+    port.messages.clear();
+    session->OpenMusicXmlFile();
+    ASSERT_EQ(port.messages.size(), 2u);  // the notice every opening shows, then why
+    EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line ", 0), 0u) << port.messages[1];
+    EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
+    EXPECT_EQ(steps(), 8);
+    EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-20");
+}
+
+// A compressed score opens under its own name: the map beside it is NAME.map.
+TEST_F(OpenMusicXml, ACompressedScoreOpensUnderItsOwnName) {
+    const fs::path corpus = std::filesystem::path(BRV_CORPUS_DIR) / "mxl" / "corelli-op3-no1-grave.mxl";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no compressed corpus file " << corpus;
+    const std::string path = write("Grave.MXL", *ReadWholeFile(corpus.string()));
+    write("Grave.map", " 3 \r\n4\r\n 64 \r\n\r\n,1-30\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    port.fileChoices = {path};
+    session->OpenMusicXmlFile();
+    EXPECT_EQ(port.label(Label::Label4), "MusicXML File: Grave.MXL");
+    EXPECT_EQ(steps(), 133);
+    EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-30");
+    session->SaveMap();
+    EXPECT_EQ(session->FitxerMap(), (dir / "Grave.map").string());
 }
 
 }  // namespace
