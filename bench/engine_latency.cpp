@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     system.enumerate();
     system.openOutput(0);
 
-    for (bool echo : {false, true}) {
+    // Plain; with the notes-and-voices echo; and with the take being recorded.
+    for (const auto& [echo, recording] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+        if (recording) system.beginTake();
         brv::SharedPlayState shared;
         PanePort panes;
         brv::KeyPressEngine engine(shared, panes);
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
             release.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
             if (i % 1000 == 999) fake->clearSent();
         }
-        std::printf("steps %d (10 notes each), notes-and-voices echo %s\n", piece->RightStepCount, echo ? "on" : "off");
+        std::printf("steps %d (10 notes each), notes-and-voices echo %s, recording %s\n", piece->RightStepCount,
+                    echo ? "on" : "off", recording ? "on" : "off");
         report("press (10 note-ons)", press);
         report("release (10 note-offs)", release);
     }

@@ -47,6 +47,7 @@ struct AppContext {
     OpenPiece piece;
     MusicXmlCarry musicXmlCarry;  // what one MusicXML reading leaves for the next
     std::string fitxerMap;        // the map file last loaded or saved, "" before any
+    bool takeSaved = false;       // the take since the last Start was saved
 
     // Makes `read` the piece the engine plays.
     void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }

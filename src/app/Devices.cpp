@@ -38,7 +38,7 @@ void RefreshDevices(AppContext& c) {
     if (c.playback.playing()) return;  // the open devices' positions must not move under them
     DeviceChoice chosen = ChosenDevices(c);
     // An output left unchosen stays so: only a first run picks the synthesizer by itself.
-    if (chosen.output.empty()) chosen.output = "\n";
+    if (chosen.output.empty()) chosen.output.assign(1, '\n');
     ListDevices(c, chosen);
 }
 
@@ -50,7 +50,7 @@ bool CheckDevices(AppContext& c) {
     c.stopPlaying();
     c.port.showMessage("The MIDI device \"" + lost +
                        "\" is no longer there, so playing has stopped. Choose a device and press \"Start playing\".");
-    ListDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, "\n"} : chosen);
+    ListDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, std::string(1, '\n')} : chosen);
     return true;
 }
 

@@ -14,6 +14,7 @@ Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterR
 void Session::Load(const DeviceChoice& devices) {
     m_port.setEnabled(Control::Command2, false);
     m_port.setEnabled(Control::Command_var_hands, false);
+    m_port.setEnabled(Control::SavePerformance, false);
     ListDevices(m_app, devices);
     if (m_midi.statusText() == kNoMidiSystemMessage) m_port.insertLog(std::string(kNoMidiSystemMessage) + "\r\n");
     m_app.piece.settings = PieceSettings{};

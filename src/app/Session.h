@@ -9,6 +9,7 @@
 #include "MapFile.h"
 #include "OpenCommands.h"
 #include "Quantisation.h"
+#include "Take.h"
 #include "performance/KeyPressEngine.h"
 #include "performance/MidiDevices.h"
 #include "performance/Playback.h"
@@ -49,6 +50,9 @@ public:
     void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value"
     void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature"
 
+    bool StartPlaying() { return StartWithNewTake(m_app); }  // "Start playing"
+    void SavePerformanceAs() { brv::SavePerformanceAs(m_app); }
+    void UpdateTakeState() { brv::UpdateTakeState(m_app); }
     void RefreshDevices() { brv::RefreshDevices(m_app); }  // Options > "Refresh MIDI devices"
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape

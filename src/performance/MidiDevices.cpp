@@ -73,7 +73,26 @@ int MidiSystem::send(ShortMessage message) noexcept {
     std::lock_guard lock(m_sendMutex);
     const int result = m_out ? m_out->send(message) : kMidiNoDevice;
     if (m_out && result != kMidiOk) m_sendFailed = true;
+    if (m_recording && result == kMidiOk) m_take.push_back({std::chrono::steady_clock::now(), message});
     return MidiResult = result;
+}
+
+void MidiSystem::beginTake() {
+    std::lock_guard lock(m_sendMutex);
+    m_take.clear();
+    m_take.reserve(1 << 16);
+    m_takeStart = std::chrono::steady_clock::now();
+    m_recording = true;
+}
+
+std::vector<SentMessage> MidiSystem::take() const {
+    std::lock_guard lock(m_sendMutex);
+    return m_take;
+}
+
+std::chrono::steady_clock::time_point MidiSystem::takeStart() const {
+    std::lock_guard lock(m_sendMutex);
+    return m_takeStart;
 }
 
 std::string MidiSystem::lostDevice() {

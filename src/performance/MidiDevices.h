@@ -3,6 +3,7 @@
 #include "MidiMessage.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,12 @@ public:
 //
 // Thread use: everything on the window thread, except send(), which the engine also calls on the
 // MIDI thread; sends are serialised.
+// One message the program sent to the output device, with the time it went out.
+struct SentMessage {
+    std::chrono::steady_clock::time_point at;
+    ShortMessage message;
+};
+
 class MidiSystem : public MidiSender {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -109,6 +116,15 @@ public:
     // Local control (controller 122) to value v on all sixteen channels, 0xB1..0xBF, then 0xB0.
     void SendLocalControl(int value);
 
+    // A take: from beginTake() on, every message that goes out to an open output device is kept
+    // with the time it was sent (a monotonic clock read at the send, under the send lock every
+    // send takes anyway; room for many thousands of messages is made beforehand, so the engine
+    // does not allocate per message). A new take replaces the last.
+    void beginTake();
+    // The take so far, and the time it began.
+    std::vector<SentMessage> take() const;
+    std::chrono::steady_clock::time_point takeStart() const;
+
     std::atomic<int> MidiResult{kMidiOk};  // result of the most recent call, from either thread
 
 private:
@@ -123,7 +139,10 @@ private:
     std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
     Entry m_openIn{nullptr, {}}, m_openOut{nullptr, {}};
     std::atomic<bool> m_sendFailed{false};
-    mutable std::mutex m_sendMutex;  // guards m_out and m_openOut
+    mutable std::mutex m_sendMutex;  // guards m_out, m_openOut and the take
+    bool m_recording = false;
+    std::chrono::steady_clock::time_point m_takeStart;
+    std::vector<SentMessage> m_take;
 };
 
 }  // namespace brv

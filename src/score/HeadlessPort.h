@@ -36,6 +36,7 @@ public:
         }
     }
     std::string ask(std::string_view) override { return {}; }
+    bool confirm(std::string_view) override { return false; }
     void setEnabled(Control, bool) override {}
     bool isChecked(Control) const override { return false; }
     void setChecked(Control, bool) override {}

@@ -33,6 +33,7 @@ enum class Control {
     Check2,             // "Show notes and voices"
     Check3,             // "Playing all notes"
     Dont_map,           // menu item with a check mark
+    SavePerformance,    // File > "Save Performance As ..."
 };
 
 // How the core reaches the person using the program. The window implements it; the command-line
@@ -56,6 +57,8 @@ public:
     // A modal question with an empty answer field; lines of `prompt` are separated by CR LF.
     // A cancelled prompt gives the empty answer.
     virtual std::string ask(std::string_view prompt) = 0;
+    // A modal question answered Yes or No; a closed dialog answers No.
+    virtual bool confirm(std::string_view question) = 0;
     // Enables or disables a control.
     virtual void setEnabled(Control control, bool enabled) = 0;
     // The check mark of a check box or menu item, or whether an option button is selected.

@@ -99,7 +99,8 @@ const std::vector<MenuSpec>& menus() {
          "&File",
          {{"mnuOpenItem2", "Open Midi File"},
           {"mnuOpenItem3", "Open MidiXML File"},
-          {"mnuOpenItem", "Open MusicXML File"}}},
+          {"mnuOpenItem", "Open MusicXML File"},
+          {"SavePerformance", kSavePerformanceCaption.data()}}},
         {"mapFileItem",
          "&VoiceMap",
          {{"mapLoadItem", "Load Map"},
@@ -137,6 +138,7 @@ const char* controlName(Control c) {
     case Control::Check2: return "Check2";
     case Control::Check3: return "Check3";
     case Control::Dont_map: return "Dont_map";
+    case Control::SavePerformance: return "SavePerformance";
     }
     return "";
 }
@@ -208,7 +210,9 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     m_deviceWatch = new QTimer(this);
     m_deviceWatch->setInterval(500);
     connect(m_deviceWatch, &QTimer::timeout, this, [this] {
-        if (m_session->playback().playing()) m_session->CheckDevices();
+        if (!m_session->playback().playing()) return;
+        m_session->CheckDevices();
+        m_session->UpdateTakeState();
     });
     m_deviceWatch->start();
 }
@@ -340,6 +344,7 @@ void MainWindow::buildMenus() {
         for (const auto& [name, caption] : layout.items) {
             QAction* action = menu->addAction(QString::fromUtf8(caption));
             action->setObjectName(QString::fromUtf8(name));
+            if (std::string_view(name) == "SavePerformance") m_actions[Control::SavePerformance] = action;
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);
                 action->setChecked(true);
@@ -352,7 +357,7 @@ void MainWindow::buildMenus() {
 void MainWindow::connectEvents() {
     Playback& playback = m_session->playback();
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
-    connect(button("Command1"), &QPushButton::clicked, this, [&playback] { playback.Start(); });
+    connect(button("Command1"), &QPushButton::clicked, this, [this] { m_session->StartPlaying(); });
     connect(button("Command2"), &QPushButton::clicked, this, [&playback] { playback.Stop(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] {
         m_session->Unload();
@@ -381,6 +386,7 @@ void MainWindow::connectEvents() {
     menuItem("mnuOpenItem2", [this] { m_session->OpenMidiFile(); });
     menuItem("mnuOpenItem3", [this] { m_session->OpenMidiXmlFile(); });
     menuItem("mnuOpenItem", [this] { m_session->OpenMusicXmlFile(); });
+    menuItem("SavePerformance", [this] { m_session->SavePerformanceAs(); });
     menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
     menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
     menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
@@ -429,6 +435,12 @@ void MainWindow::setPane(Pane pane, std::string_view text) { post({false, pane, 
 
 void MainWindow::setLabel(Label label, std::string_view caption) {
     m_labels.at(label)->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+}
+
+bool MainWindow::confirm(std::string_view question) {
+    drainPaneUpdates();
+    return QMessageBox::question(this, programName(), fromCrLf(question), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::string MainWindow::ask(std::string_view prompt) {

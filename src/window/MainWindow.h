@@ -37,6 +37,7 @@ public:
     void setLabel(Label label, std::string_view caption) override;
     void setPane(Pane pane, std::string_view text) override;
     std::string ask(std::string_view prompt) override;
+    bool confirm(std::string_view question) override;
     void setEnabled(Control control, bool enabled) override;
     bool isChecked(Control control) const override;
     void setChecked(Control control, bool checked) override;

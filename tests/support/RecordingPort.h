@@ -19,6 +19,14 @@ public:
         questions.emplace_back(prompt);
         return next(answers);
     }
+    bool confirm(std::string_view question) override {
+        std::lock_guard lock(m_mutex);
+        questions.emplace_back(question);
+        if (confirmations.empty()) return false;
+        const bool yes = confirmations.front();
+        confirmations.pop_front();
+        return yes;
+    }
     void setEnabled(Control control, bool on) override {
         std::lock_guard lock(m_mutex);
         enabled[control] = on;
@@ -70,6 +78,7 @@ public:
     std::map<Control, std::vector<std::string>> listItems;
     std::vector<std::string> questions;
     std::deque<std::string> answers;
+    std::deque<bool> confirmations;
     std::deque<std::string> fileChoices;
     std::vector<std::string> fileFilters;
 

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(window.findChild<QListWidget*>("List3")->item(1)->text(), QStringLiteral("Other synth"));
 
         const std::vector<std::pair<QString, QStringList>> menus = {
-            {"&File", {"Open Midi File", "Open MidiXML File", "Open MusicXML File"}},
+            {"&File", {"Open Midi File", "Open MidiXML File", "Open MusicXML File", "Save Performance As ..."}},
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Time signature", "Minimum note/value", "Change keyboard split",
@@ -211,6 +211,9 @@ private slots:
               "also doing this conversion. Probably the Midi file will work better with Brenvolada than "
               "the MusicXML file.",
               "open: *.xml *.musicxml *.mxl"}},
+            {"SavePerformance",
+             {"message: Nothing has been played since \"Start playing\": there is no performance to save."},
+             [](ScriptedWindow& w) { w.setEnabled(Control::SavePerformance, true); }},
             {"mapLoadItem", {"open: *.map"}},
             {"mapSaveItem", {"save: Metafiles *.map"}},
             {"mapSaveasItem", {"save: Metafiles *.map"}},

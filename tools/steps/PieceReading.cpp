@@ -31,7 +31,19 @@ std::optional<int> wholeNumber(std::string_view text) {
     return value;
 }
 
-void appendJsonString(std::string& out, std::string_view raw) {
+template <typename Write>
+void appendJsonArray(std::string& out, int count, Write write) {
+    out += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ", ";
+        write(i);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view raw) {
     const std::string text = AsUtf8(raw);
     out += '"';
     for (const char ch : text) {
@@ -54,18 +66,6 @@ void appendJsonString(std::string& out, std::string_view raw) {
     }
     out += '"';
 }
-
-template <typename Write>
-void appendJsonArray(std::string& out, int count, Write write) {
-    out += '[';
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) out += ", ";
-        write(i);
-    }
-    out += ']';
-}
-
-}  // namespace
 
 std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -154,6 +154,7 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
         map->TimeUnitsPerBar = settings.TimeUnitsPerBar;
         map->NoteDivisor = settings.NoteDivisor;
         ReadMapFileText(*mapText, *map);
+        reading.map = map;
     }
     const std::string name = std::filesystem::path(options.file).filename().string();
     reading.port.setLabel(Label::Label4, "Processing file");
@@ -187,9 +188,9 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
 std::string PieceJson(const PieceReading& reading) {
     const Piece& piece = reading.piece;
     std::string out = "{\n  \"source\": ";
-    appendJsonString(out, reading.source);
+    AppendJsonString(out, reading.source);
     out += ",\n  \"title\": ";
-    appendJsonString(out, piece.Title);
+    AppendJsonString(out, piece.Title);
     out += ",\n  \"lastBar\": " + std::to_string(piece.LastBar);
     out += ",\n  \"voiceCount\": " + std::to_string(piece.VoiceCount);
     out += ",\n  \"barCounter\": " + std::to_string(piece.BarCounter);
@@ -200,9 +201,9 @@ std::string PieceJson(const PieceReading& reading) {
         out += hand == 0 ? "\n    {" : ",\n    {";
         out += "\n      \"stepCount\": " + std::to_string(piece.stepCount(hand));
         out += ",\n      \"press\": ";
-        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.press(hand, s)); });
+        appendJsonArray(out, steps + 1, [&](int s) { AppendJsonString(out, piece.press(hand, s)); });
         out += ",\n      \"release\": ";
-        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.release(hand, s)); });
+        appendJsonArray(out, steps + 1, [&](int s) { AppendJsonString(out, piece.release(hand, s)); });
         out += ",\n      \"barStartPress\": ";
         appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
         out += ",\n      \"barStartRelease\": ";
@@ -210,12 +211,12 @@ std::string PieceJson(const PieceReading& reading) {
         out += "\n    }";
     }
     out += "\n  ],\n  \"log\": ";
-    appendJsonString(out, reading.port.log);
+    AppendJsonString(out, reading.port.log);
     out += ",\n  \"label4\": ";
-    appendJsonString(out, reading.port.label(Label::Label4));
+    AppendJsonString(out, reading.port.label(Label::Label4));
     out += ",\n  \"messages\": ";
     appendJsonArray(out, int(reading.port.messages.size()),
-                    [&](int i) { appendJsonString(out, reading.port.messages[i]); });
+                    [&](int i) { AppendJsonString(out, reading.port.messages[i]); });
     out += "\n}\n";
     return out;
 }

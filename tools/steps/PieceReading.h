@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/MapFile.h"
 #include "score/Piece.h"
 #include "score/HeadlessPort.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@ struct PieceReading {
     std::string source;  // "midixml" or "musicxml"
     Piece piece;
     HeadlessPort port;
+    std::optional<MapContents> map;  // the map file read with --map, if any
 };
 
 // Reads one piece as the window would with the same settings. Returns an empty text and fills
@@ -38,5 +41,8 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
 
 // The piece as one JSON object (the steps tool's output contract).
 std::string PieceJson(const PieceReading& reading);
+
+// `raw` as a JSON string (quotes, escapes, UTF-8), appended to `out`.
+void AppendJsonString(std::string& out, std::string_view raw);
 
 }  // namespace brv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AppContext.h"
+
+#include <string_view>
+
+namespace brv {
+
+inline constexpr std::string_view kSavePerformanceCaption = "Save Performance As ...";
+inline constexpr std::string_view kPerformanceFilter = "MIDI files *.mid";
+// A take with more note-ons than this is worth a question before it is replaced.
+inline constexpr int kTakeWorthKeeping = 8;
+
+// "Start playing": a new take begins, after asking whether an unsaved take of more than a few
+// notes may go; then playing starts from the first step as always. False when the player chose to
+// keep the take (nothing starts).
+bool StartWithNewTake(AppContext& context);
+// File > "Save Performance As ...": the take since the last Start as a Standard MIDI File, written
+// through a temporary file; a failure says why and the take stays to be saved again.
+void SavePerformanceAs(AppContext& context);
+// Enables "Save Performance As ..." once the take holds a note.
+void UpdateTakeState(AppContext& context);
+
+}  // namespace brv

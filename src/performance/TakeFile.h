@@ -1,0 +1,27 @@
+#pragma once
+
+#include "MidiDevices.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brv {
+
+// The ticks of a crotchet in a saved take; at 120 crotchets a minute one tick is 1.04 ms, so the
+// ticks follow real time closely.
+inline constexpr int kTakeTicksPerCrotchet = 480;
+inline constexpr int kTakeMicrosecondsPerCrotchet = 500000;
+
+// A take as a Standard MIDI File: format 0, one track named `title`, 480 ticks per crotchet at 120
+// crotchets a minute, each channel message at the tick of the time it was sent since `start`,
+// then the end of the track. System messages (clock, start, stop, active sensing) have no place in
+// a file and are left out.
+std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
+                      std::string_view title);
+
+// The note-ons (velocity above 0) of a take: what makes it worth keeping.
+int TakeNoteCount(const std::vector<SentMessage>& take);
+
+}  // namespace brv

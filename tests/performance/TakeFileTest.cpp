@@ -1,0 +1,135 @@
+// A take written as a Standard MIDI File reads back, through the program's own converter, mido and
+// midicsv alike, with every note-on and note-off in its order, channel, velocity and tick.
+
+#include "SmfToMidiXml.h"
+#include "performance/TakeFile.h"
+#include "score/AtomicFile.h"
+#include "score/FileLines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace brv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Event {
+    long tick;
+    int status, data1, data2;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << "{" << e.tick << ", " << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.data2 << "}";
+}
+
+// What a take's notes must read back as: each note-on and note-off at the tick of its time.
+std::vector<Event> expectedNotes(const std::vector<SentMessage>& take, Clock::time_point start) {
+    std::vector<Event> events;
+    for (const SentMessage& m : take) {
+        const int kind = StatusOf(m.message) & 0xF0;
+        if (kind != 0x80 && kind != 0x90) continue;
+        const long micros = long(std::chrono::duration_cast<std::chrono::microseconds>(m.at - start).count());
+        events.push_back({std::lround(double(micros) * kTakeTicksPerCrotchet / kTakeMicrosecondsPerCrotchet),
+                          StatusOf(m.message), Data1Of(m.message), Data2Of(m.message)});
+    }
+    return events;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    return out;
+}
+
+// A take of two hands, a pedal, a clock tick and a chord, at times up to some seconds.
+std::vector<SentMessage> sampleTake(Clock::time_point start) {
+    using std::chrono::microseconds;
+    auto at = [&](long us) { return start + microseconds(us); };
+    return {
+        {at(0), PackShortMessage(0xB0, 122, 0)},       {at(1000), PackShortMessage(0x90, 60, 100)},
+        {at(1000), PackShortMessage(0x90, 64, 90)},    {at(250500), PackShortMessage(0xB3, 64, 127)},
+        {at(300000), PackShortMessage(0xF8, 0)},       {at(520833), PackShortMessage(0x80, 60, 0)},
+        {at(520834), PackShortMessage(0x90, 64, 0)},   {at(1999999), PackShortMessage(0x95, 36, 1)},
+        {at(7654321), PackShortMessage(0x85, 36, 64)}, {at(7654321), PackShortMessage(0xB0, 64, 0)},
+    };
+}
+
+TEST(TakeFile, ReadsBackThroughTheConverterMidoAndMidicsv) {
+    const Clock::time_point start = Clock::now();
+    const std::vector<SentMessage> take = sampleTake(start);
+    const std::vector<Event> expected = expectedNotes(take, start);
+    ASSERT_EQ(expected.size(), 6u);
+    const std::string bytes = TakeToSmf(take, start, "Ode to Joy");
+    const fs::path file = fs::temp_directory_path() / "brv-take-test.mid";
+    ASSERT_EQ(WriteFileAtomically(file.string(), bytes), "");
+
+    // The program's own converter: MidiXML events with their delta times.
+    const SmfConversion converted = ConvertSmfToMidiXml(bytes);
+    ASSERT_TRUE(converted.ok()) << converted.error;
+    std::vector<Event> ours;
+    long tick = 0;
+    const std::regex event(
+        R"re(DeltaTimeTicks="(\d+)" Kind="(NoteOn|NoteOff)" Channel="(\d+)" Data="([0-9A-F]{2}) ([0-9A-F]{2})")re");
+    std::istringstream lines(converted.text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (line.find("DeltaTimeTicks=\"") != std::string::npos)
+            tick += std::stol(line.substr(line.find("DeltaTimeTicks=\"") + 16));
+        if (!std::regex_search(line, m, event)) continue;
+        ours.push_back({tick, (m[2] == "NoteOn" ? 0x90 : 0x80) | std::stoi(m[3]), std::stoi(m[4], nullptr, 16),
+                        std::stoi(m[5], nullptr, 16)});
+    }
+    EXPECT_EQ(ours, expected);
+    EXPECT_NE(converted.text.find("Ode to Joy"), std::string::npos);
+
+    // mido, as Debian packages it.
+    if (!fs::exists("/usr/bin/python3") || run("/usr/bin/python3 -c 'import mido' 2>&1") != "") {
+        std::printf("python3-mido is not installed: the mido read-back is skipped\n");
+    } else {
+        const std::string out = run("/usr/bin/python3 -c 'import mido,sys\nf=mido.MidiFile(sys.argv[1])\nprint(f.type, "
+                                    "f.ticks_per_beat, len(f.tracks))\nt=0\nfor m in f.tracks[0]:\n t+=m.time\n if "
+                                    "m.type in (\"note_on\",\"note_off\"): print(t, m.type, m.channel, m.note, "
+                                    "m.velocity)' " +
+                                    file.string());
+        std::string wanted = "0 480 1\n";
+        for (const Event& e : expected)
+            wanted += std::to_string(e.tick) + ((e.status & 0xF0) == 0x90 ? " note_on " : " note_off ") +
+                      std::to_string(e.status & 0x0F) + " " + std::to_string(e.data1) + " " + std::to_string(e.data2) +
+                      "\n";
+        EXPECT_EQ(out, wanted);
+    }
+
+    // midicsv, the tool the corpus dumps were made with.
+    if (!fs::exists("/usr/bin/midicsv")) {
+        std::printf("midicsv is not installed: the midicsv read-back is skipped\n");
+    } else {
+        const std::string csv = run("/usr/bin/midicsv " + file.string());
+        std::vector<Event> dumped;
+        const std::regex note(R"re(1, (\d+), Note_(on|off)_c, (\d+), (\d+), (\d+))re");
+        for (std::sregex_iterator it(csv.begin(), csv.end(), note), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            dumped.push_back(
+                {std::stol(m[1]), (m[2] == "on" ? 0x90 : 0x80) | std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+        }
+        EXPECT_EQ(dumped, expected);
+        EXPECT_NE(csv.find("0, 0, Header, 0, 1, 480"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("1, 0, Tempo, 500000"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("End_track"), std::string::npos) << csv;
+    }
+    fs::remove(file);
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,157 @@
+// brenvolada-perform: a rhythm tapped on any instrument becomes a rendition of the piece, and a
+// script of window events gives a trace; bad input is one line and exit status 2.
+
+#include "Perform.h"
+#include "SmfToMidiXml.h"
+#include "score/FileLines.h"
+#include "score/NoteCodes.h"
+#include "support/SmfBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+namespace brv {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / "brv-perform-test";
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+PieceReading readPiece(const std::string& file) {
+    ReadingOptions options;
+    options.file = file;
+    PieceReading reading;
+    EXPECT_EQ(ReadPieceFile(options, reading), "");
+    return reading;
+}
+
+TEST(Perform, OneTapPerStepPlaysThePieceStepByStep) {
+    const PieceReading piece = readPiece(BRV_EXAMPLES_DIR "/ode-to-joy.mid");
+    const int steps = piece.piece.RightStepCount;
+    ASSERT_GT(steps, 10);
+    // Middle C struck once a crotchet, a tempo change halfway, and a sustain pedal on the way.
+    std::string track = "00 FF 51 03 07 A1 20";
+    for (int s = 0; s < steps; ++s) {
+        if (s == steps / 2) track += " 00 FF 51 03 0F 42 40 00 B0 40 7F";  // 1 s a crotchet from here
+        track += " 00 90 3C 64 83 60 80 3C 00";
+    }
+    std::vector<TimedMessage> taps;
+    ASSERT_EQ(ReadTaps(smf::header(0, 1, 480) + smf::track(track), taps), "");
+    ASSERT_EQ(taps.size(), std::size_t(2 * steps + 1));
+    EXPECT_EQ(taps[2 * (steps / 2) + 2].micros, (steps / 2) * 500000.0 + 1000000.0);  // tempo honoured
+
+    const std::string rendition = PerformTaps(piece, false, 0, taps);
+    const SmfConversion read = ConvertSmfToMidiXml(rendition);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<int> played;
+    const std::regex noteOn(R"re(Kind="NoteOn" Channel="0" Data="([0-9A-F]{2}) ([0-9A-F]{2})")re");
+    for (std::sregex_iterator it(read.text.begin(), read.text.end(), noteOn), end; it != end; ++it)
+        if ((*it)[2] != "00") played.push_back(std::stoi((*it)[1], nullptr, 16));
+    std::vector<int> steps_;
+    for (int s = 1; s <= steps; ++s) {
+        const std::string_view press = piece.piece.press(kRightHand, s);
+        for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) steps_.push_back(NoteNumber(press.substr(i, 3)));
+    }
+    EXPECT_EQ(played, steps_);
+    EXPECT_NE(read.text.find("Kind=\"ControlChange\" Channel=\"0\" Data=\"40 7F\""), std::string::npos);
+}
+
+TEST(Perform, AShortScriptGivesItsTrace) {
+    // Two crotchets in 2/4, C4 then D4: one bar.
+    const fs::path piece = scratch("two.midxml");
+    std::ofstream(piece) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MidiFile Format=\"1\" TrackCount=\"1\" "
+                            "Ticks=\"480\">\n<TrackChunk>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"TimeSignature\" Data=\"58 04 02 02 18 08\"/>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
+                            "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 64\"/>\n"
+                            "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 00\"/>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n</TrackChunk>\n"
+                            "</MidiFile>\n";
+    std::string trace;
+    ASSERT_EQ(RunScript(readPiece(piece.string()), false,
+                        R"({"settings": {"voiceMap": {"1": ",1-50"}},
+                            "events": [{"op": "start"}, {"op": "key", "msg": [144, 70, 100]},
+                                       {"op": "key", "msg": [128, 99, 0]}, {"op": "goto", "answers": []}]})",
+                        trace),
+              "");
+    const std::string lc0 = "[177, 122, 0], [178, 122, 0], [179, 122, 0], [180, 122, 0], [181, 122, 0], [182, 122, "
+                            "0], [183, 122, 0], [184, 122, 0], [185, 122, 0], [186, 122, 0], [187, 122, 0], [188, "
+                            "122, 0], [189, 122, 0], [190, 122, 0], [191, 122, 0], [176, 122, 0]";
+    std::string lc127 = std::regex_replace(lc0, std::regex(", 0\\]"), ", 127]");
+    const std::string expected =
+        "{\"lastBar\": 2, \"rightSteps\": 2, \"leftSteps\": 0, \"trace\": [\n"
+        "    {\"sent\": [" +
+        lc0 +
+        "], \"boxes\": [], \"prompts\": [], \"Text1\": \"\", \"Text2+\": \"\", \"Text3\": \"\", "
+        "\"Text4\": \"\", \"RightPressCount\": 0, \"RightReleaseCount\": 0, \"LeftPressCount\": 0, "
+        "\"LeftReleaseCount\": 0, \"BarCounter\": 1, \"CurrentBar\": 0, \"VoiceReduction\": {\"1\": 50}, "
+        "\"devices\": [1, 1]},\n"
+        "    {\"sent\": [[144, 60, 50]], \"boxes\": [], \"prompts\": [], \"Text1\": \"Cn4 on\", \"Text2+\": \"\", "
+        "\"Text3\": \" 1\", \"Text4\": \"\", \"RightPressCount\": 1, \"RightReleaseCount\": 0, \"LeftPressCount\": 0, "
+        "\"LeftReleaseCount\": 0, \"BarCounter\": 2, \"CurrentBar\": 1, \"VoiceReduction\": {\"1\": 50}, "
+        "\"devices\": [1, 1]},\n"
+        // A release of a key the engine never saw pressed is passed over.
+        "    {\"sent\": [], \"boxes\": [], \"prompts\": [], \"Text1\": \"Cn4 on\", \"Text2+\": \"\", \"Text3\": \" 1\", "
+        "\"Text4\": \"\", \"RightPressCount\": 1, \"RightReleaseCount\": 0, \"LeftPressCount\": 0, "
+        "\"LeftReleaseCount\": 0, \"BarCounter\": 2, \"CurrentBar\": 1, \"VoiceReduction\": {\"1\": 50}, "
+        "\"devices\": [1, 1]},\n"
+        // "Go to bar .." cancelled: bar 0, which holds no step, so every counter stands before step 1.
+        "    {\"sent\": [[128, 60, 0], " +
+        lc127 + ", " + lc0 +
+        "], \"boxes\": [], \"prompts\": [\"Bar Number?\"], "
+        "\"Text1\": \"\", \"Text2+\": \"\", \"Text3\": \" 0\", \"Text4\": \"\", \"RightPressCount\": -1, "
+        "\"RightReleaseCount\": -1, \"LeftPressCount\": -1, \"LeftReleaseCount\": -1, \"BarCounter\": 0, "
+        "\"CurrentBar\": 1, \"VoiceReduction\": {}, \"devices\": [1, 1]}\n"
+        "  ], \"Text2\": \"\"}\n";
+    EXPECT_EQ(trace, expected);
+}
+
+std::pair<int, std::string> runTool(const std::string& arguments) {
+    const std::string command = std::string(BRV_PERFORM) + " " + arguments + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe.release());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Perform, BadInputIsOneLineAndStatusTwoAndWritesNothing) {
+    const std::string demo = BRV_EXAMPLES_DIR "/ode-to-joy.mid";
+    const fs::path out = scratch("never.mid");
+    fs::remove(out);
+    std::ofstream(scratch("not.json")) << "{\"settings\": {}, \"events\": [";
+    std::ofstream(scratch("shape.json")) << "{\"events\": []}";
+    std::ofstream(scratch("op.json")) << "{\"settings\": {}, \"events\": [{\"op\": \"dance\"}]}";
+    std::ofstream(scratch("taps.mid")) << "not a MIDI file";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/no/such/piece.mid --taps x.mid -o " + out.string(), "cannot read /no/such/piece.mid"},
+        {demo + " --taps " + scratch("taps.mid").string() + " -o " + out.string(), "taps.mid: "},
+        {demo + " --taps " + demo, "--taps needs -o OUT.mid"},
+        {demo, "give either --taps TAPS.mid -o OUT.mid or --script EVENTS.json"},
+        {demo + " --script " + scratch("not.json").string(), "the script is not JSON"},
+        {demo + " --script " + scratch("shape.json").string(), "the script must be an object"},
+        {demo + " --script " + scratch("op.json").string(), "event 1: unknown op \"dance\""},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const auto [status, output] = runTool(arguments);
+        EXPECT_EQ(status, 2) << arguments;
+        EXPECT_EQ(output.rfind("brenvolada-perform: ", 0), 0u) << output;
+        EXPECT_NE(output.find(reason), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace brv

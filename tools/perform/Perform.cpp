@@ -1,0 +1,347 @@
+#include "Perform.h"
+
+#include "OfflineMidi.h"
+#include "SmfToMidiXml.h"
+#include "app/Session.h"
+#include "performance/TakeFile.h"
+#include "score/TextHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <sstream>
+
+namespace brv {
+namespace {
+
+// --- Taps ------------------------------------------------------------------------------------
+
+int hexByte(std::string_view text) {
+    if (text.size() < 2) return -1;
+    const int hi = HexDigitValue(text[0]), lo = HexDigitValue(text[1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+std::string attributeOf(std::string_view line, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const auto at = line.find(key);
+    if (at == std::string_view::npos) return {};
+    const auto start = at + key.size();
+    return std::string(line.substr(start, line.find('"', start) - start));
+}
+
+// --- The script's port -----------------------------------------------------------------------
+
+// The window as the script sees it: every message and question kept, questions answered from the
+// event's answers (none left: cancelled), the devices always chosen.
+class ScriptPort : public HeadlessPort {
+public:
+    std::string ask(std::string_view prompt) override {
+        std::lock_guard lock(m_mutex);
+        prompts.emplace_back(prompt);
+        if (answers.empty()) return {};
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool isChecked(Control control) const override {
+        std::lock_guard lock(m_mutex);
+        return control == Control::Check2 ? showNotes : control == Control::Option1 ? oneHand : false;
+    }
+    int selectedIndex(Control) const override { return 0; }
+
+    std::deque<std::string> answers;
+    std::vector<std::string> prompts;
+    bool showNotes = false;
+    bool oneHand = true;
+};
+
+ShortMessage messageOf(const QJsonArray& bytes, bool& ok) {
+    ok = bytes.size() == 3;
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; ok && i < 3; ++i) {
+        ok = bytes[i].isDouble() && bytes[i].toDouble() == std::floor(bytes[i].toDouble()) && bytes[i].toInt() >= 0 &&
+             bytes[i].toInt() <= 255;
+        values[i] = bytes[i].toInt();
+    }
+    return PackShortMessage(std::uint8_t(values[0]), std::uint8_t(values[1]), std::uint8_t(values[2]));
+}
+
+void appendMessages(std::string& out, const std::vector<OfflineMidiBackend::Sent>& sent, std::size_t from) {
+    out += '[';
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        if (i > from) out += ", ";
+        const ShortMessage m = sent[i].message;
+        out += "[" + std::to_string(StatusOf(m)) + ", " + std::to_string(Data1Of(m)) + ", " +
+               std::to_string(Data2Of(m)) + "]";
+    }
+    out += ']';
+}
+
+void appendStrings(std::string& out, const std::vector<std::string>& texts, std::size_t from) {
+    out += '[';
+    for (std::size_t i = from; i < texts.size(); ++i) {
+        if (i > from) out += ", ";
+        AppendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
+    const SmfConversion converted = ConvertSmfToMidiXml(smf);
+    if (!converted.ok()) return converted.error;
+    struct Event {
+        double tick;
+        int order;
+        ShortMessage message;
+        int tempo;  // microseconds a crotchet for a tempo event, else 0
+    };
+    static const std::map<std::string, int> kinds = {{"NoteOff", 0x80},         {"NoteOn", 0x90},
+                                                     {"PolyKeyPressure", 0xA0}, {"ControlChange", 0xB0},
+                                                     {"ProgramChange", 0xC0},   {"ChannelKeyPressure", 0xD0},
+                                                     {"PitchBend", 0xE0}};
+    std::vector<Event> events;
+    double ticksPerCrotchet = 0, tick = 0;
+    std::istringstream lines(converted.text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<MidiFile", 0) == 0) ticksPerCrotchet = LeadingNumber(attributeOf(line, "Ticks"));
+        if (line.rfind("<TrackChunk", 0) == 0) tick = 0;
+        if (line.rfind("<Event ", 0) != 0) continue;
+        tick += LeadingNumber(attributeOf(line, "DeltaTimeTicks"));
+        const std::string kind = attributeOf(line, "Kind");
+        const std::string data = attributeOf(line, "Data");
+        if (kind == "Tempo") {  // 51 03 tt tt tt
+            const int a = hexByte(std::string_view(data).substr(6)), b = hexByte(std::string_view(data).substr(9)),
+                      c = hexByte(std::string_view(data).substr(12));
+            if (a >= 0 && b >= 0 && c >= 0 && (a | b | c))
+                events.push_back({tick, int(events.size()), 0, (a << 16) | (b << 8) | c});
+            continue;
+        }
+        const auto k = kinds.find(kind);
+        if (k == kinds.end()) continue;
+        const int channel = int(LeadingNumber(attributeOf(line, "Channel"))) & 0x0F;
+        const int d1 = hexByte(data), d2 = data.size() >= 5 ? hexByte(std::string_view(data).substr(3)) : 0;
+        if (d1 < 0 || d2 < 0) continue;
+        events.push_back({tick, int(events.size()),
+                          PackShortMessage(std::uint8_t(k->second | channel), std::uint8_t(d1), std::uint8_t(d2)), 0});
+    }
+    if (ticksPerCrotchet <= 0) return "the file has no ticks per crotchet";
+    // Tracks merged by time; at one time, tempo first, then the file's own order.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        return (a.tempo != 0) > (b.tempo != 0);
+    });
+    double micros = 0, lastTick = 0, tempo = 500000;
+    taps.clear();
+    for (const Event& e : events) {
+        micros += (e.tick - lastTick) * tempo / ticksPerCrotchet;
+        lastTick = e.tick;
+        if (e.tempo) {
+            tempo = e.tempo;
+        } else {
+            taps.push_back({micros, e.message});
+        }
+    }
+    return {};
+}
+
+std::string PerformTaps(const PieceReading& reading, bool twoHands, double splitNote,
+                        const std::vector<TimedMessage>& taps) {
+    auto offline = std::make_unique<OfflineMidiBackend>();
+    OfflineMidiBackend& midiDevices = *offline;
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::move(offline));
+    MidiSystem midi(std::move(backends));
+    ScriptPort port;
+    Session session(port, midi);
+    session.Load();
+    session.publishPiece(std::make_shared<const Piece>(reading.piece));
+    session.setSplitNote(twoHands ? splitNote : 0);
+    if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
+    session.playback().Start();
+    for (const TimedMessage& tap : taps) {
+        midiDevices.setTime(tap.micros);
+        midiDevices.play(tap.message);
+    }
+    const double end = taps.empty() ? 0 : taps.back().micros;
+    midiDevices.setTime(end);
+    session.playback().Stop();  // what is still sounding ends with the last tap
+    const auto start = std::chrono::steady_clock::time_point();
+    std::vector<SentMessage> take;
+    for (const auto& sent : midiDevices.sent())
+        take.push_back({start + std::chrono::microseconds(std::llround(sent.micros)), sent.message});
+    const std::string title = reading.piece.Title.empty() ? "Brenvolada rendition" : reading.piece.Title;
+    return TakeToSmf(take, start, title);
+}
+
+std::string RunScript(const PieceReading& reading, bool twoHands, std::string_view scriptText, std::string& trace) {
+    QJsonParseError parseError;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(scriptText.data(), qsizetype(scriptText.size())), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return "the script is not JSON: " + parseError.errorString().toStdString() + " at offset " +
+               std::to_string(parseError.offset);
+    const QJsonObject script = document.object();
+    if (!document.isObject() || !script.value("settings").isObject() || !script.value("events").isArray() ||
+        script.size() != 2)
+        return "the script must be an object holding \"settings\" (an object) and \"events\" (an array), no more";
+    const QJsonObject settings = script.value("settings").toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const QString key = it.key();
+        const bool ok = (key == "splitNote" && it->isDouble()) || (key == "balanceDisabled" && it->isBool()) ||
+                        (key == "showNotesAndVoices" && it->isBool()) || (key == "voiceMap" && it->isObject());
+        if (!ok) return "the setting \"" + key.toStdString() + "\" is unknown or of the wrong kind";
+    }
+    const QJsonObject voiceMap = settings.value("voiceMap").toObject();
+    for (auto it = voiceMap.begin(); it != voiceMap.end(); ++it) {
+        bool number = false;
+        const int bar = it.key().toInt(&number);
+        if (!number || bar < 0 || bar > kMaxBar || !it->isString())
+            return "voiceMap entries must be \"BAR\": \"TEXT\" with BAR from 0 to 2000";
+    }
+    // Check every event before any runs: a bad script runs nothing.
+    const QJsonArray events = script.value("events").toArray();
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QJsonObject event = events[i].toObject();
+        const QString op = event.value("op").toString();
+        const std::string where = "event " + std::to_string(i + 1) + ": ";
+        bool ok = events[i].isObject();
+        if (op == "start" || op == "stop" || op == "exit" || op == "next" || op == "prev") {
+            ok = ok && event.size() == 1;
+        } else if (op == "key") {
+            bool valid = false;
+            messageOf(event.value("msg").toArray(), valid);
+            ok = ok && event.size() == 2 && event.value("msg").isArray() && valid;
+        } else if (op == "goto") {
+            ok = ok && event.size() == 2 && event.value("answers").isArray();
+            for (const QJsonValue& a : event.value("answers").toArray()) ok = ok && a.isString();
+        } else if (op == "barbox") {
+            ok = ok && event.size() == 2 && event.value("text").isString();
+        } else if (op == "split") {
+            ok = ok && event.size() == 2 && event.value("value").isDouble();
+        } else if (op == "show") {
+            ok = ok && event.size() == 2 && event.value("on").isBool();
+        } else {
+            return where + "unknown op \"" + op.toStdString() + "\"";
+        }
+        if (!ok) return where + "\"" + op.toStdString() + "\" is not written as the script format says";
+    }
+
+    auto offline = std::make_unique<OfflineMidiBackend>();
+    OfflineMidiBackend& devices = *offline;
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::move(offline));
+    MidiSystem midi(std::move(backends));
+    ScriptPort port;
+    port.oneHand = !twoHands;
+    Session session(port, midi);
+    session.Load();
+    session.publishPiece(std::make_shared<const Piece>(reading.piece));
+    session.playState().with([&](PlayState& s) {
+        s.SplitNote = settings.value("splitNote").toDouble(twoHands ? 64 : 0);
+        s.BalanceDisabled = settings.value("balanceDisabled").toBool(false);
+        s.ShowNotesAndVoices = settings.value("showNotesAndVoices").toBool(false);
+        if (reading.map) s.VoiceMapText = reading.map->VoiceMapText;
+        for (auto it = voiceMap.begin(); it != voiceMap.end(); ++it)
+            s.VoiceMapText[std::size_t(it.key().toInt())] = it->toString().toStdString();
+    });
+    port.showNotes = settings.value("showNotesAndVoices").toBool(false);
+
+    bool positioned = false;  // BarCounter means something once Start or a position change set it
+    std::string entries;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QJsonObject event = events[i].toObject();
+        const QString op = event.value("op").toString();
+        const std::size_t sentBefore = devices.sent().size(), boxesBefore = port.messages.size(),
+                          promptsBefore = port.prompts.size();
+        const std::string logBefore = port.pane(Pane::Text2);
+        Playback& playback = session.playback();
+        if (op == "start") {
+            playback.Start();
+            positioned = true;
+        } else if (op == "stop") {
+            playback.Stop();
+        } else if (op == "exit") {
+            session.Unload();
+        } else if (op == "key") {
+            bool valid = false;
+            devices.play(messageOf(event.value("msg").toArray(), valid));
+        } else if (op == "goto") {
+            port.answers.clear();
+            for (const QJsonValue& a : event.value("answers").toArray())
+                port.answers.push_back(a.toString().toStdString());
+            playback.GoToBar();
+            port.answers.clear();
+            positioned = true;
+        } else if (op == "barbox") {
+            playback.BarBoxChanged(event.value("text").toString().toStdString());
+            positioned = true;
+        } else if (op == "next") {
+            playback.NextBar();
+            positioned = true;
+        } else if (op == "prev") {
+            playback.PreviousBar();
+            positioned = true;
+        } else if (op == "split") {
+            port.answers = {SignedNumberText(event.value("value").toDouble()).substr(1)};
+            session.ChangeSplitNote();
+            port.answers.clear();
+        } else if (op == "show") {
+            port.showNotes = event.value("on").toBool();
+            session.Check2Click();
+        }
+        const std::string log = port.pane(Pane::Text2);
+        const std::string inserted = log.rfind(logBefore, 0) == 0 ? log.substr(logBefore.size()) : log;
+        std::string entry = "{\"sent\": ";
+        appendMessages(entry, devices.sent(), sentBefore);
+        entry += ", \"boxes\": ";
+        appendStrings(entry, port.messages, boxesBefore);
+        entry += ", \"prompts\": ";
+        appendStrings(entry, port.prompts, promptsBefore);
+        for (const auto& [name, pane] : {std::pair{"Text1", Pane::Text1}}) {
+            entry += std::string(", \"") + name + "\": ";
+            AppendJsonString(entry, port.pane(pane));
+        }
+        entry += ", \"Text2+\": ";
+        AppendJsonString(entry, inserted);
+        for (const auto& [name, pane] : {std::pair{"Text3", Pane::Text3}, std::pair{"Text4", Pane::Text4}}) {
+            entry += std::string(", \"") + name + "\": ";
+            AppendJsonString(entry, port.pane(pane));
+        }
+        session.playState().with([&](PlayState& s) {
+            entry += ", \"RightPressCount\": " + std::to_string(s.RightPressCount) +
+                     ", \"RightReleaseCount\": " + std::to_string(s.RightReleaseCount) +
+                     ", \"LeftPressCount\": " + std::to_string(s.LeftPressCount) +
+                     ", \"LeftReleaseCount\": " + std::to_string(s.LeftReleaseCount) +
+                     ", \"BarCounter\": " + (positioned ? std::to_string(s.BarCounter) : std::string("null")) +
+                     ", \"CurrentBar\": " + std::to_string(s.CurrentBar) + ", \"VoiceReduction\": {";
+            bool first = true;
+            for (int voice = 0; voice <= kMaxVoice; ++voice) {
+                if (s.VoiceReduction[std::size_t(voice)] == 0) continue;
+                entry += std::string(first ? "" : ", ") + "\"" + std::to_string(voice) +
+                         "\": " + std::to_string(s.VoiceReduction[std::size_t(voice)]);
+                first = false;
+            }
+            entry += "}";
+        });
+        entry += ", \"devices\": [" + std::to_string(devices.openInputs()) + ", " +
+                 std::to_string(devices.openOutputs()) + "]}";
+        entries += (i ? ",\n    " : "\n    ") + entry;
+    }
+    session.Unload();
+    trace = "{\"lastBar\": " + std::to_string(reading.piece.LastBar) +
+            ", \"rightSteps\": " + std::to_string(reading.piece.RightStepCount) +
+            ", \"leftSteps\": " + std::to_string(reading.piece.LeftStepCount) + ", \"trace\": [" + entries +
+            (entries.empty() ? "]" : "\n  ]") + ", \"Text2\": ";
+    AppendJsonString(trace, port.pane(Pane::Text2));
+    trace += "}\n";
+    return {};
+}
+
+}  // namespace brv

@@ -1,0 +1,82 @@
+// brenvolada-perform: plays a piece offline through the real key-press engine, from a file of taps
+// (a player's rhythm as a MIDI file) or from a script of window events.
+
+#include "Perform.h"
+#include "score/AtomicFile.h"
+#include "score/FileLines.h"
+#include "score/TextHelpers.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brenvolada-perform [PIECE OPTIONS] PIECE --taps TAPS.mid -o OUT.mid\n"
+    "       brenvolada-perform [PIECE OPTIONS] PIECE --script EVENTS.json\n"
+    "PIECE OPTIONS: [--hands RIGHT LEFT] [--split NOTE] [--divisor N] [--time-units T] [--all-notes]\n"
+    "               [--join A-B]... [--map MAPFILE]\n"
+    "With --taps, every key, pedal and controller of TAPS.mid is handed in time order to the engine\n"
+    "after Start, and OUT.mid receives what it sent, at the taps' times. With --script, the window\n"
+    "events of EVENTS.json run on the program's session and a JSON trace is printed.\n";
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "brenvolada-perform: %s\n", why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::string taps, out, script;
+    double split = 64;
+    std::vector<std::string> pieceArgs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if ((a == "--taps" || a == "-o" || a == "--script" || a == "--split") && !hasValue)
+            return fail(a + " needs a value");
+        if (a == "--taps") {
+            taps = args[++i];
+        } else if (a == "-o") {
+            out = args[++i];
+        } else if (a == "--script") {
+            script = args[++i];
+        } else if (a == "--split") {
+            split = brv::LeadingNumber(args[++i]);
+        } else {
+            pieceArgs.push_back(a);
+        }
+    }
+    if (script.empty() == taps.empty()) return fail("give either --taps TAPS.mid -o OUT.mid or --script EVENTS.json");
+    if (!taps.empty() && out.empty()) return fail("--taps needs -o OUT.mid");
+    brv::ReadingOptions options;
+    if (const std::string error = brv::ParseReadingOptions(pieceArgs, options); !error.empty()) return fail(error);
+    brv::PieceReading reading;
+    if (const std::string error = brv::ReadPieceFile(options, reading); !error.empty()) return fail(error);
+    if (!reading.port.messages.empty())
+        return fail(options.file + ": " + reading.port.messages.front());  // a reading stopped with a message
+
+    if (!taps.empty()) {
+        const auto bytes = brv::ReadWholeFile(taps);
+        if (!bytes) return fail("cannot read " + taps);
+        std::vector<brv::TimedMessage> messages;
+        if (const std::string error = brv::ReadTaps(*bytes, messages); !error.empty()) return fail(taps + ": " + error);
+        const std::string rendition = brv::PerformTaps(reading, options.twoHands, split, messages);
+        if (const std::string error = brv::WriteFileAtomically(out, rendition); !error.empty()) return fail(error);
+        return 0;
+    }
+    const auto text = brv::ReadWholeFile(script);
+    if (!text) return fail("cannot read " + script);
+    std::string trace;
+    if (const std::string error = brv::RunScript(reading, options.twoHands, *text, trace); !error.empty())
+        return fail(script + ": " + error);
+    std::fwrite(trace.data(), 1, trace.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
