@@ -1,5 +1,6 @@
 // How long the key-press engine takes to handle one key: a piece of 10-note chords, each key press
-// sounding one chord through the MIDI layer into the test double, each release silencing it.
+// coming in through the MIDI layer and sounding one chord through it into the test double, each
+// release silencing it; plain, with the notes-and-voices echo, and with the take recorded.
 // Prints the distribution of single-message times. Goal: a press within 20 us at the 99th
 // percentile.
 //   engine_latency [PRESSES]
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         brv::ReadMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
 
     brv::FakeMidiBackend* fake = nullptr;
-    const auto midi = brv::MakeFakeMidiSystem({}, {"Synth"}, fake);
+    const auto midi = brv::MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
     brv::MidiSystem& system = *midi;
     system.enumerate();
     system.openOutput(0);
@@ -83,14 +84,17 @@ int main(int argc, char** argv) {
             s.ShowNotesAndVoices = echo;
             s.VoiceReduction[3] = 25;
         });
+        // Keys come in through the MIDI layer, as on the MIDI thread, but on this thread.
+        system.openInput(0, [&engine](brv::ShortMessage m) { engine.OnMidiInput(m); });
+        system.startInput();
         std::vector<double> press, release;
         press.reserve(std::size_t(presses));
         release.reserve(std::size_t(presses));
         for (int i = 0; i < presses; ++i) {
             auto t0 = std::chrono::steady_clock::now();
-            engine.OnMidiInput(brv::PackShortMessage(0x90, 70, 100));
+            fake->deliverHere("Keys", brv::PackShortMessage(0x90, 70, 100));
             auto t1 = std::chrono::steady_clock::now();
-            engine.OnMidiInput(brv::PackShortMessage(0x80, 70, 0));
+            fake->deliverHere("Keys", brv::PackShortMessage(0x80, 70, 0));
             auto t2 = std::chrono::steady_clock::now();
             press.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             release.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
                     echo ? "on" : "off", recording ? "on" : "off");
         report("press (10 note-ons)", press);
         report("release (10 note-offs)", release);
+        system.closeInput();
     }
     return 0;
 }

@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace brv {
+namespace {
+
+// While a take is recorded, the clock is read once per received message, on the MIDI layer's
+// thread, and every message the engine sends for it carries that time: the notes of one step go
+// out within the same microsecond, and one clock read instead of ten keeps recording cheap.
+thread_local const std::chrono::steady_clock::time_point* t_receivedAt = nullptr;
+
+}  // namespace
 
 MidiSystem::~MidiSystem() {
     closeInput();
@@ -27,7 +35,16 @@ int MidiSystem::openInput(int deviceNumber, MidiInputCallback callback) {
     closeInput();
     if (deviceNumber < 0 || std::size_t(deviceNumber) >= m_inputs.size()) return MidiResult = kMidiNoDevice;
     const Entry& e = m_inputs[std::size_t(deviceNumber)];
-    m_in = e.backend->openInput(e.name, std::move(callback));
+    m_in = e.backend->openInput(e.name, [this, callback = std::move(callback)](ShortMessage message) {
+        if (!m_recording.load(std::memory_order_relaxed)) {
+            callback(message);
+            return;
+        }
+        const auto at = std::chrono::steady_clock::now();
+        t_receivedAt = &at;
+        callback(message);
+        t_receivedAt = nullptr;
+    });
     m_openIn = m_in ? e : Entry{nullptr, {}};
     return MidiResult = m_in ? kMidiOk : kMidiDeviceError;
 }
@@ -73,14 +90,15 @@ int MidiSystem::send(ShortMessage message) noexcept {
     std::lock_guard lock(m_sendMutex);
     const int result = m_out ? m_out->send(message) : kMidiNoDevice;
     if (m_out && result != kMidiOk) m_sendFailed = true;
-    if (m_recording && result == kMidiOk) m_take.push_back({std::chrono::steady_clock::now(), message});
+    if (result == kMidiOk && m_recording.load(std::memory_order_relaxed))
+        m_take.push_back({t_receivedAt ? *t_receivedAt : std::chrono::steady_clock::now(), message});
     return MidiResult = result;
 }
 
 void MidiSystem::beginTake() {
     std::lock_guard lock(m_sendMutex);
     m_take.clear();
-    m_take.reserve(1 << 16);
+    m_take.reserve(1 << 18);  // 4 MB: a long evening of ten-note chords before it ever grows
     m_takeStart = std::chrono::steady_clock::now();
     m_recording = true;
 }

@@ -117,9 +117,10 @@ public:
     void SendLocalControl(int value);
 
     // A take: from beginTake() on, every message that goes out to an open output device is kept
-    // with the time it was sent (a monotonic clock read at the send, under the send lock every
-    // send takes anyway; room for many thousands of messages is made beforehand, so the engine
-    // does not allocate per message). A new take replaces the last.
+    // with the time it was sent (a monotonic clock, read when the received message that caused it
+    // arrived, else at the send; kept under the send lock every send takes anyway, in room made
+    // beforehand for many thousands of messages, so the engine does not allocate per message). A
+    // new take replaces the last.
     void beginTake();
     // The take so far, and the time it began.
     std::vector<SentMessage> take() const;
@@ -139,8 +140,8 @@ private:
     std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
     Entry m_openIn{nullptr, {}}, m_openOut{nullptr, {}};
     std::atomic<bool> m_sendFailed{false};
-    mutable std::mutex m_sendMutex;  // guards m_out, m_openOut and the take
-    bool m_recording = false;
+    mutable std::mutex m_sendMutex;        // guards m_out, m_openOut and the take
+    std::atomic<bool> m_recording{false};  // set once, under the send lock; read by the input wrapper
     std::chrono::steady_clock::time_point m_takeStart;
     std::vector<SentMessage> m_take;
 };

@@ -82,6 +82,12 @@ std::thread FakeMidiBackend::deliverFromThread(const std::string& name, std::vec
     });
 }
 
+void FakeMidiBackend::deliverHere(const std::string& name, ShortMessage message) {
+    std::lock_guard lock(m_shared->registry);
+    auto it = m_shared->openInputs.find(name);
+    if (it != m_shared->openInputs.end()) it->second->deliver(message);
+}
+
 std::vector<ShortMessage> FakeMidiBackend::sent(const std::string& name) const {
     std::lock_guard lock(m_shared->mutex);
     auto it = m_shared->sent.find(name);

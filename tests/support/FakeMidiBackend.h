@@ -44,6 +44,8 @@ public:
     // Delivers `messages` to the open input `name` on a new thread, as the MIDI layer's thread
     // would, and returns that thread (join it). Messages to a closed or stopped input are dropped.
     std::thread deliverFromThread(const std::string& name, std::vector<ShortMessage> messages);
+    // Delivers one message on the calling thread, for measuring without a thread per message.
+    void deliverHere(const std::string& name, ShortMessage message);
     // The same, waiting until all are delivered.
     void deliver(const std::string& name, std::vector<ShortMessage> messages) {
         deliverFromThread(name, std::move(messages)).join();
