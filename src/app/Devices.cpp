@@ -1,5 +1,6 @@
 #include "Devices.h"
 
+#include "performance/ComputerKeyboard.h"
 #include "performance/SynthBackend.h"
 
 #include <algorithm>
@@ -23,7 +24,11 @@ void ListDevices(AppContext& c, const DeviceChoice& wanted) {
     c.midi.enumerate();
     c.port.setListItems(Control::List2, c.midi.inputNames());
     c.port.setListItems(Control::List3, c.midi.outputNames());
-    c.port.select(Control::List2, positionOf(c.midi.inputNames(), wanted.input));
+    // A first run on a computer with no MIDI keyboard plays from the computer's own keyboard.
+    const std::vector<std::string>& inputs = c.midi.inputNames();
+    const bool onlyComputerKeys = inputs.size() == 1 && inputs[0] == kComputerKeyboardName;
+    c.port.select(Control::List2,
+                  positionOf(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input));
     c.port.select(Control::List3, positionOf(c.midi.outputNames(),
                                              wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output));
     c.port.setStatus(StatusPart::Midi, c.midi.statusText());

@@ -16,7 +16,8 @@ inline constexpr std::string_view kRefreshDevicesCaption = "Refresh MIDI devices
 inline constexpr std::string_view kAllNotesOffCaption = "All notes off";
 
 // Lists the devices afresh into List2 and List3 and selects `wanted` where it is listed; with no
-// output wanted at all, the built-in synthesizer, so a first run sounds at once. The status line
+// output wanted at all, the built-in synthesizer, so a first run sounds at once, and with no input
+// wanted and no MIDI keyboard there, the computer keyboard. The status line
 // tells which MIDI systems answered.
 void ListDevices(AppContext& context, const DeviceChoice& wanted);
 // The devices selected now, by name ("" for none).

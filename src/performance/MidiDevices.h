@@ -89,6 +89,9 @@ public:
     explicit MidiSystem(std::vector<std::unique_ptr<MidiBackend>> backends) : m_backends(std::move(backends)) {}
     ~MidiSystem() override;
 
+    // Puts `backend` before the others (its devices are listed first from the next enumerate()).
+    void addFirst(std::unique_ptr<MidiBackend> backend) { m_backends.insert(m_backends.begin(), std::move(backend)); }
+
     // Lists the devices afresh; inputNames() and outputNames() then give them.
     void enumerate();
     const std::vector<std::string>& inputNames() const { return m_inputNames; }

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QInputDialog>
@@ -29,6 +31,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #ifndef BRV_VERSION
@@ -196,7 +199,86 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+// --- The computer keyboard as an instrument ---------------------------------------------------
+
+namespace {
+
+// The rows of a US keyboard as Qt names its keys, for platforms that give no physical key code.
+constexpr std::string_view kKeyRows[] = {"1234567890-=", "QWERTYUIOP[]", "ASDFGHJKL;'", "ZXCVBNM,./"};
+
+// A key's physical place. Linux (X11, Wayland) and Windows report the keyboard's own scan code,
+// the same for a key wherever a layout puts its letter; elsewhere the US letter stands in for it.
+ComputerKey physicalKey(const QKeyEvent& event) {
+    const QString platform = QGuiApplication::platformName();
+    int code = -1;  // a Linux input event code (the PC scan code of these keys)
+    if (platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) {
+        code = int(event.nativeScanCode()) - 8;
+    } else if (platform == QLatin1String("windows")) {
+        code = int(event.nativeScanCode());
+    }
+    if (code > 0) {
+        if (code >= 2 && code <= 13) return {0, code - 2};
+        if (code >= 16 && code <= 27) return {1, code - 16};
+        if (code >= 30 && code <= 40) return {2, code - 30};
+        if (code >= 44 && code <= 53) return {3, code - 44};
+        if (code == 57) return {4, 0};
+        return {};
+    }
+    if (event.key() == Qt::Key_Space) return {4, 0};
+    const QString text = QKeySequence(event.key()).toString();
+    if (text.size() != 1) return {};
+    for (int row = 0; row < 4; ++row)
+        if (const auto column = kKeyRows[row].find(char(text[0].toUpper().toLatin1()));
+            column != std::string_view::npos)
+            return {row, int(column)};
+    return {};
+}
+
+}  // namespace
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QMainWindow::eventFilter(watched, event);
+    // Keys play only while playing from the computer keyboard with this window in front, and never
+    // while the player types a bar number.
+    if (!m_computerKeys || !m_computerKeys->listening()) {
+        m_heldKeys.clear();
+        return false;
+    }
+    if (!isActiveWindow() || QApplication::activeModalWidget() ||
+        QApplication::focusWidget() == m_panes.at(Pane::Text5))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const ComputerKey place = physicalKey(*key);
+    if (place.row < 0) return false;  // Escape and the rest keep their own meaning
+    const int identity = key->nativeScanCode() ? int(key->nativeScanCode()) : key->key();
+    if (key->isAutoRepeat()) return true;
+    if (event->type() == QEvent::KeyPress) {
+        if (m_heldKeys.count(identity)) return true;
+        const bool twoHands = isChecked(Control::Option2);
+        const int split = int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }));
+        const ShortMessage down = ComputerKeyMessage(place, true, twoHands, split);
+        m_heldKeys[identity] = ComputerKeyMessage(place, false, twoHands, split);
+        m_computerKeys->play(down);
+    } else if (auto held = m_heldKeys.find(identity); held != m_heldKeys.end()) {
+        const ShortMessage up = held->second;
+        m_heldKeys.erase(held);
+        m_computerKeys->play(up);
+    }
+    return true;
+}
+
+// Keys still down when the window loses the keyboard are let go, so no step hangs on them.
+void MainWindow::releaseHeldKeys() {
+    const auto held = std::exchange(m_heldKeys, {});
+    if (m_computerKeys)
+        for (const auto& [identity, up] : held) m_computerKeys->play(up);
+}
+
 MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_midi(std::move(midi)) {
+    auto computerKeys = std::make_unique<ComputerKeyboardBackend>();
+    m_computerKeys = computerKeys.get();
+    m_midi->addFirst(std::move(computerKeys));
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION));
     setWindowIcon(ProgramIcon());
@@ -215,6 +297,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
         m_session->UpdateTakeState();
     });
     m_deviceWatch->start();
+    QApplication::instance()->installEventFilter(this);
 }
 
 // --- Devices remembered between runs ---------------------------------------------------------
@@ -237,6 +320,7 @@ void MainWindow::saveDevices() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) releaseHeldKeys();
     // A keyboard plugged in while the program ran shows up when the player comes back to it.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_session && !m_closed &&
         !m_session->playback().playing() && !QApplication::activeModalWidget())

@@ -2,6 +2,7 @@
 
 #include "score/UserPort.h"
 #include "app/Session.h"
+#include "performance/ComputerKeyboard.h"
 
 #include <QMainWindow>
 
@@ -52,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -65,6 +67,7 @@ private:
     void buildStatusLine();
     DeviceChoice savedDevices() const;
     void saveDevices();
+    void releaseHeldKeys();
     void connectEvents();
     void post(PaneUpdate update);
     void drainPaneUpdates();
@@ -82,7 +85,9 @@ private:
     QLabel* m_midiStatus = nullptr;
     QLabel* m_synthStatus = nullptr;
     QTimer* m_deviceWatch = nullptr;
-    bool m_listing = false;  // the program is filling or selecting in the device lists
+    bool m_listing = false;                             // the program is filling or selecting in the device lists
+    ComputerKeyboardBackend* m_computerKeys = nullptr;  // owned by m_midi
+    std::map<int, ShortMessage> m_heldKeys;             // computer keys down, with the note-off each sends
 
     std::mutex m_updatesMutex;
     std::vector<PaneUpdate> m_updates;

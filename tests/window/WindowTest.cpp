@@ -227,7 +227,7 @@ private slots:
             {"RefreshDevices",
              {},
              [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
-             [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 1; }},
+             [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 2; }},
             {"AllNotesOff", {}, {}, {}},
         };
         for (const Row& row : rows) {
@@ -269,29 +269,99 @@ private slots:
             MainWindow first(MakeFakeMidiSystem({"Keys", "Pads"}, {synth, "Other synth"}, fake));
             QCOMPARE(rowOf(first, "List2"), -1);
             QCOMPARE(rowOf(first, "List3"), 0);
-            first.findChild<QListWidget*>("List2")->setCurrentRow(1);  // the player chooses Pads
+            first.findChild<QListWidget*>("List2")->setCurrentRow(
+                2);  // the player chooses Pads (the computer keyboard is first)
             first.findChild<QListWidget*>("List3")->setCurrentRow(1);  // and the other synthesizer
         }
         FakeMidiBackend* fake = nullptr;
         ScriptedWindow next(MakeFakeMidiSystem({"New keys", "Pads", "Keys"}, {"Other synth", synth}, fake));
         next.show();
-        QCOMPARE(rowOf(next, "List2"), 1);
+        QCOMPARE(rowOf(next, "List2"), 2);
         QCOMPARE(rowOf(next, "List3"), 0);
 
         fake->unplug("New keys");
         fake->plugIn("Drums", "");
         next.findChild<QAction*>("RefreshDevices")->trigger();
         auto* inputs = next.findChild<QListWidget*>("List2");
-        QCOMPARE(inputs->count(), 3);
+        QCOMPARE(inputs->count(), 4);
         QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
         QCOMPARE(next.findChild<QLabel*>("MidiStatus")->text(), QStringLiteral("MIDI devices through test ports"));
 
         fake->plugIn("Later keys", "");
         QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(&next);
-        QTRY_COMPARE(inputs->count(), 4);
+        QTRY_COMPARE(inputs->count(), 5);
         QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
         QVERIFY(next.dialogs.empty());
+    }
+
+    // With no MIDI keyboard the computer keyboard is chosen and plays: rows from loud to soft, the
+    // space bar, both hands split at the split note, auto-repeat ignored, keys let go when the
+    // window loses the keyboard, and the bar box keeps its digits.
+    void theComputerKeyboardPlaysThePiece() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        auto* inputs = window.findChild<QListWidget*>("List2");
+        QCOMPARE(inputs->count(), 1);
+        QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Computer keyboard"));
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        // Eight crotchets, one voice: C4 D4 E4 F4 G4 A4 B4 C5.
+        std::string melody = timeSignature(0, 4, 2);
+        for (int n : {60, 62, 64, 65, 67, 69, 71, 72}) melody += note(0, n, 480);
+        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().setSplitNote(0);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(window.session().playback().playing());
+
+        auto sentSince = [&](std::size_t from) {
+            const auto all = fake->sent("Synth");
+            return std::vector<ShortMessage>(all.begin() + qsizetype(from), all.end());
+        };
+        std::size_t mark = fake->sent("Synth").size();
+        QTest::keyPress(&window, Qt::Key_Q);  // top row: 96
+        QTest::keyRelease(&window, Qt::Key_Q);
+        QTest::keyPress(&window, Qt::Key_1);  // number row: 112
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true);
+        QApplication::sendEvent(&window, &repeat);  // held down: ignored
+        QTest::keyRelease(&window, Qt::Key_1);
+        QTest::keyPress(&window, Qt::Key_Z);      // bottom row: 60
+        QTest::keyPress(&window, Qt::Key_Space);  // the space bar: 80, while Z is still down
+        QCOMPARE(sentSince(mark),
+                 (std::vector<ShortMessage>{testing::NoteOn(60, 96), testing::NoteOff(60), testing::NoteOn(62, 112),
+                                            testing::NoteOff(62), testing::NoteOn(64, 60), testing::NoteOn(65, 80)}));
+        mark = fake->sent("Synth").size();
+        QApplication::setActiveWindow(nullptr);  // both keys let go with the window
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOff(64), testing::NoteOff(65)}));
+
+        // Typing a bar number is typing, not playing.
+        QApplication::setActiveWindow(&window);
+        auto* barBox = window.findChild<QLineEdit*>("Text5");
+        barBox->setFocus();
+        mark = fake->sent("Synth").size();
+        QTest::keyClick(barBox, Qt::Key_2);
+        QCOMPARE(barBox->text(), QStringLiteral("2"));
+        QCOMPARE(window.session().playState().with([](PlayState& s) { return s.BarCounter; }), 2);
+
+        // Two hands: the left half of a row plays at or below the split note.
+        window.findChild<QLineEdit*>("Text1")->setFocus();  // away from the bar box
+        window.setChecked(Control::Option2, true);
+        window.session().setSplitNote(60);
+        mark = fake->sent("Synth").size();
+        QTest::keyPress(&window, Qt::Key_A);  // home row, left half: the left hand has no steps here
+        QTest::keyPress(&window, Qt::Key_J);  // home row, right half
+        const auto twoHands = sentSince(mark);
+        QCOMPARE(twoHands.size(), std::size_t(1));
+        QCOMPARE(int(StatusOf(twoHands[0])), 0x90);
+        QCOMPARE(int(Data2Of(twoHands[0])), 80);
+        QTest::keyRelease(&window, Qt::Key_A);
+        QTest::keyRelease(&window, Qt::Key_J);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        mark = fake->sent("Synth").size();
+        QTest::keyPress(&window, Qt::Key_K);  // stopped: nothing plays
+        QCOMPARE(sentSince(mark).size(), std::size_t(0));
     }
 
     void aRealPromptAnswersAndAlwaysCloses() {
@@ -333,7 +403,7 @@ private slots:
             file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 74, 480)}), chunk({note(0, 48, 960)})}),
             two, false));
         window.session().setSplitNote(60);
-        window.findChild<QListWidget*>("List2")->setCurrentRow(0);
+        window.findChild<QListWidget*>("List2")->setCurrentRow(1);  // Keys, after the computer keyboard
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
         QTest::mouseClick(window.findChild<QCheckBox*>("Check2"), Qt::LeftButton);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);

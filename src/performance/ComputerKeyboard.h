@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MidiDevices.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brv {
+
+inline constexpr const char* kComputerKeyboardName = "Computer keyboard";
+
+// The computer's own keyboard (or the on-screen tap area) as a MIDI input device, so a piece can be
+// played on any computer: the window turns key presses into messages and hands them in here, and
+// they reach the engine through the MIDI layer like those of any keyboard.
+class ComputerKeyboardBackend : public MidiBackend {
+public:
+    std::vector<std::string> inputNames() override { return {kComputerKeyboardName}; }
+    std::vector<std::string> outputNames() override { return {}; }
+    std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) override;
+    std::unique_ptr<MidiOutputDevice> openOutput(const std::string&) override { return nullptr; }
+
+    // Hands `message` to the open, started input; false (nothing done) while there is none.
+    bool play(ShortMessage message);
+    // Whether the input is open and started: keys are played only then.
+    bool listening() const;
+
+private:
+    friend class ComputerKeyboardInput;
+    mutable std::mutex m_mutex;  // held while a message is handed in, so the input cannot close meanwhile
+    MidiInputCallback* m_started = nullptr;
+};
+
+// Where a key of the computer keyboard plays, by its physical place: `row` 0 is the number row,
+// 1 the top letter row, 2 the home row, 3 the bottom row, 4 the space bar; `column` counts from the
+// left (0 for "1", "Q", "A", "Z"). Rows sound from loud to soft (112, 96, 80, 60; the space bar
+// 80). In two-hand mode the left half of each row plays key numbers at or below the split note and
+// the right half, and the space bar, above it; in one-hand mode every key plays above it. Each key
+// has a channel of its own row, so no two keys share a (channel, key) pair.
+struct ComputerKey {
+    int row = -1;
+    int column = -1;
+};
+// The message a key sends going down (velocity > 0) or coming up (note-off); 0 for a key that
+// plays nothing.
+ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote);
+
+// The columns of each row that belong to the left hand in two-hand mode.
+inline constexpr int kLeftHandColumns = 5;
+
+}  // namespace brv
