@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace brv {
 namespace {
@@ -47,13 +48,25 @@ void readMidiXml(AppContext& c) {
     c.publish(std::make_shared<const Piece>(read));
 }
 
+// The file dialog, or the file named on the command line in its place.
+std::string chooseToOpen(AppContext& c, std::string_view filter) {
+    if (!c.fileToOpen.empty()) return std::exchange(c.fileToOpen, {});
+    return c.port.chooseFileToOpen(filter);
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    return ext;
+}
+
 // Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields. They
 // are filled in a copy: the open piece changes only once the chosen file is taken, so a cancelled
 // dialog, a refused name or a failed conversion leaves it (and where its map is saved) as it was.
 std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
     c.port.setPane(Pane::Text2, " ");
     OpenPiece chosen = c.piece;
-    chosen.Fitxer = c.port.chooseFileToOpen(filter);
+    chosen.Fitxer = chooseToOpen(c, filter);
     if (chosen.Fitxer.empty()) return std::nullopt;
     SetPathFields(chosen);
     return chosen;
@@ -125,8 +138,8 @@ void OpenMidiFile(AppContext& c) {
         c.port.showMessage(kSpaceInPathMessage);
         return;
     }
-    const std::string& ext = chosen->Extensio;
-    if (ext != ".mid" && ext != ".MID" && ext != ".midi" && ext != ".MIDI") {
+    const std::string ext = lowerExtension(chosen->Fitxer);
+    if (ext != ".mid" && ext != ".midi" && ext != ".kar") {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }
@@ -171,7 +184,7 @@ void OpenMusicXmlFile(AppContext& c) {
     c.port.showMessage(kMusicXmlNotice);
     c.port.setPane(Pane::Text2, " ");
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
-    piece.Fitxer = c.port.chooseFileToOpen(kMusicXmlFilter);
+    piece.Fitxer = chooseToOpen(c, kMusicXmlFilter);
     if (piece.Fitxer.empty()) return;
     if (const auto slash = lastSeparator(piece.Fitxer); slash != std::string::npos) {
         piece.FitxerXML = piece.Fitxer.substr(slash + 1);
@@ -205,6 +218,28 @@ void OpenMusicXmlFile(AppContext& c) {
     readMusicXmlText(c, text.text);
     ReadPieceMap(c);
     c.stopPlaying();
+}
+
+bool OpenFile(AppContext& c, const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    void (*open)(AppContext&) = nullptr;
+    if (ext == ".mid" || ext == ".midi" || ext == ".kar") open = OpenMidiFile;
+    if (ext == ".midxml") open = OpenMidiXmlFile;
+    if (ext == ".xml" || ext == ".musicxml" || ext == ".mxl") open = OpenMusicXmlFile;
+    if (!open) {
+        c.port.showMessage("Brenvolada opens MIDI files (.mid, .midi, .kar), MidiXML files (.midxml) and MusicXML "
+                           "files (.xml, .musicxml, .mxl); " +
+                           path + " is none of these.");
+        return false;
+    }
+    if (!canOpen(path)) {
+        c.port.showMessage("The file " + path + " cannot be opened: it does not exist or cannot be read.");
+        return false;
+    }
+    c.fileToOpen = path;
+    open(c);
+    c.fileToOpen.clear();
+    return true;
 }
 
 void ReadOpenMusicXml(AppContext& c) {

@@ -58,6 +58,12 @@ struct ReloadOptions {
 // steps whole: a piece is never patched, and the engine never sees one half built.
 void ReloadPiece(AppContext& context, const ReloadOptions& options);
 
+// Opens the file named on the command line (or given by the file manager) through the File menu's
+// operation for its extension (.mid, .midi, .kar; .midxml; .xml, .musicxml, .mxl; any case), as
+// if it had been chosen in that operation's dialog. A missing, unreadable or unknown file gets one
+// message and nothing else happens. False then.
+bool OpenFile(AppContext& context, const std::string& path);
+
 // Reads the open MusicXML piece with the hand mode in force and publishes it. A file that can no
 // longer be read is said so and nothing is published.
 void ReadOpenMusicXml(AppContext& context);

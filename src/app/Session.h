@@ -41,6 +41,7 @@ public:
     void OpenMidiFile() { brv::OpenMidiFile(m_app); }
     void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_app); }
     void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_app); }
+    bool OpenFile(const std::string& path) { return brv::OpenFile(m_app, path); }
 
     void SelectTwoHands() { brv::SelectTwoHands(m_app); }        // Option2, and "Change"
     void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }      // "Change keyboard split"

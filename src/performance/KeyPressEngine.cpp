@@ -10,10 +10,17 @@
 namespace brv {
 namespace {
 
-void sendNote(PlayState& state, std::uint8_t status, int note, int velocity) {
+// `hand` is the hand whose step sounds or silences the note, -1 for both (silencing everything).
+void sendNote(PlayState& state, std::uint8_t status, int note, int velocity, int hand) {
     if (note < 0 || note > 127) return;  // a code beyond MIDI has no key to sound
     if (state.output) state.output->send(PackShortMessage(status, std::uint8_t(note), std::uint8_t(velocity)));
-    state.soundingNotes.set(std::size_t(note), status == 0x90 && velocity > 0);
+    const bool on = status == 0x90 && velocity > 0;
+    state.soundingNotes.set(std::size_t(note), on);
+    // A note-off silences the note on the synthesizer whichever hand sounded it.
+    if (on && hand >= 0) state.handSounding[std::size_t(hand)].set(std::size_t(note));
+    if (!on) {
+        for (auto& sounding : state.handSounding) sounding.reset(std::size_t(note));
+    }
 }
 
 // The pedal bit of controller `number` (64 sustain, 66 sostenuto, 67 soft), 0 for any other.
@@ -56,6 +63,7 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
             if (state.keysDown[keyIndex] == 0) return;
             --state.keysDown[keyIndex];
             release(state, rightHand ? kRightHand : kLeftHand);
+            m_panes.playStateChanged();
             return;
         }
         if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
@@ -65,6 +73,7 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
             const int step = ++state.LeftPressCount;
             if (step <= state.piece->LeftStepCount) soundStep(state, kLeftHand, step, velocity, Pane::Text4);
         }
+        m_panes.playStateChanged();
     });
 }
 
@@ -84,6 +93,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
         if (!text.empty()) ApplyBarBalance(state.VoiceReduction, text);
     };
     m_panes.setPane(Pane::Text3, SignedNumberText(state.BarCounter));
+    state.ViewBar = state.BarCounter;
     applyBalance(state.BarCounter);
     state.CurrentBar = state.BarCounter;
     // Bars past the table never begin anywhere, which also ends this walk for a step number that
@@ -94,6 +104,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
             break;
         applyBalance(state.BarCounter);
         m_panes.setPane(Pane::Text3, SignedNumberText(state.BarCounter));
+        state.ViewBar = state.BarCounter;
     }
 }
 
@@ -119,7 +130,7 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
                 log += "\r\n";
             }
         }
-        sendNote(state, 0x90, NoteNumber(code), outVelocity);
+        sendNote(state, 0x90, NoteNumber(code), outVelocity, hand);
     }
     if (!log.empty()) m_panes.insertLog(log);
 }
@@ -132,12 +143,12 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     std::string paneText(text);
     paneText += " off";
     m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
-    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) sendNote(state, 0x80, NoteNumber(text.substr(i, 3)), 0);
+    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) sendNote(state, 0x80, NoteNumber(text.substr(i, 3)), 0, hand);
 }
 
 void ReleaseSoundingNotes(PlayState& state) {
     for (int note = 0; note < 128; ++note)
-        if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0);
+        if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         for (const int number : {64, 66, 67}) {
             if (!(state.pedalsDown[channel] & pedalBit(number))) continue;

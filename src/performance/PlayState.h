@@ -23,6 +23,7 @@ struct PlayState {
     int LeftReleaseCount = 0;
     int BarCounter = 0;  // the bar whose first right-hand step is awaited next
     int CurrentBar = 0;  // the bar announced last
+    int ViewBar = 0;     // the bar the bar pane shows: the one announced or moved to last
     // The piece's last bar as navigation, the listings and the map file see it: the piece's own
     // when it is read, a loaded map's until the piece is read again. Unset before either.
     std::optional<int> LastBar;
@@ -34,8 +35,9 @@ struct PlayState {
     // While false the engine ignores every message: Stop clears it before it resets and closes,
     // so no key can replay a step while the devices go down.
     bool inputEnabled = false;
-    MidiSender* output = nullptr;    // where the engine sends; null sends nothing
-    std::bitset<128> soundingNotes;  // notes the engine sounded on channel 0 and has not silenced
+    MidiSender* output = nullptr;                  // where the engine sends; null sends nothing
+    std::bitset<128> soundingNotes;                // notes the engine sounded on channel 0 and has not silenced
+    std::array<std::bitset<128>, 2> handSounding;  // the same, by the hand whose step sounded them
     // Per key (channel * 128 + key), the presses the engine handled since the last Start or
     // position change and no release has answered yet: only such a release counts, so a key held
     // down across a Start or a jump cannot shift every later release group.

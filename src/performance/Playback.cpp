@@ -10,6 +10,7 @@ void Playback::Start() {
     m_shared.with([](PlayState& s) {
         s.keysDown.fill(0);
         s.BarCounter = 1;
+        s.ViewBar = 1;
         RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
     });
@@ -46,6 +47,7 @@ bool Playback::StartPlaying() {
         s.inputEnabled = true;
     });
     m_midi.startInput();
+    m_port.playStateChanged();
     return true;
 }
 
@@ -82,6 +84,7 @@ void Playback::Stop() {
     m_port.setPane(Pane::Text3, "");
     m_port.setPane(Pane::Text4, "");
     closeDevices();
+    m_port.playStateChanged();
 }
 
 void Playback::CloseDown() {
@@ -114,9 +117,11 @@ void Playback::PositionAtBar(int bar) {
         s.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
         s.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
         s.BarCounter = bar;
+        s.ViewBar = bar;
         RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, bar, s.BalanceDisabled);
     });
     m_port.setPane(Pane::Text3, SignedNumberText(bar));
+    m_port.playStateChanged();
     StartPlaying();
 }
 
@@ -136,6 +141,11 @@ void Playback::GoToBar() {
         bar = barOf(m_port.ask(kBarNumberPrompt));
     }
     PositionAtBar(bar);
+}
+
+void Playback::GoToBarNumber(int bar) {
+    Stop();
+    PositionAtBar(std::clamp(bar, 0, lastBar()));
 }
 
 void Playback::BarBoxChanged(std::string_view text) {
@@ -169,6 +179,7 @@ void Playback::publish(std::shared_ptr<const Piece> piece) {
         s.LastBar = piece->LastBar;
         s.piece = std::move(piece);
     });
+    m_port.playStateChanged();
 }
 
 }  // namespace brv

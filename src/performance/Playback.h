@@ -44,6 +44,7 @@ public:
     // StartPlaying. `bar` is clamped into 0..2000.
     void PositionAtBar(int bar);
     void GoToBar();                             // "Go to bar ..": asks for the bar
+    void GoToBarNumber(int bar);                // the same for a bar already chosen (the bar ruler)
     void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
     void NextBar();                             // ">"
     void PreviousBar();                         // "<"

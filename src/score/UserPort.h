@@ -71,6 +71,9 @@ public:
     virtual void select(Control list, int index) = 0;
     // Shows `text` in one part of the status line. Like setPane, it may be called from any thread.
     virtual void setStatus(StatusPart part, std::string_view text) = 0;
+    // The playing position or the notes sounding changed (a key, Start, Stop, a jump): a view of
+    // the play state may be redrawn. Like setPane, from any thread, in order with the panes.
+    virtual void playStateChanged() {}
     // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
     virtual std::string chooseFileToOpen(std::string_view filter) = 0;
     // The name chosen in a save dialog with the given filter; empty when cancelled.

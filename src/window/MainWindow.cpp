@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "PlayViewWidget.h"
+
 #include "score/TextHelpers.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QStatusBar>
@@ -237,6 +240,10 @@ ComputerKey physicalKey(const QKeyEvent& event) {
 }  // namespace
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area && event->type() == QEvent::Resize) {
+        placeControls();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     // Keys play only while playing from the computer keyboard with this window in front, and never
@@ -266,6 +273,69 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         m_computerKeys->play(up);
     }
     return true;
+}
+
+// The controls at their places for the area's size: the log pane takes the extra height and
+// width, the panes and lists the extra width, and what lies below the log moves down with it.
+void MainWindow::placeControls() {
+    const int dx = std::max(0, m_area->width() - m_baseArea.width());
+    const int dy = std::max(0, m_area->height() - m_baseArea.height());
+    int logBottom = 0;
+    for (const auto& [w, place] : m_basePlaces)
+        if (w == m_log) logBottom = place.bottom();
+    for (const auto& [w, place] : m_basePlaces) {
+        QRect r = place;
+        const QString name = w->objectName();
+        if (w == m_log) {
+            r.setWidth(r.width() + dx);
+            r.setHeight(r.height() + dy);
+        } else if (name == QLatin1String("Label4") || name == QLatin1String("Text1") ||
+                   name == QLatin1String("Text4")) {
+            r.setWidth(r.width() + dx);
+        } else if (name == QLatin1String("List2")) {
+            r.setWidth(r.width() + dx / 2);
+        } else if (name == QLatin1String("List3")) {
+            r.translate(dx / 2, 0);
+            r.setWidth(r.width() + dx - dx / 2);
+        } else if (name == QLatin1String("Label2")) {
+            r.translate(dx / 2, 0);
+        }
+        if (place.top() > logBottom) r.translate(0, dy);
+        w->setGeometry(r);
+    }
+}
+
+// Always queued, even on the window thread: the engine tells while it holds the play state (keys of
+// the computer keyboard are played on the window thread), and the view reads the play state.
+void MainWindow::playStateChanged() {
+    if (m_viewPending.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            drainPaneUpdates();  // the panes first, as the engine wrote them
+            m_viewPending = false;
+            refreshView();
+        },
+        Qt::QueuedConnection);
+}
+
+// The strip, the progress line and the title, from the play state as it is now.
+void MainWindow::refreshView() {
+    const bool twoHands = isChecked(Control::Option2);
+    std::shared_ptr<const Piece> piece;
+    const PlayView view = m_session->playState().with([&](PlayState& s) {
+        piece = s.piece;
+        return ViewOf(s, twoHands);
+    });
+    m_strip->setView(view);
+    m_progress->setText(QString::fromStdString(ProgressText(view)));
+    QString title = programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION);
+    if (piece->RightStepCount + piece->LeftStepCount > 0) {
+        const std::string name = !piece->Title.empty() ? piece->Title : m_session->piece().FitxerNoExt;
+        const QString shown = QString::fromStdString(name.substr(name.find_last_of("/\\") + 1));
+        if (!shown.isEmpty()) title = shown + QStringLiteral(" - ") + title;
+    }
+    setWindowTitle(title);
 }
 
 // Keys still down when the window loses the keyboard are let go, so no step hangs on them.
@@ -344,8 +414,23 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildControls() {
-    auto* area = new QWidget(this);
-    setCentralWidget(area);
+    // The controls keep the places of their table; below them the progress line and the keyboard
+    // strip with its bar ruler. Growing the window grows the panes, the log, the strip and the ruler.
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(2);
+    auto* area = new QWidget(central);
+    m_area = area;
+    column->addWidget(area, 1);
+    m_progress = new QLabel(central);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(m_progress);
+    m_strip = new PlayViewWidget(central);
+    m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
+    column->addWidget(m_strip);
     // The table was drawn for an 8-point font whose lines are 13 pixels high at 96 dots per inch;
     // the window keeps its proportions for the font it gets. The desktop's own scaling (200 %)
     // comes on top through Qt's device pixel ratio.
@@ -392,6 +477,10 @@ void MainWindow::buildControls() {
         byName[w->objectName()] = w;
     }
     area->setMinimumSize(px(kClientWidth), px(kClientHeight));
+    for (QWidget* w : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_basePlaces.push_back({w, w->geometry()});
+    m_baseArea = area->minimumSize();
+    area->installEventFilter(this);
     // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
     if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
         change->move(byName["Option2"]->geometry().right() + 6, change->y());
@@ -514,8 +603,8 @@ void MainWindow::showMessage(std::string_view text) {
     box.exec();
 }
 
-void MainWindow::insertLog(std::string_view text) { post({true, Pane::Text2, std::string(text)}); }
-void MainWindow::setPane(Pane pane, std::string_view text) { post({false, pane, std::string(text)}); }
+void MainWindow::insertLog(std::string_view text) { post({PaneUpdate::Insert, Pane::Text2, std::string(text)}); }
+void MainWindow::setPane(Pane pane, std::string_view text) { post({PaneUpdate::Replace, pane, std::string(text)}); }
 
 void MainWindow::setLabel(Label label, std::string_view caption) {
     m_labels.at(label)->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
@@ -652,7 +741,7 @@ void MainWindow::drainPaneUpdates() {
 void MainWindow::apply(const PaneUpdate& update) {
     const QString text = fromCrLf(update.text);
     if (update.pane == Pane::Text2) {
-        if (update.insert) {
+        if (update.kind == PaneUpdate::Insert) {
             QTextCursor cursor = m_log->textCursor();
             cursor.insertText(text);  // replaces a selection and leaves the insertion point behind it
             m_log->setTextCursor(cursor);

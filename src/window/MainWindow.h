@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
     void setListItems(Control list, const std::vector<std::string>& items) override;
     void select(Control list, int index) override;
     void setStatus(StatusPart part, std::string_view text) override;
+    void playStateChanged() override;
     std::string chooseFileToOpen(std::string_view filter) override;
     std::string chooseFileToSave(std::string_view filter) override;
 
@@ -58,7 +60,8 @@ protected:
 
 private:
     struct PaneUpdate {
-        bool insert;  // insert into Text2 at its insertion point, or replace the pane's text
+        // Replace the pane's text, or insert into Text2 at its insertion point.
+        enum Kind { Replace, Insert } kind;
         Pane pane;
         std::string text;
     };
@@ -68,6 +71,8 @@ private:
     DeviceChoice savedDevices() const;
     void saveDevices();
     void releaseHeldKeys();
+    void placeControls();
+    void refreshView();
     void connectEvents();
     void post(PaneUpdate update);
     void drainPaneUpdates();
@@ -87,11 +92,17 @@ private:
     QTimer* m_deviceWatch = nullptr;
     bool m_listing = false;                             // the program is filling or selecting in the device lists
     ComputerKeyboardBackend* m_computerKeys = nullptr;  // owned by m_midi
-    std::map<int, ShortMessage> m_heldKeys;             // computer keys down, with the note-off each sends
+    QWidget* m_area = nullptr;                          // the controls, at the places of their table
+    std::vector<std::pair<QWidget*, QRect>> m_basePlaces;
+    QSize m_baseArea;
+    QLabel* m_progress = nullptr;
+    class PlayViewWidget* m_strip = nullptr;
+    std::map<int, ShortMessage> m_heldKeys;  // computer keys down, with the note-off each sends
 
     std::mutex m_updatesMutex;
     std::vector<PaneUpdate> m_updates;
     bool m_drainPosted = false;
+    std::atomic<bool> m_viewPending{false};  // a redraw of the strip and progress is queued
     bool m_closed = false;
 };
 

@@ -4,10 +4,39 @@
 #include "performance/RtMidiBackend.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brenvolada [FILE]\n"
+    "Opens the window, and FILE when one is given: a MIDI file (.mid, .midi, .kar), a MidiXML file\n"
+    "(.midxml) or a MusicXML file (.xml, .musicxml, .mxl).\n"
+    "  --help     print this and exit\n"
+    "  --version  print the version and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before any window or device is touched, so they work without a display.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--version") {
+        std::printf("brenvolada %s\n", BRV_VERSION);
+        return 0;
+    }
+    if (args.size() > 1 || (!args.empty() && args[0].size() > 1 && args[0][0] == '-')) {
+        std::fprintf(stderr, "brenvolada: give at most one FILE\n%s", kUsage);
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(brv::MainWindow::programName());
     QApplication::setWindowIcon(brv::ProgramIcon());
@@ -23,5 +52,7 @@ int main(int argc, char** argv) {
     brv::MainWindow main(std::move(midi));
     window = &main;
     main.show();
+    // The file opens once the window is up, through the File menu's own operation.
+    if (!args.empty()) QTimer::singleShot(0, &main, [&main, file = args[0]] { main.session().OpenFile(file); });
     return app.exec();
 }

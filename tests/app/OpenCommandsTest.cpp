@@ -80,7 +80,7 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
 
 TEST_F(OpenCommands, RefusesPathsWithSpacesAndOtherExtensions) {
     openMidi("/my music/song.mid");
-    openMidi("/music/song.kar");
+    openMidi("/music/song.txt");
     port.fileChoices.push_back("/music/song.midi");
     session->OpenMidiXmlFile();  // a converted .midi gives .midixml, which MidiXML opening refuses
     EXPECT_EQ(port.messages,
@@ -89,6 +89,54 @@ TEST_F(OpenCommands, RefusesPathsWithSpacesAndOtherExtensions) {
     EXPECT_EQ(steps(), 0);
     openMidi("");  // cancelled: the name is forgotten, nothing else changes
     EXPECT_EQ(session->piece().Fitxer, "");
+}
+
+// A file named on the command line opens through the File menu's operation for its extension.
+TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
+    const std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part id=\"P1\">\n<measure number=\"1\">\n"
+                            "<attributes>\n<divisions>1</divisions>\n</attributes>\n<note>\n<pitch>\n<step>C</step>\n"
+                            "<octave>4</octave>\n</pitch>\n<duration>1</duration>\n<voice>1</voice>\n</note>\n"
+                            "</measure>\n</part>\n</score-partwise>\n";
+    const std::string midiXml = *ReadWholeFile(BRV_EXAMPLES_DIR "/ode-to-joy.midxml");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool musicXml;
+    };
+    const Case cases[] = {
+        {"a.mid", twoStepsMidi(), false},
+        {"b.MIDI", twoStepsMidi(), false},
+        {"c.Kar", twoStepsMidi(), false},
+        {"d.midxml", midiXml, false},
+        {"e.XML", xml, true},
+        {"f.musicxml", xml, true},
+    };
+    for (const Case& c : cases) {
+        port.messages.clear();
+        EXPECT_TRUE(session->OpenFile(write(c.name, c.bytes))) << c.name;
+        EXPECT_EQ(session->piece().Fitxer, (dir / c.name).string()) << c.name;
+        EXPECT_EQ(session->piece().IsMusicXmlSource, c.musicXml) << c.name;
+        EXPECT_GT(steps(), 0) << c.name;
+        EXPECT_TRUE(port.fileFilters.empty()) << c.name;  // no dialog was shown
+    }
+    // What cannot be opened says so once and changes nothing.
+    const std::string open = session->piece().Fitxer;
+    port.messages.clear();
+    EXPECT_FALSE(session->OpenFile((dir / "missing.mid").string()));
+    EXPECT_FALSE(session->OpenFile(write("notes.txt", "hello")));
+    EXPECT_FALSE(session->OpenFile((dir).string()));
+    ASSERT_EQ(port.messages.size(), 3u);
+    EXPECT_EQ(port.messages[0],
+              "The file " + (dir / "missing.mid").string() + " cannot be opened: it does not exist or cannot be read.");
+    EXPECT_EQ(port.messages[1].rfind("Brenvolada opens MIDI files (.mid, .midi, .kar), MidiXML files (.midxml) and "
+                                     "MusicXML files (.xml, .musicxml, .mxl); ",
+                                     0),
+              0u);
+    EXPECT_EQ(session->piece().Fitxer, open);
+    // The dialog is back for the next opening from the menu.
+    port.fileChoices = {""};
+    session->OpenMidiFile();
+    EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.mid"});
 }
 
 TEST_F(OpenCommands, ConvertsUpperCaseAndMidiExtensions) {

@@ -5,6 +5,7 @@
 #include "support/MidiXmlFixture.h"
 #include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
+#include "window/PlayViewWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -362,6 +363,54 @@ private slots:
         mark = fake->sent("Synth").size();
         QTest::keyPress(&window, Qt::Key_K);  // stopped: nothing plays
         QCOMPARE(sentSince(mark).size(), std::size_t(0));
+    }
+
+    // The strip, the progress line and the ruler follow the engine; a click on the ruler goes to its
+    // bar; a larger window gives the panes, the log and the strip the room; the title names the piece.
+    void theViewFollowsThePlayAndTheWindowGrows() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        window.show();
+        std::string melody = timeSignature(0, 2, 2) + name(0, "Little tune");
+        for (int n : {60, 62, 64, 65, 67, 69}) melody += note(0, n, 480);
+        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().setSplitNote(0);
+        window.findChild<QListWidget*>("List2")->setCurrentRow(1);  // Keys
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        fake->deliver("Keys", {testing::NoteOn(70, 100)});
+        auto* strip = window.findChild<PlayViewWidget*>("KeyboardStrip");
+        auto* progress = window.findChild<QLabel*>("Progress");
+        QVERIFY(strip && progress);
+        QTRY_COMPARE(progress->text(), QStringLiteral("Bar 1 of 4   Steps: step 1 of 6"));
+        QVERIFY(strip->view().hands[kRightHand].sounding.test(60));
+        QVERIFY(strip->view().hands[kRightHand].next.test(62));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Little tune - Brenvolada " BRV_VERSION));
+
+        // A click on the ruler at bar 3 plays from there, as "Go to bar .." does.
+        int x = 0;
+        while (x < strip->width() && strip->barAt(x) != 3) ++x;
+        QVERIFY(x < strip->width());
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x + 2, strip->height() - 10));
+        QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QStringLiteral(" 3"));
+        QTRY_COMPARE(progress->text(), QStringLiteral("Bar 3 of 4   Steps: step 4 of 6"));
+        QVERIFY(window.session().playback().playing());
+
+        // Growing: the log, the panes and the strip take the room, the buttons keep their size and order.
+        auto* log = window.findChild<QPlainTextEdit*>("Text2");
+        auto* start = window.findChild<QPushButton*>("Command1");
+        const QSize before = window.size(), logBefore = log->size(), buttonBefore = start->size();
+        const int stripBefore = strip->width(), startYBefore = start->y();
+        window.resize(before + QSize(300, 200));
+        QTRY_VERIFY(log->width() > logBefore.width() + 250);
+        QVERIFY(log->height() > logBefore.height() + 150);
+        QVERIFY(strip->width() > stripBefore + 250);
+        QCOMPARE(start->size(), buttonBefore);
+        QVERIFY(start->y() > startYBefore + 150);
+        QVERIFY(window.findChild<QLineEdit*>("Text1")->width() > 300);
+        window.resize(before - QSize(200, 200));  // the first size is the smallest
+        QTRY_VERIFY(window.width() >= before.width() - 2 && window.height() >= before.height() - 2);
     }
 
     void aRealPromptAnswersAndAlwaysCloses() {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PlayState.h"
+
+#include <bitset>
+#include <string>
+
+namespace brv {
+
+// What a player sees of one hand: the keys sounding now, the keys of its next step, and where it is.
+struct HandView {
+    std::bitset<128> sounding;
+    std::bitset<128> next;
+    int step = 0;   // the steps played so far
+    int steps = 0;  // the hand's steps in the piece
+    bool ended() const { return steps > 0 && step >= steps; }
+};
+
+// What the window shows of a performance: both hands, the bar, and the split in two-hand mode.
+struct PlayView {
+    HandView hands[2];  // kRightHand, kLeftHand
+    int bar = 0;        // the bar the bar pane shows
+    int lastBar = 0;
+    bool playing = false;
+    bool twoHands = false;
+    int splitNote = 0;
+};
+
+// The view of a play state: a plain function, so what the window draws is tested as data.
+PlayView ViewOf(const PlayState& state, bool twoHands);
+
+// "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode), or at
+// the end of a hand's steps what to do then.
+std::string ProgressText(const PlayView& view);
+
+inline constexpr std::string_view kEndOfPieceText = "End of the piece: press Stop, or go to a bar";
+
+}  // namespace brv

@@ -1,0 +1,127 @@
+#include "PlayViewWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brv {
+namespace {
+
+constexpr int kLowest = 21, kHighest = 108;  // A0 .. C8
+constexpr int kWhiteKeys = 52;
+constexpr int kRulerHeight = 26;
+const QColor kRight(0xf2, 0x8c, 0x28), kLeft(0x2f, 0x78, 0xd0);
+
+bool isBlack(int note) {
+    const int pc = note % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+// The white keys below a note, counted from A0.
+int whiteIndex(int note) {
+    int index = 0;
+    for (int n = kLowest; n < note; ++n)
+        if (!isBlack(n)) ++index;
+    return index;
+}
+
+}  // namespace
+
+PlayViewWidget::PlayViewWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("KeyboardStrip"));
+    setMinimumHeight(80);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void PlayViewWidget::setView(const PlayView& view) {
+    m_view = view;
+    update();
+}
+
+QRect PlayViewWidget::stripRect() const { return rect().adjusted(2, 2, -2, -kRulerHeight - 4); }
+QRect PlayViewWidget::rulerRect() const { return QRect(2, height() - kRulerHeight - 2, width() - 4, kRulerHeight); }
+
+int PlayViewWidget::barAt(int x) const {
+    const QRect ruler = rulerRect();
+    if (m_view.lastBar < 1 || x < ruler.left() || x > ruler.right()) return -1;
+    const double perBar = double(ruler.width()) / m_view.lastBar;
+    return std::clamp(1 + int((x - ruler.left()) / perBar), 1, m_view.lastBar);
+}
+
+void PlayViewWidget::mousePressEvent(QMouseEvent* event) {
+    if (!rulerRect().contains(event->position().toPoint())) return;
+    const int bar = barAt(int(event->position().x()));
+    if (bar >= 1 && onBarChosen) onBarChosen(bar);
+}
+
+void PlayViewWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect strip = stripRect();
+    const double white = double(strip.width()) / kWhiteKeys;
+    auto colourOf = [&](int note, QColor idle) {
+        if (m_view.hands[kRightHand].sounding.test(std::size_t(note))) return kRight;
+        if (m_view.hands[kLeftHand].sounding.test(std::size_t(note))) return kLeft;
+        return idle;
+    };
+    auto mark = [&](int note, const QRectF& key) {
+        for (int hand : {kRightHand, kLeftHand}) {
+            if (!m_view.hands[hand].next.test(std::size_t(note))) continue;
+            const double d = std::max(4.0, key.width() * 0.55);
+            p.setPen(Qt::NoPen);
+            p.setBrush(hand == kRightHand ? kRight : kLeft);
+            p.drawEllipse(QPointF(key.center().x(), key.bottom() - d), d / 2, d / 2);
+        }
+    };
+    // White keys, then the black keys over them.
+    for (int note = kLowest; note <= kHighest; ++note) {
+        if (isBlack(note)) continue;
+        const QRectF key(strip.left() + whiteIndex(note) * white, strip.top(), white, strip.height());
+        p.setPen(QColor(0x70, 0x70, 0x70));
+        p.setBrush(colourOf(note, Qt::white));
+        p.drawRect(key);
+        mark(note, key);
+    }
+    for (int note = kLowest; note <= kHighest; ++note) {
+        if (!isBlack(note)) continue;
+        const double x = strip.left() + whiteIndex(note) * white - white * 0.3;
+        const QRectF key(x, strip.top(), white * 0.6, strip.height() * 0.6);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        p.setBrush(colourOf(note, QColor(0x22, 0x22, 0x22)));
+        p.drawRect(key);
+        mark(note, key);
+    }
+    if (m_view.twoHands && m_view.splitNote >= kLowest && m_view.splitNote < kHighest) {
+        // The split: a line after the split note, the last key of the left hand.
+        const double x = strip.left() + (whiteIndex(m_view.splitNote) + (isBlack(m_view.splitNote) ? 0.3 : 1)) * white;
+        p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 3));
+        p.drawLine(QPointF(x, strip.top() - 1), QPointF(x, strip.bottom() + 1));
+    }
+
+    // The bar ruler.
+    const QRect ruler = rulerRect();
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawRect(ruler.adjusted(0, 0, -1, -1));
+    if (m_view.lastBar < 1) return;
+    const double perBar = double(ruler.width()) / m_view.lastBar;
+    const int labelEvery = std::max(1, int(std::ceil(36 / std::max(perBar, 1.0))));
+    for (int bar = 1; bar <= m_view.lastBar; ++bar) {
+        const double x = ruler.left() + (bar - 1) * perBar;
+        if (bar == m_view.bar) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kRight);
+            p.drawRect(QRectF(x, ruler.top() + 1, std::max(perBar, 2.0), ruler.height() - 2));
+        }
+        if (bar == 1 || bar % labelEvery == 0) {
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
+            p.drawText(QRectF(x + 2, ruler.top(), 40, ruler.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       QString::number(bar));
+        }
+    }
+}
+
+}  // namespace brv

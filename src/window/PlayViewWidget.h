@@ -1,0 +1,37 @@
+#pragma once
+
+#include "performance/PlayView.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace brv {
+
+// A piano keyboard from A0 to C8 with the keys each hand sounds lit (right hand orange, left hand
+// blue) and the keys of each hand's next step marked, the split note shown in two-hand mode; under
+// it a ruler of the piece's bars, the current one marked, where a click goes to a bar. It only
+// draws the PlayView it is given, on the window thread.
+class PlayViewWidget : public QWidget {
+public:
+    explicit PlayViewWidget(QWidget* parent = nullptr);
+
+    void setView(const PlayView& view);
+    const PlayView& view() const { return m_view; }
+    // Called with the bar a click on the ruler chose.
+    std::function<void(int)> onBarChosen;
+    // The bar under x on the ruler, -1 where there is none.
+    int barAt(int x) const;
+    QSize sizeHint() const override { return {600, 96}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QRect stripRect() const;
+    QRect rulerRect() const;
+    PlayView m_view;
+};
+
+}  // namespace brv

@@ -1,0 +1,115 @@
+// What the keyboard strip and the progress line show, as data: the keys sounding per hand, the
+// keys of each hand's next step, and where the performance is.
+
+#include "performance/PlayView.h"
+#include "support/EngineRig.h"
+#include "support/MidiXmlFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+using namespace fixture;
+using namespace testing;
+
+std::bitset<128> keys(std::initializer_list<int> notes) {
+    std::bitset<128> set;
+    for (int n : notes) set.set(std::size_t(n));
+    return set;
+}
+
+TEST(PlayView, FollowsTheEngineKeyByKey) {
+    // Right hand (voice 1): C5 E5 with G5 then D5 over two 2/4 bars; left hand (voice 2): C3, G3. The
+    // reader counts the bar where the last notes end as the last bar: 3.
+    PieceSettings two;
+    two.RightHandVoices = "1";
+    two.LeftHandVoices = "2";
+    EngineRig rig(ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), on(0, 76), on(0, 79),
+                                              off(480, 76), off(0, 79), note(0, 74, 960)}),
+                                       chunk({note(0, 48, 960), note(0, 55, 960)})}),
+                            two, false),
+                  60);
+    struct Case {
+        const char* what;
+        std::vector<ShortMessage> keys;
+        std::bitset<128> rightSounding, rightNext, leftSounding, leftNext;
+        int rightStep, leftStep, bar;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"before any key",
+         {},
+         {},
+         keys({72}),
+         {},
+         keys({48}),
+         0,
+         0,
+         0,
+         "Bar 0 of 3   Right hand: step 0 of 3   Left hand: step 0 of 2"},
+        {"right hand down",
+         {NoteOn(70, 90)},
+         keys({72}),
+         keys({76, 79}),
+         {},
+         keys({48}),
+         1,
+         0,
+         1,
+         "Bar 1 of 3   Right hand: step 1 of 3   Left hand: step 0 of 2"},
+        {"left hand down",
+         {NoteOn(40, 90)},
+         keys({72}),
+         keys({76, 79}),
+         keys({48}),
+         keys({55}),
+         1,
+         1,
+         1,
+         "Bar 1 of 3   Right hand: step 1 of 3   Left hand: step 1 of 2"},
+        {"right hand up",
+         {NoteOff(70)},
+         {},
+         keys({76, 79}),
+         keys({48}),
+         keys({55}),
+         1,
+         1,
+         1,
+         "Bar 1 of 3   Right hand: step 1 of 3   Left hand: step 1 of 2"},
+        {"to the end",
+         {NoteOn(70, 90), NoteOn(70, 90), NoteOn(41, 80)},
+         keys({74, 76, 79}),
+         {},
+         keys({48, 55}),
+         {},
+         3,
+         2,
+         2,
+         "Bar 2 of 3   Right hand: End of the piece: press Stop, or go to a bar   Left hand: End of the piece: "
+         "press Stop, or go to a bar"},
+    };
+    for (const Case& c : cases) {
+        rig.play(c.keys);
+        const PlayView view = rig.state([](PlayState& s) { return ViewOf(s, true); });
+        EXPECT_EQ(view.hands[kRightHand].sounding, c.rightSounding) << c.what;
+        EXPECT_EQ(view.hands[kRightHand].next, c.rightNext) << c.what;
+        EXPECT_EQ(view.hands[kLeftHand].sounding, c.leftSounding) << c.what;
+        EXPECT_EQ(view.hands[kLeftHand].next, c.leftNext) << c.what;
+        EXPECT_EQ(view.hands[kRightHand].step, c.rightStep) << c.what;
+        EXPECT_EQ(view.hands[kLeftHand].step, c.leftStep) << c.what;
+        EXPECT_EQ(view.bar, c.bar) << c.what;
+        EXPECT_EQ(view.splitNote, 60) << c.what;
+        EXPECT_EQ(ProgressText(view), c.progress) << c.what;
+    }
+    // Silencing everything empties both hands; one-hand mode names no left hand.
+    rig.state([](PlayState& s) { ReleaseSoundingNotes(s); });
+    const PlayView silent = rig.state([](PlayState& s) { return ViewOf(s, false); });
+    EXPECT_TRUE(silent.hands[kRightHand].sounding.none() && silent.hands[kLeftHand].sounding.none());
+    EXPECT_EQ(ProgressText(silent), "Bar 2 of 3   Steps: End of the piece: press Stop, or go to a bar");
+    EXPECT_EQ(ProgressText(ViewOf(PlayState{}, false)), "Bar 0 of 0   Steps: step 0 of 0");
+}
+
+}  // namespace
+}  // namespace brv
