@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
-# Starts the program in a virtual X display and saves a picture of its window.
-# Usage: bash scripts/screenshot.sh [OUT.png]      (needs xvfb and imagemagick; installs them)
+# Starts the program in a virtual X display with the demo piece, plays its first steps on the
+# computer keyboard (one key still held), and saves a picture of the window.
+# Usage: bash scripts/screenshot.sh [OUT.png]      (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
 
-if ! command -v Xvfb >/dev/null || ! command -v import >/dev/null; then
-  bash scripts/install-deps.sh xvfb imagemagick
+if ! command -v Xvfb >/dev/null || ! command -v import >/dev/null || ! command -v xdotool >/dev/null; then
+  bash scripts/install-deps.sh xvfb imagemagick xdotool
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target brenvolada
+cmake --build build -j2 --target brenvolada tomidxml
 
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+# No auto-repeat while a key is held for the picture (a desktop marks repeats; this server may not).
+Xvfb -displayfd 3 -screen 0 1024x900x24 -ardelay 60000 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
 until [ -s "$tmp/display" ]; do sleep 0.1; done
 export DISPLAY=:$(cat "$tmp/display")
 export JACK_NO_START_SERVER=1
-build/bin/brenvolada >/dev/null 2>&1 &
+# A first run (no remembered devices) with a copy of the demo, so nothing in the tree changes.
+export XDG_CONFIG_HOME="$tmp/config"
+cp examples/ode-to-joy.mid "$tmp/"
+build/bin/brenvolada "$tmp/ode-to-joy.mid" >/dev/null 2>&1 &
 app=$!
 sleep 3
+# The newest window is the box saying the MIDI file was converted: OK it.
+box=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | tail -n 1)
+xdotool windowfocus --sync "$box" key Return
+sleep 1
+window=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | head -n 1)
+xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus
+sleep 1
+for key in q w e r t y u i; do xdotool key "$key"; sleep 0.15; done
+xdotool keydown o
+sleep 1
 import -window root -trim +repage "$out"
+xdotool keyup o
 echo "saved $out"

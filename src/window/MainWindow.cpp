@@ -477,13 +477,14 @@ void MainWindow::buildControls() {
         byName[w->objectName()] = w;
     }
     area->setMinimumSize(px(kClientWidth), px(kClientHeight));
+    // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
+    if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
+        change->move(byName["Option2"]->geometry().right() + 6, change->y());
+    // The places as laid out: the window grows from these.
     for (QWidget* w : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_basePlaces.push_back({w, w->geometry()});
     m_baseArea = area->minimumSize();
     area->installEventFilter(this);
-    // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
-    if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
-        change->move(byName["Option2"]->geometry().right() + 6, change->y());
 
     // The panes the program writes are for reading; the bar box is for typing.
     for (const char* name : {"Text1", "Text3", "Text4"}) static_cast<QLineEdit*>(byName[name])->setReadOnly(true);

@@ -321,7 +321,12 @@ private slots:
             const auto all = fake->sent("Synth");
             return std::vector<ShortMessage>(all.begin() + qsizetype(from), all.end());
         };
+        // A key as the platform delivers it, to the window's native window first: played once.
         std::size_t mark = fake->sent("Synth").size();
+        QTest::keyPress(window.windowHandle(), Qt::Key_P);
+        QTest::keyRelease(window.windowHandle(), Qt::Key_P);
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOn(60, 96), testing::NoteOff(60)}));
+        mark = fake->sent("Synth").size();
         QTest::keyPress(&window, Qt::Key_Q);  // top row: 96
         QTest::keyRelease(&window, Qt::Key_Q);
         QTest::keyPress(&window, Qt::Key_1);  // number row: 112
@@ -331,11 +336,11 @@ private slots:
         QTest::keyPress(&window, Qt::Key_Z);      // bottom row: 60
         QTest::keyPress(&window, Qt::Key_Space);  // the space bar: 80, while Z is still down
         QCOMPARE(sentSince(mark),
-                 (std::vector<ShortMessage>{testing::NoteOn(60, 96), testing::NoteOff(60), testing::NoteOn(62, 112),
-                                            testing::NoteOff(62), testing::NoteOn(64, 60), testing::NoteOn(65, 80)}));
+                 (std::vector<ShortMessage>{testing::NoteOn(62, 96), testing::NoteOff(62), testing::NoteOn(64, 112),
+                                            testing::NoteOff(64), testing::NoteOn(65, 60), testing::NoteOn(67, 80)}));
         mark = fake->sent("Synth").size();
         QApplication::setActiveWindow(nullptr);  // both keys let go with the window
-        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOff(64), testing::NoteOff(65)}));
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOff(65), testing::NoteOff(67)}));
 
         // Typing a bar number is typing, not playing.
         QApplication::setActiveWindow(&window);
