@@ -60,6 +60,26 @@ public:
     bool oneHand = true;
 };
 
+// The program's session on the offline devices, with the piece read as the window reads it.
+struct OfflineSession {
+    explicit OfflineSession(const PieceReading& reading, bool twoHands) : midi(backends()), session(port, midi) {
+        port.oneHand = !twoHands;
+        session.Load();
+        session.publishPiece(std::make_shared<const Piece>(reading.piece));
+        if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
+    }
+    std::vector<std::unique_ptr<MidiBackend>> backends() {
+        std::vector<std::unique_ptr<MidiBackend>> list;
+        list.push_back(std::make_unique<OfflineMidiBackend>());
+        devices = static_cast<OfflineMidiBackend*>(list.back().get());
+        return list;
+    }
+    OfflineMidiBackend* devices = nullptr;
+    MidiSystem midi;
+    ScriptPort port;
+    Session session;
+};
+
 ShortMessage messageOf(const QJsonArray& bytes, bool& ok) {
     ok = bytes.size() == 3;
     int values[3] = {0, 0, 0};
@@ -153,17 +173,10 @@ std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
 
 std::string PerformTaps(const PieceReading& reading, bool twoHands, double splitNote,
                         const std::vector<TimedMessage>& taps) {
-    auto offline = std::make_unique<OfflineMidiBackend>();
-    OfflineMidiBackend& midiDevices = *offline;
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::move(offline));
-    MidiSystem midi(std::move(backends));
-    ScriptPort port;
-    Session session(port, midi);
-    session.Load();
-    session.publishPiece(std::make_shared<const Piece>(reading.piece));
+    OfflineSession offline(reading, twoHands);
+    OfflineMidiBackend& midiDevices = *offline.devices;
+    Session& session = offline.session;
     session.setSplitNote(twoHands ? splitNote : 0);
-    if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
     session.playback().Start();
     for (const TimedMessage& tap : taps) {
         midiDevices.setTime(tap.micros);
@@ -233,21 +246,14 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
         if (!ok) return where + "\"" + op.toStdString() + "\" is not written as the script format says";
     }
 
-    auto offline = std::make_unique<OfflineMidiBackend>();
-    OfflineMidiBackend& devices = *offline;
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::move(offline));
-    MidiSystem midi(std::move(backends));
-    ScriptPort port;
-    port.oneHand = !twoHands;
-    Session session(port, midi);
-    session.Load();
-    session.publishPiece(std::make_shared<const Piece>(reading.piece));
+    OfflineSession offline(reading, twoHands);
+    OfflineMidiBackend& devices = *offline.devices;
+    ScriptPort& port = offline.port;
+    Session& session = offline.session;
     session.playState().with([&](PlayState& s) {
         s.SplitNote = settings.value("splitNote").toDouble(twoHands ? 64 : 0);
         s.BalanceDisabled = settings.value("balanceDisabled").toBool(false);
         s.ShowNotesAndVoices = settings.value("showNotesAndVoices").toBool(false);
-        if (reading.map) s.VoiceMapText = reading.map->VoiceMapText;
         for (auto it = voiceMap.begin(); it != voiceMap.end(); ++it)
             s.VoiceMapText[std::size_t(it.key().toInt())] = it->toString().toStdString();
     });
