@@ -8,6 +8,7 @@
 #include "Listings.h"
 #include "MapFile.h"
 #include "OpenCommands.h"
+#include "Practice.h"
 #include "Quantisation.h"
 #include "Take.h"
 #include "performance/KeyPressEngine.h"
@@ -54,7 +55,8 @@ public:
     bool StartPlaying() { return StartWithNewTake(m_app); }  // "Start playing"
     void SavePerformanceAs() { brv::SavePerformanceAs(m_app); }
     void UpdateTakeState() { brv::UpdateTakeState(m_app); }
-    void RefreshDevices() { brv::RefreshDevices(m_app); }  // Options > "Refresh MIDI devices"
+    void RefreshDevices() { brv::RefreshDevices(m_app); }
+    void LoopBars() { brv::LoopBars(m_app); }  // Options > "Loop bars ..."  // Options > "Refresh MIDI devices"
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
     DeviceChoice chosenDevices() { return ChosenDevices(m_app); }

@@ -66,6 +66,10 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
             m_panes.playStateChanged();
             return;
         }
+        if (rightHand && loopEnds(state)) {
+            // The loop starts over: keys held from before are as after any jump; this one is down.
+            jumpToLoop(state);
+        }
         if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
         if (rightHand) {
             pressRight(state, velocity);
@@ -75,6 +79,30 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
         }
         m_panes.playStateChanged();
     });
+}
+
+bool KeyPressEngine::loopEnds(const PlayState& state) {
+    if (!state.loop) return false;
+    const int step = state.RightPressCount + 1;
+    const int after = state.loop->last + 1;
+    return step > state.piece->RightStepCount ||
+           (after <= kMaxBar && state.piece->barStart(kRightHand, kPressKind, after) == step);
+}
+
+// Both hands to the loop's first bar as navigation puts them, without closing the devices.
+void KeyPressEngine::jumpToLoop(PlayState& state) {
+    for (int note = 0; note < 128; ++note)
+        if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
+    const Piece& piece = *state.piece;
+    const int bar = state.loop->first;
+    state.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
+    state.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
+    state.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
+    state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
+    state.BarCounter = bar;
+    state.CurrentBar = bar;
+    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, bar, state.BalanceDisabled);
+    state.keysDown.fill(0);
 }
 
 void KeyPressEngine::pressRight(PlayState& state, int velocity) {

@@ -21,6 +21,9 @@ public:
 
 private:
     void pressRight(PlayState& state, int velocity);
+    // Whether this right-hand press would start the bar after the loop (or pass the last step).
+    static bool loopEnds(const PlayState& state);
+    void jumpToLoop(PlayState& state);
     void soundStep(PlayState& state, int hand, int step, int velocity, Pane pane);
     void release(PlayState& state, int hand);
     void announceBar(PlayState& state);

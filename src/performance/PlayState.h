@@ -32,6 +32,12 @@ struct PlayState {
     double SplitNote = 64;
     bool BalanceDisabled = false;
     bool ShowNotesAndVoices = false;  // the echo flag of "Show notes and voices"
+    // Bars practised over and over (Options > "Loop bars ..."): the right-hand press that would
+    // start the bar after `last` plays the first step of `first` instead.
+    struct Loop {
+        int first, last;
+    };
+    std::optional<Loop> loop;
     // While false the engine ignores every message: Stop clears it before it resets and closes,
     // so no key can replay a step while the devices go down.
     bool inputEnabled = false;

@@ -178,6 +178,7 @@ void Playback::publish(std::shared_ptr<const Piece> piece) {
     m_shared.with([&](PlayState& s) {
         s.LastBar = piece->LastBar;
         s.piece = std::move(piece);
+        s.loop.reset();  // its bars belonged to the piece before
     });
     m_port.playStateChanged();
 }

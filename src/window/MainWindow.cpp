@@ -120,6 +120,7 @@ const std::vector<MenuSpec>& menus() {
           {"NotaMinima", "Minimum note/value"},
           {"Note_Split", "Change keyboard split"},
           {"Dont_map", "Don't use voice balance when using two hands"},
+          {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
     };
@@ -569,6 +570,7 @@ void MainWindow::connectEvents() {
     menuItem("NotaMinima", [this] { m_session->ChangeNoteDivisor(); });
     menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
     menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });
+    menuItem("LoopBars", [this] { m_session->LoopBars(); });
     menuItem("AllNotesOff", [this] { m_session->AllNotesOff(); });
     menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });
     // The check mark is the Session's to flip: undo the one Qt made on its own.

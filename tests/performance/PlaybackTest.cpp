@@ -4,6 +4,7 @@
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
 #include "app/Session.h"
+#include "score/NoteCodes.h"
 #include "performance/SynthBackend.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,61 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
     EXPECT_EQ(port.selectedIndex(Control::List2), 0);
     EXPECT_EQ(port.selectedIndex(Control::List3), 0);
     EXPECT_EQ(port.status[StatusPart::Midi], "MIDI devices through test ports");
+}
+
+// A loop of bars 2-3: the press that would start bar 4 plays bar 2's first step instead, after
+// silencing what sounds; that key's release is the loop step's release; keys held from before the
+// jump are passed over; bars outside the piece are refused; an empty answer stops the loop.
+TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
+    App app;
+    app.open();
+    app.selectDevices();
+    app.session->playback().Start();
+    app.port.answers = {"0-9", "3-2", "2-3"};
+    app.session->LoopBars();
+    app.session->LoopBars();
+    ASSERT_EQ(app.port.messages.size(), 2u);
+    EXPECT_EQ(app.port.messages[0],
+              "Bars 0-9 cannot be looped: give the first and the last bar, from 0 to 5, the first "
+              "not after the last.");
+    app.session->LoopBars();
+    EXPECT_EQ(app.port.messages.size(), 2u);
+
+    const auto piece = app.state([](PlayState& s) { return s.piece; });
+    const int loopStart = piece->barStart(kRightHand, kPressKind, 2);
+    auto notesOf = [&](int step, bool press) {
+        Messages out;
+        const std::string_view text = press ? piece->press(kRightHand, step) : piece->release(kRightHand, step);
+        for (std::size_t i = 0; i + 3 <= (press ? text.size() / 2 : text.size()); i += 3)
+            out.push_back(press ? NoteOn(NoteNumber(text.substr(i, 3)), 100) : NoteOff(NoteNumber(text.substr(i, 3))));
+        return out;
+    };
+    const int afterLoop = piece->barStart(kRightHand, kPressKind, 4);
+    for (int step = 1; step < afterLoop - 1; ++step) app.keys({NoteOn(70, 100), NoteOff(70)});
+    app.keys({NoteOn(72, 100)});  // the loop's last step, its key held down
+    app.fake->clearSent();
+    app.keys({NoteOn(71, 100)});       // would start bar 4
+    const Messages sent = app.sent();  // note-offs for what sounded, then the loop's first step
+    const Messages loopStep = notesOf(loopStart, true);
+    ASSERT_GE(sent.size(), loopStep.size());
+    EXPECT_EQ(Messages(sent.end() - std::ptrdiff_t(loopStep.size()), sent.end()), loopStep);
+    for (std::size_t i = 0; i + loopStep.size() < sent.size(); ++i) EXPECT_EQ(StatusOf(sent[i]), 0x80);
+    app.state([&](PlayState& s) {
+        EXPECT_EQ(s.RightPressCount, loopStart);
+        EXPECT_EQ(s.CurrentBar, 2);
+        EXPECT_FALSE(s.soundingNotes.none());
+    });
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 2");
+    app.fake->clearSent();
+    app.keys({NoteOff(72), NoteOff(71)});  // the held key is passed over; 71 releases the loop's first step
+    EXPECT_EQ(app.sent(), notesOf(loopStart, false));
+
+    app.port.answers = {""};  // stop looping: bar 4 comes after bar 3 again
+    app.session->LoopBars();
+    while (app.state([](PlayState& s) { return s.RightPressCount; }) < afterLoop - 1)
+        app.keys({NoteOn(70, 100), NoteOff(70)});
+    app.keys({NoteOn(70, 100)});
+    EXPECT_EQ(app.state([](PlayState& s) { return s.RightPressCount; }), afterLoop);
 }
 
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {

@@ -134,7 +134,8 @@ private slots:
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Time signature", "Minimum note/value", "Change keyboard split",
-              "Don't use voice balance when using two hands", "Refresh MIDI devices", "All notes off"}},
+              "Don't use voice balance when using two hands", "Loop bars ...", "Refresh MIDI devices",
+              "All notes off"}},
         };
         const auto bar = window.menuBar()->actions();
         QCOMPARE(bar.size(), qsizetype(menus.size()));
@@ -230,6 +231,7 @@ private slots:
              [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
              [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 2; }},
             {"AllNotesOff", {}, {}, {}},
+            {"LoopBars", {"ask: Loop bars: first bar - last bar (for example 5-8)"}},
         };
         for (const Row& row : rows) {
             QSettings().clear();
