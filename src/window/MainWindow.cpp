@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "PlayViewWidget.h"
+#include "TapArea.h"
 
 #include "score/TextHelpers.h"
 
@@ -429,6 +430,15 @@ void MainWindow::buildControls() {
     m_progress->setObjectName(QStringLiteral("Progress"));
     m_progress->setContentsMargins(8, 0, 8, 0);
     column->addWidget(m_progress);
+    m_tapArea = new TapArea(central);
+    m_tapArea->play = [this](ShortMessage m) {
+        if (m_computerKeys) m_computerKeys->play(m);
+    };
+    m_tapArea->handsAndSplit = [this] {
+        return std::pair{isChecked(Control::Option2),
+                         int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }))};
+    };
+    column->addWidget(m_tapArea);
     m_strip = new PlayViewWidget(central);
     m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
     column->addWidget(m_strip);

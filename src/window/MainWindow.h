@@ -97,6 +97,7 @@ private:
     QSize m_baseArea;
     QLabel* m_progress = nullptr;
     class PlayViewWidget* m_strip = nullptr;
+    class TapArea* m_tapArea = nullptr;
     std::map<int, ShortMessage> m_heldKeys;  // computer keys down, with the note-off each sends
 
     std::mutex m_updatesMutex;

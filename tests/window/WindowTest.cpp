@@ -6,6 +6,7 @@
 #include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
 #include "window/PlayViewWidget.h"
+#include "window/TapArea.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -370,6 +371,52 @@ private slots:
         mark = fake->sent("Synth").size();
         QTest::keyPress(&window, Qt::Key_K);  // stopped: nothing plays
         QCOMPARE(sentSince(mark).size(), std::size_t(0));
+    }
+
+    // The tap area: a press plays the next step, louder near the top; letting go releases; in two-hand
+    // mode its halves are the hands; two touches are two keys.
+    void theTapAreaPlaysWithTheMouseAndTouches() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        window.show();
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        PieceSettings two;
+        two.RightHandVoices = "1";
+        two.LeftHandVoices = "2";
+        window.session().publishPiece(testing::ReadPiece(
+            file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 480), note(0, 74, 480), note(0, 76, 480)}),
+                       chunk({note(0, 48, 480), note(0, 50, 480)})}),
+            two, false));
+        window.session().setSplitNote(60);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        auto* tap = window.findChild<TapArea*>("TapArea");
+        QVERIFY(tap);
+        auto sentSince = [&](std::size_t from) {
+            const auto all = fake->sent("Synth");
+            return std::vector<ShortMessage>(all.begin() + qsizetype(from), all.end());
+        };
+        std::size_t mark = fake->sent("Synth").size();
+        QTest::mousePress(tap, Qt::LeftButton, {}, QPoint(tap->width() / 2, 0));  // one hand: any place
+        QTest::mouseRelease(tap, Qt::LeftButton, {}, QPoint(tap->width() / 2, 0));
+        QTest::mousePress(tap, Qt::LeftButton, {}, QPoint(10, tap->height() - 1));
+        QCOMPARE(sentSince(mark),
+                 (std::vector<ShortMessage>{testing::NoteOn(72, 120), testing::NoteOff(72), testing::NoteOn(74, 24)}));
+        QTest::mouseRelease(tap, Qt::LeftButton, {}, QPoint(10, tap->height() - 1));
+
+        window.setChecked(Control::Option2, true);  // two hands: the left half plays the left hand
+        mark = fake->sent("Synth").size();
+        QPointingDevice* screen = QTest::createTouchDevice();
+        QTest::touchEvent(tap, screen).press(1, QPoint(20, tap->height() / 2)).press(2, QPoint(tap->width() - 20, 0));
+        QTest::touchEvent(tap, screen)
+            .release(1, QPoint(20, tap->height() / 2))
+            .release(2, QPoint(tap->width() - 20, 0));
+        const auto touched = sentSince(mark);
+        QCOMPARE(touched.size(), std::size_t(4));
+        QCOMPARE(touched[0], testing::NoteOn(48, tap->velocityAt(tap->height() / 2)));
+        QCOMPARE(touched[1], testing::NoteOn(76, 120));
+        QCOMPARE(touched[2], testing::NoteOff(48));
+        QCOMPARE(touched[3], testing::NoteOff(76));
     }
 
     // The strip, the progress line and the ruler follow the engine; a click on the ruler goes to its
