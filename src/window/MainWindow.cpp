@@ -387,7 +387,7 @@ void MainWindow::saveDevices() {
     settings.setValue(QStringLiteral("devices/input"), QString::fromStdString(chosen.input));
     // An output that is not chosen is written as a line break: "none", not "never chosen".
     settings.setValue(QStringLiteral("devices/output"),
-                      QString::fromStdString(chosen.output.empty() ? "\n" : chosen.output));
+                      chosen.output.empty() ? QStringLiteral("\n") : QString::fromStdString(chosen.output));
 }
 
 void MainWindow::changeEvent(QEvent* event) {
