@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev librtmidi-dev libfluidsynth-dev timgm6mb-soundfont libzip-dev
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev midicsv python3-mido
-  clang libclang-rt-14-dev clang-format desktop-file-utils
+  clang libclang-rt-14-dev clang-format desktop-file-utils appstream lintian
   "$@"
 )
 
