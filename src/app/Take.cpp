@@ -10,7 +10,7 @@
 namespace brv {
 
 bool StartWithNewTake(AppContext& c) {
-    const int notes = TakeNoteCount(c.midi.take());
+    const int notes = c.midi.takeNoteCount();
     if (!c.takeSaved && notes > kTakeWorthKeeping &&
         !c.port.confirm("The performance you played (" + std::to_string(notes) +
                         " notes) has not been saved. Start a new one and let it go?\r\n"
@@ -45,6 +45,6 @@ void SavePerformanceAs(AppContext& c) {
     c.takeSaved = true;
 }
 
-void UpdateTakeState(AppContext& c) { c.port.setEnabled(Control::SavePerformance, TakeNoteCount(c.midi.take()) > 0); }
+void UpdateTakeState(AppContext& c) { c.port.setEnabled(Control::SavePerformance, c.midi.takeNoteCount() > 0); }
 
 }  // namespace brv

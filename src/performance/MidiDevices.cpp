@@ -90,17 +90,25 @@ int MidiSystem::send(ShortMessage message) noexcept {
     std::lock_guard lock(m_sendMutex);
     const int result = m_out ? m_out->send(message) : kMidiNoDevice;
     if (m_out && result != kMidiOk) m_sendFailed = true;
-    if (result == kMidiOk && m_recording.load(std::memory_order_relaxed))
+    if (result == kMidiOk && m_recording.load(std::memory_order_relaxed)) {
         m_take.push_back({t_receivedAt ? *t_receivedAt : std::chrono::steady_clock::now(), message});
+        if ((StatusOf(message) & 0xF0) == 0x90 && Data2Of(message) > 0) ++m_takeNotes;
+    }
     return MidiResult = result;
 }
 
 void MidiSystem::beginTake() {
     std::lock_guard lock(m_sendMutex);
     m_take.clear();
+    m_takeNotes = 0;
     m_take.reserve(1 << 18);  // 4 MB: a long evening of ten-note chords before it ever grows
     m_takeStart = std::chrono::steady_clock::now();
     m_recording = true;
+}
+
+int MidiSystem::takeNoteCount() const {
+    std::lock_guard lock(m_sendMutex);
+    return m_takeNotes;
 }
 
 std::vector<SentMessage> MidiSystem::take() const {

@@ -125,6 +125,8 @@ public:
     // beforehand for many thousands of messages, so the engine does not allocate per message). A
     // new take replaces the last.
     void beginTake();
+    // The note-ons (velocity above 0) of the take so far, counted as they are sent.
+    int takeNoteCount() const;
     // The take so far, and the time it began.
     std::vector<SentMessage> take() const;
     std::chrono::steady_clock::time_point takeStart() const;
@@ -147,6 +149,7 @@ private:
     std::atomic<bool> m_recording{false};  // set once, under the send lock; read by the input wrapper
     std::chrono::steady_clock::time_point m_takeStart;
     std::vector<SentMessage> m_take;
+    int m_takeNotes = 0;
 };
 
 }  // namespace brv

@@ -75,6 +75,7 @@ TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
     for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});  // 12 notes
     session->playback().Stop();
     ASSERT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
+    EXPECT_EQ(midi->takeNoteCount(), TakeNoteCount(midi->take()));  // the running count agrees
 
     port.confirmations = {false};  // No: the take stays and nothing starts
     EXPECT_FALSE(session->StartPlaying());
