@@ -81,6 +81,22 @@ TEST(MapFile, ALastBarBeyondTheTablesReadsTheMapTextsAndStops) {
     EXPECT_EQ(map.JoinedBar[0], 0);  // no flag is read
 }
 
+// Found by the map-file fuzzer: a map read from any text is written so that it reads back whole;
+// only the first writing may still settle (an empty or missing line 1 reads as bar 0).
+TEST(MapFile, AnyTextIsWrittenBackInAFormThatStaysTheSame) {
+    for (const char* text : {"", "\r\n", " 3 \r\n4\r\n", "x\r\ny\r\n 9e9 \r\n", " 2 \r\n\r\n 64 \r\n\r\n,1-5\r\n"}) {
+        MapContents first;
+        ReadMapFileText(text, first);
+        const std::string once = MapFileText(first);
+        MapContents second;
+        ASSERT_TRUE(ReadMapFileText(once, second)) << text;
+        const std::string twice = MapFileText(second);
+        MapContents third;
+        ASSERT_TRUE(ReadMapFileText(twice, third)) << text;
+        EXPECT_EQ(MapFileText(third), twice) << text;
+    }
+}
+
 TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
     const std::string mid = write("song.mid", twoStepsMidi());
     openMidi(mid);
