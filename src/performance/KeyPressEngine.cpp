@@ -93,16 +93,8 @@ bool KeyPressEngine::loopEnds(const PlayState& state) {
 void KeyPressEngine::jumpToLoop(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
-    const Piece& piece = *state.piece;
-    const int bar = state.loop->first;
-    state.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
-    state.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
-    state.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
-    state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
-    state.BarCounter = bar;
-    state.CurrentBar = bar;
-    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, bar, state.BalanceDisabled);
-    state.keysDown.fill(0);
+    PlaceAtBar(state, state.loop->first);
+    state.CurrentBar = state.loop->first;
 }
 
 void KeyPressEngine::pressRight(PlayState& state, int velocity) {
@@ -172,6 +164,17 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     paneText += " off";
     m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
     for (std::size_t i = 0; i + 3 <= text.size(); i += 3) sendNote(state, 0x80, NoteNumber(text.substr(i, 3)), 0, hand);
+}
+
+void PlaceAtBar(PlayState& state, int bar) {
+    const Piece& piece = *state.piece;
+    state.keysDown.fill(0);
+    state.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
+    state.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
+    state.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
+    state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
+    state.BarCounter = bar;
+    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, bar, state.BalanceDisabled);
 }
 
 void ReleaseSoundingNotes(PlayState& state) {

@@ -32,6 +32,10 @@ private:
     UserPort& m_panes;
 };
 
+// Both hands before the first step of `bar` (0..2000), as a position change puts them: the counters,
+// BarCounter, the balance that holds there, and no key counted as down. Call with the state locked.
+void PlaceAtBar(PlayState& state, int bar);
+
 // A note-off for every note the engine has sounded and not yet silenced, then, on each channel, the
 // sustain, sostenuto and soft pedals that a passed-through controller left down are lifted
 // (controller 64, 66, 67 to 0): nothing keeps ringing on the synthesizer when playing stops or

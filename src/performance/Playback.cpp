@@ -110,15 +110,8 @@ bool Playback::playing() {
 void Playback::PositionAtBar(int bar) {
     bar = std::clamp(bar, 0, kMaxBar);
     m_shared.with([bar](PlayState& s) {
-        const Piece& piece = *s.piece;
-        s.keysDown.fill(0);
-        s.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
-        s.RightReleaseCount = piece.barStart(kRightHand, kReleaseKind, bar) - 1;
-        s.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
-        s.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
-        s.BarCounter = bar;
+        PlaceAtBar(s, bar);
         s.ViewBar = bar;
-        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, bar, s.BalanceDisabled);
     });
     m_port.setPane(Pane::Text3, SignedNumberText(bar));
     m_port.playStateChanged();
