@@ -48,6 +48,7 @@ struct AppContext {
     MusicXmlCarry musicXmlCarry;  // what one MusicXML reading leaves for the next
     std::string fitxerMap;        // the map file last loaded or saved, "" before any
     bool takeSaved = false;       // the take since the last Start was saved
+    std::string savedMapEdits;    // MapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
 
     // Makes `read` the piece the engine plays.

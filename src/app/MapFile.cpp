@@ -131,9 +131,14 @@ void reportMap(AppContext& c, const std::string& path, const MapContents& map) {
     c.port.insertLog(ShowMapText(map));
 }
 
-void writeMap(AppContext& c) {
+bool writeMap(AppContext& c) {
     const std::string error = WriteFileAtomically(c.fitxerMap, MapFileText(CurrentMap(c)));
-    if (!error.empty()) c.port.showMessage("The map could not be saved: " + error);
+    if (!error.empty()) {
+        c.port.showMessage("The map could not be saved: " + error);
+        return false;
+    }
+    MarkMapSaved(c);
+    return true;
 }
 
 }  // namespace
@@ -150,14 +155,26 @@ MapContents CurrentMap(AppContext& c) {
     return map;
 }
 
+std::string MapEdits(AppContext& c) {
+    MapContents map = CurrentMap(c);
+    map.LastBar = kMaxBar;  // the piece's length is read, not made: only what the player set counts
+    return MapFileText(map);
+}
+
+void MarkMapSaved(AppContext& c) { c.savedMapEdits = MapEdits(c); }
+
+bool MapChanged(AppContext& c) { return !c.piece.Fitxer.empty() && MapEdits(c) != c.savedMapEdits; }
+
 void ReadPieceMap(AppContext& c) {
     MapContents map = clearMapTexts(c);
     const std::string path = c.piece.FitxerNoExt + ".map";
     const auto text = ReadWholeFile(path);
-    if (!text) return;  // most often: this piece has no map yet
-    const bool complete = ReadMapFileText(*text, map);
-    applyMap(c, map);
-    if (complete) reportMap(c, path, map);
+    if (text) {  // most often there is none: this piece has no map yet
+        const bool complete = ReadMapFileText(*text, map);
+        applyMap(c, map);
+        if (complete) reportMap(c, path, map);
+    }
+    MarkMapSaved(c);
 }
 
 void LoadMap(AppContext& c) {
@@ -173,6 +190,7 @@ void LoadMap(AppContext& c) {
     }
     const bool complete = ReadMapFileText(*text, map);
     applyMap(c, map);
+    MarkMapSaved(c);
     if (!complete) {
         c.port.showMessage("The map file " + path + " ends early or is too long: only part of it was read.");
         return;
@@ -180,22 +198,22 @@ void LoadMap(AppContext& c) {
     reportMap(c, path, map);
 }
 
-void SaveMap(AppContext& c) {
+bool SaveMap(AppContext& c) {
     if (!c.piece.FitxerNoExt.empty()) {
         c.fitxerMap = c.piece.FitxerNoExt + ".map";  // the piece's own map, whatever was loaded before
     } else if (c.fitxerMap.empty()) {
-        const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter);
-        if (chosen.empty()) return;
+        const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter, {});
+        if (chosen.empty()) return false;
         c.fitxerMap = chosen + ".map";
     }
-    writeMap(c);
+    return writeMap(c);
 }
 
-void SaveMapAs(AppContext& c) {
-    const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter);
-    if (chosen.empty()) return;
+bool SaveMapAs(AppContext& c) {
+    const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter, {});
+    if (chosen.empty()) return false;
     c.fitxerMap = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
-    writeMap(c);
+    return writeMap(c);
 }
 
 }  // namespace brv

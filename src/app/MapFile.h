@@ -50,8 +50,17 @@ void ReadPieceMap(AppContext& context);
 // VoiceMap > "Load Map": a map file chosen by the player, with a message when it cannot be read whole.
 void LoadMap(AppContext& context);
 // VoiceMap > "Save Map": to the open piece's own map, else to the map name known, else one asked for.
-void SaveMap(AppContext& context);
-// VoiceMap > "Save Map As": to a name asked for, with ".map" always added.
-void SaveMapAs(AppContext& context);
+// True when it was written.
+bool SaveMap(AppContext& context);
+// VoiceMap > "Save Map As": to a name asked for, with ".map" always added. True when it was written.
+bool SaveMapAs(AppContext& context);
+
+// What the player set in the map (time units, divisor, map texts, joined bars) as it stands now,
+// for comparing; the piece's length is left out, since reading a piece sets it.
+std::string MapEdits(AppContext& context);
+// The map as it stands now is the one last read or saved.
+void MarkMapSaved(AppContext& context);
+// A piece is open and its map was changed since it was last read or saved.
+bool MapChanged(AppContext& context);
 
 }  // namespace brv

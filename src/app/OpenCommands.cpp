@@ -1,6 +1,7 @@
 #include "OpenCommands.h"
 
 #include "MapFile.h"
+#include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
 #include "score/MidiXmlReader.h"
 
@@ -132,12 +133,11 @@ void SetPathFields(OpenPiece& piece) {
 }
 
 void OpenMidiFile(AppContext& c) {
+    if (!LetGoOfWork(c, Leaving::Piece)) return;
     std::optional<OpenPiece> chosen = chooseFile(c, kMidiFilter);
     if (!chosen) return;
-    if (chosen->Fitxer.find(' ') != std::string::npos) {
-        c.port.showMessage(kSpaceInPathMessage);
-        return;
-    }
+    // No refusal of spaces in the path: the converter is started with an argument list, so a
+    // space, a quote or a parenthesis is only ever part of a file name.
     const std::string ext = lowerExtension(chosen->Fitxer);
     if (ext != ".mid" && ext != ".midi" && ext != ".kar") {
         c.port.showMessage(kNotMidiExtensionMessage);
@@ -155,14 +155,15 @@ void OpenMidiFile(AppContext& c) {
     piece.settings.TimeUnitsPerBar = "";
     piece.settings.NoteDivisor = 64;
     ReadPieceMap(c);
-    c.port.showMessage("The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
-                       " (in the same folder).\r\nFrom now you can open this file directly.");
+    c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
+                                               " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
     c.port.setLabel(Label::Label4, kProcessingFile);
     readInOneHandMode(c);
 }
 
 void OpenMidiXmlFile(AppContext& c) {
+    if (!LetGoOfWork(c, Leaving::Piece)) return;
     std::optional<OpenPiece> chosen = chooseFile(c, kMidiXmlFilter);
     if (!chosen) return;
     if (chosen->Extensio != ".midxml" && chosen->Extensio != ".xmid") {
@@ -180,8 +181,9 @@ void OpenMidiXmlFile(AppContext& c) {
 }
 
 void OpenMusicXmlFile(AppContext& c) {
+    if (!LetGoOfWork(c, Leaving::Piece)) return;
     c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
-    c.port.showMessage(kMusicXmlNotice);
+    c.port.showNotice("musicxml-advice", kMusicXmlNotice);
     c.port.setPane(Pane::Text2, " ");
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
     piece.Fitxer = chooseToOpen(c, kMusicXmlFilter);
@@ -252,6 +254,8 @@ void ReadOpenMusicXml(AppContext& c) {
 }
 
 void ReloadPiece(AppContext& c, const ReloadOptions& options) {
+    // A new setting always stops playing; a player in the middle of a piece is told why.
+    if (c.playback.playing()) c.port.setStatus(StatusPart::Notice, kStoppedForNewSettingNotice);
     if (options.caption) c.port.setLabel(Label::Label4, kProcessingFile);
     c.publishEmptyPiece();
     if (options.splitNote) c.setSplitNote(*options.splitNote);

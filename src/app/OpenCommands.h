@@ -16,9 +16,6 @@ void SetPathFields(OpenPiece& piece);
 
 inline constexpr std::string_view kMidiFilter = "*.mid";
 inline constexpr std::string_view kMidiXmlFilter = "*.midxml";
-inline constexpr std::string_view kSpaceInPathMessage =
-    "Blanck space encountered.\r\nThe folders or filenames of midi files cannot have spaces in our software.\r\n"
-    "Please copy the midi file inside the C:\\Brenvolada\\ folder or delete blanck spaces.";
 inline constexpr std::string_view kNotMidiExtensionMessage =
     "This file has not extension '.mid' or '.midi'. Try again or open as MidiXML file";
 inline constexpr std::string_view kNotMidiXmlExtensionMessage =
@@ -33,6 +30,8 @@ inline constexpr std::string_view kMusicXmlNotice =
 inline constexpr std::string_view kNotXmlExtensionMessage =
     "This file has not extension '.xml'. Try again or open as MidiXML file";
 inline constexpr std::string_view kFirstOpenAFileMessage = "First Open a File";
+inline constexpr std::string_view kStoppedForNewSettingNotice =
+    "Playing stopped: the piece was read again with the new setting. Press \"Start playing\" to go on.";
 inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with MusicXML files, convert to Midi";
 
 // File > "Open Midi File": choose a MIDI file, convert it beside itself with the converter, read

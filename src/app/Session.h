@@ -11,6 +11,7 @@
 #include "Practice.h"
 #include "Quantisation.h"
 #include "Take.h"
+#include "UnsavedWork.h"
 #include "performance/KeyPressEngine.h"
 #include "performance/MidiDevices.h"
 #include "performance/Playback.h"
@@ -35,6 +36,9 @@ public:
     void Load(const DeviceChoice& devices = {});
     // Exit, or the window closing.
     void Unload() { m_playback.CloseDown(); }
+    // Before Exit, Quit or closing the window: asks about an unsaved take or map. False when the
+    // player chose to stay (the program must not close then).
+    bool MayClose() { return LetGoOfWork(m_app, Leaving::Program); }
 
     void Check2Click();  // "Show notes and voices"
     void Check3Click() { brv::Check3Click(m_app); }
@@ -53,7 +57,7 @@ public:
     void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature"
 
     bool StartPlaying() { return StartWithNewTake(m_app); }  // "Start playing"
-    void SavePerformanceAs() { brv::SavePerformanceAs(m_app); }
+    bool SavePerformanceAs() { return brv::SavePerformanceAs(m_app); }
     void UpdateTakeState() { brv::UpdateTakeState(m_app); }
     void RefreshDevices() { brv::RefreshDevices(m_app); }
     void LoopBars() { brv::LoopBars(m_app); }  // Options > "Loop bars ..."  // Options > "Refresh MIDI devices"
@@ -62,8 +66,8 @@ public:
     DeviceChoice chosenDevices() { return ChosenDevices(m_app); }
 
     void LoadMap() { brv::LoadMap(m_app); }
-    void SaveMap() { brv::SaveMap(m_app); }
-    void SaveMapAs() { brv::SaveMapAs(m_app); }
+    bool SaveMap() { return brv::SaveMap(m_app); }
+    bool SaveMapAs() { return brv::SaveMapAs(m_app); }
     void ShowMap() { brv::ShowMap(m_app); }
     void ShowVoices() { brv::ShowVoices(m_app); }
 

@@ -9,12 +9,12 @@
 
 namespace brv {
 
+bool TakeUnsaved(AppContext& c) { return !c.takeSaved && c.midi.takeNoteCount() > kTakeWorthKeeping; }
+
 bool StartWithNewTake(AppContext& c) {
-    const int notes = c.midi.takeNoteCount();
-    if (!c.takeSaved && notes > kTakeWorthKeeping &&
-        !c.port.confirm("The performance you played (" + std::to_string(notes) +
-                        " notes) has not been saved. Start a new one and let it go?\r\n"
-                        "(No keeps it: File > \"Save Performance As ...\" saves it.)"))
+    if (TakeUnsaved(c) && !c.port.confirm("The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
+                                          " notes) has not been saved. Start a new one and let it go?\r\n"
+                                          "(No keeps it: File > \"Save Performance As ...\" saves it.)"))
         return false;
     c.midi.beginTake();
     c.takeSaved = false;
@@ -23,14 +23,25 @@ bool StartWithNewTake(AppContext& c) {
     return true;
 }
 
-void SavePerformanceAs(AppContext& c) {
+std::string SuggestedTakeName(const AppContext& c) {
+    const std::filesystem::path piece(c.piece.Fitxer);
+    const std::string stem = piece.empty() ? std::string("Brenvolada") : piece.stem().string();
+    for (int n = 1;; ++n) {
+        const std::filesystem::path name = stem + " take " + std::to_string(n) + ".mid";
+        std::error_code error;
+        const std::filesystem::path path = piece.empty() ? name : piece.parent_path() / name;
+        if (!std::filesystem::exists(path, error) || n == 9999) return path.string();
+    }
+}
+
+bool SavePerformanceAs(AppContext& c) {
     const std::vector<SentMessage> take = c.midi.take();
     if (TakeNoteCount(take) == 0) {
         c.port.showMessage("Nothing has been played since \"Start playing\": there is no performance to save.");
-        return;
+        return false;
     }
-    std::string path = c.port.chooseFileToSave(kPerformanceFilter);
-    if (path.empty()) return;
+    std::string path = c.port.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
+    if (path.empty()) return false;
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
     if (ext != ".mid" && ext != ".midi") path += ".mid";
@@ -40,9 +51,11 @@ void SavePerformanceAs(AppContext& c) {
     const std::string error = WriteFileAtomically(path, TakeToSmf(take, c.midi.takeStart(), title));
     if (!error.empty()) {
         c.port.showMessage("The performance could not be saved: " + error);
-        return;
+        return false;
     }
     c.takeSaved = true;
+    c.port.setStatus(StatusPart::Notice, "Performance saved as " + path);
+    return true;
 }
 
 void UpdateTakeState(AppContext& c) { c.port.setEnabled(Control::SavePerformance, c.midi.takeNoteCount() > 0); }

@@ -16,8 +16,15 @@ inline constexpr int kTakeWorthKeeping = 8;
 // keep the take (nothing starts).
 bool StartWithNewTake(AppContext& context);
 // File > "Save Performance As ...": the take since the last Start as a Standard MIDI File, written
-// through a temporary file; a failure says why and the take stays to be saved again.
-void SavePerformanceAs(AppContext& context);
+// through a temporary file, under a name the dialog suggests ("PIECE take 1.mid", the first number
+// free beside the piece); the status line says where it went. A failure says why and the take
+// stays to be saved again. True when it was saved.
+bool SavePerformanceAs(AppContext& context);
+// The name the save dialog offers for a take of the open piece: "PIECE take N.mid" in the piece's
+// folder with the first N whose file does not exist yet, or "Brenvolada take N.mid" without a piece.
+std::string SuggestedTakeName(const AppContext& context);
+// The take holds more notes than a question is worth and was not saved.
+bool TakeUnsaved(AppContext& context);
 // Enables "Save Performance As ..." once the take holds a note.
 void UpdateTakeState(AppContext& context);
 

@@ -375,7 +375,11 @@ MusicXmlText ExtractMxlRoot(std::string_view bytes) {
     return {{}, "This .mxl file holds no MusicXML score: nothing was read."};
 }
 
+std::string ZipLibraryVersion() { return zip_libzip_version(); }
+
 MusicXmlText PrepareMusicXml(std::string_view bytes) {
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return {{}, std::string(bytes.empty() ? kEmptyFileMessage : kBlankFileMessage)};
     if (bytes.substr(0, kZipMagic.size()) == kZipMagic) {
         MusicXmlText root = ExtractMxlRoot(bytes);
         if (!root.ok()) return root;
@@ -396,6 +400,13 @@ MusicXmlText PrepareMusicXml(std::string_view bytes) {
 MusicXmlText LoadMusicXml(const std::string& path) {
     const std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes) return {{}, "The file " + path + " could not be read."};
+    std::string ext = path.substr(std::min(path.size(), path.rfind('.')));
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".mxl" && !bytes->empty() && std::string_view(*bytes).substr(0, kZipMagic.size()) != kZipMagic)
+        return {{},
+                "The file " + path +
+                    " is not a compressed MusicXML file: an .mxl file is a zip archive, and this "
+                    "one is not. Nothing was read."};
     return PrepareMusicXml(*bytes);
 }
 

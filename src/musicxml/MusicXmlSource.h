@@ -28,11 +28,18 @@ inline constexpr std::size_t kMaxScoreBytes = 64u * 1024 * 1024;
 //    byte, so it reads exactly as it always did.
 MusicXmlText PrepareMusicXml(std::string_view bytes);
 
-// PrepareMusicXml on the file at `path`; a file that cannot be read gets its own error.
+inline constexpr std::string_view kEmptyFileMessage = "This file is empty: nothing was read.";
+inline constexpr std::string_view kBlankFileMessage = "This file holds nothing but blanks: nothing was read.";
+
+// PrepareMusicXml on the file at `path`; a file that cannot be read gets its own error, and so does
+// an .mxl file that is no zip archive.
 MusicXmlText LoadMusicXml(const std::string& path);
 
 // The root score of an .mxl archive, or an error. Exposed for the tests and the fuzzer.
 MusicXmlText ExtractMxlRoot(std::string_view archive);
+
+// The version of the zip library that unpacks .mxl files, for the About box.
+std::string ZipLibraryVersion();
 
 // Whether every line holds at most one tag, or one text-only element (`<step>C</step>`).
 bool IsOneElementPerLine(std::string_view xml);

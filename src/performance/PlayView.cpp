@@ -31,6 +31,7 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
 }
 
 std::string ProgressText(const PlayView& view) {
+    if (view.hands[kRightHand].steps + view.hands[kLeftHand].steps == 0) return std::string(kNothingToPlayText);
     std::string text = "Bar " + std::to_string(view.bar) + " of " + std::to_string(view.lastBar);
     auto hand = [&](const char* name, const HandView& h) {
         text += std::string("   ") + name + ": ";

@@ -30,9 +30,11 @@ struct PlayView {
 PlayView ViewOf(const PlayState& state, bool twoHands);
 
 // "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode), or at
-// the end of a hand's steps what to do then.
+// the end of a hand's steps what to do then; with no steps at all (no piece, or one being read),
+// what to do first.
 std::string ProgressText(const PlayView& view);
 
 inline constexpr std::string_view kEndOfPieceText = "End of the piece: press Stop, or go to a bar";
+inline constexpr std::string_view kNothingToPlayText = "Nothing to play yet: open a piece from the File menu";
 
 }  // namespace brv

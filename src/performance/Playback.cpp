@@ -61,6 +61,7 @@ void Playback::holdEngineAndSilence(bool resetPosition) {
         if (resetPosition) {
             s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
             ClearVoiceReduction(s.VoiceReduction);
+            s.ViewBar = std::min(1, s.LastBar.value_or(0));  // where the next Start begins
         }
     });
 }
@@ -101,6 +102,10 @@ void Playback::AllNotesOff() {
             for (const std::uint8_t controller : {64, 66, 67, 123, 120})
                 s.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
     });
+    // The hands' panes and the strip showed notes that no longer sound.
+    m_port.setPane(Pane::Text1, "");
+    m_port.setPane(Pane::Text4, "");
+    m_port.playStateChanged();
 }
 
 bool Playback::playing() {
@@ -170,6 +175,7 @@ void Playback::PreviousBar() {
 void Playback::publish(std::shared_ptr<const Piece> piece) {
     m_shared.with([&](PlayState& s) {
         s.LastBar = piece->LastBar;
+        s.ViewBar = std::min(1, piece->LastBar);  // the bar shown belonged to the piece before
         s.piece = std::move(piece);
         s.loop.reset();  // its bars belonged to the piece before
     });

@@ -317,4 +317,6 @@ std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus)
     return system;
 }
 
+std::string SoundLibraryVersions() { return "RtMidi " + RtMidi::getVersion() + ", FluidSynth " + FluidSynthVersion(); }
+
 }  // namespace brv

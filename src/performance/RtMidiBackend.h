@@ -40,4 +40,7 @@ private:
 // opened; MidiSystem::statusText() tells which MIDI systems were reached.
 std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus);
 
+// "RtMidi 5.0.0, FluidSynth 2.3.1": the sound libraries in use, for the About box.
+std::string SoundLibraryVersions();
+
 }  // namespace brv

@@ -41,6 +41,8 @@ struct SynthOutput::Handles {
     }
 };
 
+std::string FluidSynthVersion() { return fluid_version_str(); }
+
 std::string FindSoundFont() {
     if (const char* chosen = std::getenv("BRENVOLADA_SOUNDFONT"); chosen && *chosen) return chosen;
     for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",

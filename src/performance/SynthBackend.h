@@ -42,6 +42,9 @@ private:
 // installed, else TimGM6mb. Empty when none exists.
 std::string FindSoundFont();
 
+// The FluidSynth library's version.
+std::string FluidSynthVersion();
+
 // The back-end with one output device, the built-in synthesizer. The synthesizer is made when it
 // is first opened and kept for the whole run: loading a SoundFont and opening audio take tens to
 // hundreds of milliseconds, too long for every Start or bar jump. Closing the device only

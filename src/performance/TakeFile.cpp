@@ -25,6 +25,15 @@ std::uint32_t ticksOf(std::chrono::steady_clock::duration elapsed) {
     return std::uint32_t(std::min(ticks, double(0x0FFFFFFF)));  // the largest delta a file can hold
 }
 
+// Only what a file can hold and another player should repeat: channel messages, but not the
+// channel-mode controllers (120-127: all sound off, local control, all notes off ...) that the
+// program sends around playing, on every channel.
+bool belongsInFile(ShortMessage message) {
+    const std::uint8_t status = StatusOf(message);
+    if (status < 0x80 || status >= 0xF0) return false;
+    return (status & 0xF0) != 0xB0 || Data1Of(message) < 120;
+}
+
 }  // namespace
 
 int TakeNoteCount(const std::vector<SentMessage>& take) {
@@ -35,6 +44,14 @@ int TakeNoteCount(const std::vector<SentMessage>& take) {
 
 std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
                       std::string_view title) {
+    // The file begins one crotchet (half a second) before the first note, however long the player
+    // waited after Start; what was sent before that moment stands at its very beginning.
+    std::chrono::steady_clock::time_point origin = start;
+    const auto firstNote = std::find_if(take.begin(), take.end(), [](const SentMessage& m) {
+        return (StatusOf(m.message) & 0xF0) == 0x90 && Data2Of(m.message) > 0;
+    });
+    if (firstNote != take.end()) origin = firstNote->at - std::chrono::microseconds(kTakeMicrosecondsPerCrotchet);
+
     std::string track;
     variableLength(track, 0);
     track += "\xFF\x03";
@@ -42,13 +59,15 @@ std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_
     variableLength(track, std::uint32_t(name.size()));
     track += name;
     variableLength(track, 0);
+    track += std::string("\xFF\x58\x04\x04\x02\x18\x08", 7);  // 4/4, so readers find bars of four crotchets
+    variableLength(track, 0);
     track += "\xFF\x51\x03";
     bigEndian(track, kTakeMicrosecondsPerCrotchet, 3);
     std::uint32_t now = 0;
     for (const SentMessage& sent : take) {
+        if (!belongsInFile(sent.message)) continue;
         const std::uint8_t status = StatusOf(sent.message);
-        if (status < 0x80 || status >= 0xF0) continue;
-        const std::uint32_t at = std::max(now, ticksOf(sent.at - start));
+        const std::uint32_t at = std::max(now, ticksOf(sent.at - origin));
         variableLength(track, at - now);
         now = at;
         const int length = ShortMessageLength(status);

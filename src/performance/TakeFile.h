@@ -14,10 +14,12 @@ namespace brv {
 inline constexpr int kTakeTicksPerCrotchet = 480;
 inline constexpr int kTakeMicrosecondsPerCrotchet = 500000;
 
-// A take as a Standard MIDI File: format 0, one track named `title`, 480 ticks per crotchet at 120
-// crotchets a minute, each channel message at the tick of the time it was sent since `start`,
-// then the end of the track. System messages (clock, start, stop, active sensing) have no place in
-// a file and are left out.
+// A take as a Standard MIDI File: format 0, one track named `title`, 4/4 at 480 ticks per crotchet
+// and 120 crotchets a minute, starting one crotchet before the first note (at `start` when there is
+// none), each channel message at the tick of the time it was sent, then the end of the track.
+// System messages (clock, start, stop, active sensing) have no place in a file, and the
+// channel-mode controllers the program sends at Start and Stop (local control, all notes off) are
+// no part of the performance: both are left out.
 std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
                       std::string_view title);
 

@@ -37,6 +37,8 @@ public:
     }
     std::string ask(std::string_view) override { return {}; }
     bool confirm(std::string_view) override { return false; }
+    // No one is there to save anything for: what was made goes, as a tool ends.
+    SaveChoice askToSave(std::string_view) override { return SaveChoice::Discard; }
     void setEnabled(Control, bool) override {}
     bool isChecked(Control) const override { return false; }
     void setChecked(Control, bool) override {}
@@ -48,7 +50,7 @@ public:
         status[part] = std::string(text);
     }
     std::string chooseFileToOpen(std::string_view) override { return {}; }
-    std::string chooseFileToSave(std::string_view) override { return {}; }
+    std::string chooseFileToSave(std::string_view, std::string_view) override { return {}; }
 
     std::string label(Label which) const {
         std::lock_guard lock(m_mutex);

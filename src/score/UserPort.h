@@ -12,8 +12,12 @@ enum class Label { Label4, Label5, Label6, Label9 };
 // The text panes: Text1 right hand, Text2 log, Text3 bar number, Text4 left hand, Text5 bar entry.
 enum class Pane { Text1, Text2, Text3, Text4, Text5 };
 
-// The parts of the window's status line: the MIDI system and the built-in synthesizer.
-enum class StatusPart { Midi, Synth };
+// The parts of the window's status line: the MIDI system, the built-in synthesizer, and a notice
+// of what the player's last action did where no message box says it (a file saved, playing stopped).
+enum class StatusPart { Midi, Synth, Notice };
+
+// The answer to "Save what you made before it goes?".
+enum class SaveChoice { Save, Discard, Cancel };
 
 // The controls whose state the core reads or sets.
 enum class Control {
@@ -59,6 +63,15 @@ public:
     virtual std::string ask(std::string_view prompt) = 0;
     // A modal question answered Yes or No; a closed dialog answers No.
     virtual bool confirm(std::string_view question) = 0;
+    // A modal question before something the player made is let go: Save, Discard or Cancel; a
+    // closed dialog answers Cancel.
+    virtual SaveChoice askToSave(std::string_view question) = 0;
+    // A modal notice with an OK button that the player may ask never to see again; `key` names it
+    // among such notices. By default it shows as any message.
+    virtual void showNotice(std::string_view key, std::string_view text) {
+        (void)key;  // only a port that remembers the player's choice needs it
+        showMessage(text);
+    }
     // Enables or disables a control.
     virtual void setEnabled(Control control, bool enabled) = 0;
     // The check mark of a check box or menu item, or whether an option button is selected.
@@ -76,8 +89,9 @@ public:
     virtual void playStateChanged() {}
     // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
     virtual std::string chooseFileToOpen(std::string_view filter) = 0;
-    // The name chosen in a save dialog with the given filter; empty when cancelled.
-    virtual std::string chooseFileToSave(std::string_view filter) = 0;
+    // The name chosen in a save dialog with the given filter, offering `suggestedName` (a file
+    // name, or a path) when not empty; empty when cancelled.
+    virtual std::string chooseFileToSave(std::string_view filter, std::string_view suggestedName) = 0;
 };
 
 }  // namespace brv

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
@@ -107,7 +109,9 @@ const std::vector<MenuSpec>& menus() {
          {{"mnuOpenItem2", "Open Midi File"},
           {"mnuOpenItem3", "Open MidiXML File"},
           {"mnuOpenItem", "Open MusicXML File"},
-          {"SavePerformance", kSavePerformanceCaption.data()}}},
+          {"RecentPieces", "Recent pieces"},
+          {"SavePerformance", kSavePerformanceCaption.data()},
+          {"Quit", "Quit"}}},
         {"mapFileItem",
          "&VoiceMap",
          {{"mapLoadItem", "Load Map"},
@@ -124,6 +128,7 @@ const std::vector<MenuSpec>& menus() {
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
+        {"helpItem", "&Help", {{"HelpAbout", "About Brenvolada"}, {"HelpKeys", "Keys"}}},
     };
     return kMenus;
 }
@@ -151,14 +156,14 @@ const char* controlName(Control c) {
     return "";
 }
 
-QString fromCrLf(std::string_view text) {
+}  // namespace
+
+QString FromCrLf(std::string_view text) {
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
-
-}  // namespace
 
 // A push button whose caption wraps onto a second line when the button is too narrow for it, as
 // "Variable Left/Right hands" must; text() keeps the caption as it is.
@@ -330,6 +335,7 @@ void MainWindow::refreshView() {
         return ViewOf(s, twoHands);
     });
     m_strip->setView(view);
+    m_tapArea->update();  // its halves and their labels follow the hand mode
     m_progress->setText(QString::fromStdString(ProgressText(view)));
     QString title = programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION);
     if (piece->RightStepCount + piece->LeftStepCount > 0) {
@@ -369,6 +375,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
         m_session->UpdateTakeState();
     });
     m_deviceWatch->start();
+    rebuildRecentMenu();
     QApplication::instance()->installEventFilter(this);
 }
 
@@ -400,14 +407,17 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::buildStatusLine() {
-    for (QLabel** label : {&m_midiStatus, &m_synthStatus}) {
+    // Three parts side by side, each wrapping onto more lines rather than cutting a word off.
+    for (QLabel** label : {&m_midiStatus, &m_synthStatus, &m_noticeStatus}) {
         *label = new QLabel(this);
         (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        (*label)->setWordWrap(true);
+        (*label)->setMinimumWidth(80);
+        statusBar()->addWidget(*label, 1);
     }
     m_midiStatus->setObjectName(QStringLiteral("MidiStatus"));
     m_synthStatus->setObjectName(QStringLiteral("SynthStatus"));
-    statusBar()->addWidget(m_midiStatus, 1);
-    statusBar()->addWidget(m_synthStatus, 1);
+    m_noticeStatus->setObjectName(QStringLiteral("NoticeStatus"));
     statusBar()->setSizeGripEnabled(false);
 }
 
@@ -527,9 +537,16 @@ void MainWindow::buildMenus() {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.caption));
         menu->setObjectName(QString::fromUtf8(layout.name));
         for (const auto& [name, caption] : layout.items) {
+            if (std::string_view(name) == "RecentPieces") {
+                m_recentMenu = menu->addMenu(QString::fromUtf8(caption));
+                m_recentMenu->setObjectName(QString::fromUtf8(name));
+                continue;
+            }
             QAction* action = menu->addAction(QString::fromUtf8(caption));
             action->setObjectName(QString::fromUtf8(name));
             if (std::string_view(name) == "SavePerformance") m_actions[Control::SavePerformance] = action;
+            if (std::string_view(name) == "Quit") action->setShortcut(QKeySequence::Quit);
+            if (std::string_view(name) == "HelpKeys") action->setShortcut(QKeySequence(Qt::Key_F1));
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);
                 action->setChecked(true);
@@ -544,13 +561,7 @@ void MainWindow::connectEvents() {
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
     connect(button("Command1"), &QPushButton::clicked, this, [this] { m_session->StartPlaying(); });
     connect(button("Command2"), &QPushButton::clicked, this, [&playback] { playback.Stop(); });
-    connect(button("Command3"), &QPushButton::clicked, this, [this] {
-        m_session->Unload();
-        m_closed = true;
-        hide();
-        close();
-        QApplication::quit();
-    });
+    connect(button("Command3"), &QPushButton::clicked, this, [this] { quit(); });
     connect(button("Command4"), &QPushButton::clicked, this, [&playback] { playback.GoToBar(); });
     connect(button("CompasEndavant"), &QPushButton::clicked, this, [&playback] { playback.NextBar(); });
     connect(button("CompasEnrera"), &QPushButton::clicked, this, [&playback] { playback.PreviousBar(); });
@@ -568,10 +579,17 @@ void MainWindow::connectEvents() {
     auto menuItem = [this](const char* name, auto run) {
         connect(findChild<QAction*>(QString::fromUtf8(name)), &QAction::triggered, this, run);
     };
-    menuItem("mnuOpenItem2", [this] { m_session->OpenMidiFile(); });
-    menuItem("mnuOpenItem3", [this] { m_session->OpenMidiXmlFile(); });
-    menuItem("mnuOpenItem", [this] { m_session->OpenMusicXmlFile(); });
+    menuItem("mnuOpenItem2", [this] { runOpen(0); });
+    menuItem("mnuOpenItem3", [this] { runOpen(1); });
+    menuItem("mnuOpenItem", [this] { runOpen(2); });
     menuItem("SavePerformance", [this] { m_session->SavePerformanceAs(); });
+    menuItem("Quit", [this] { quit(); });
+    menuItem("HelpAbout", [this] { showAbout(); });
+    menuItem("HelpKeys", [this] { showKeys(); });
+    // Ctrl+O opens a piece of the kind opened last (a MIDI file the first time).
+    auto* openAgain = new QShortcut(QKeySequence::Open, this);
+    connect(openAgain, &QShortcut::activated, this,
+            [this] { runOpen(QSettings().value(QStringLiteral("open/kind"), 0).toInt()); });
     menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
     menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
     menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
@@ -602,39 +620,87 @@ void MainWindow::connectEvents() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
+        if (!m_session->MayClose()) {  // the player chose to stay with what they made
+            event->ignore();
+            return;
+        }
         m_session->Unload();
         m_closed = true;
     }
     event->accept();
 }
 
-// --- UserPort -------------------------------------------------------------------------------
-
-void MainWindow::showMessage(std::string_view text) {
-    drainPaneUpdates();
-    QMessageBox box(QMessageBox::NoIcon, programName(), fromCrLf(text), QMessageBox::Ok, this);
-    box.exec();
+// Exit and File > Quit: as closing the window, then the program ends.
+void MainWindow::quit() {
+    if (!m_closed) {
+        if (!m_session->MayClose()) return;
+        m_session->Unload();
+        m_closed = true;
+    }
+    hide();
+    close();
+    QApplication::quit();
 }
+
+void MainWindow::runOpen(int kind) {
+    const std::string before = m_session->piece().Fitxer;
+    switch (kind) {
+    case 1: m_session->OpenMidiXmlFile(); break;
+    case 2: m_session->OpenMusicXmlFile(); break;
+    default: m_session->OpenMidiFile(); break;
+    }
+    if (!m_session->piece().Fitxer.empty() && m_session->piece().Fitxer != before) rememberOpened(kind);
+}
+
+void MainWindow::rememberOpened(int kind) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("open/kind"), kind);
+    QStringList recent = recentPieces();
+    const QString path = QString::fromStdString(m_session->piece().Fitxer);
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > 8) recent.removeLast();
+    settings.setValue(QStringLiteral("recent"), recent);
+    rebuildRecentMenu();
+}
+
+QStringList MainWindow::recentPieces() const { return QSettings().value(QStringLiteral("recent")).toStringList(); }
+
+void MainWindow::rebuildRecentMenu() {
+    m_recentMenu->clear();
+    const QStringList recent = recentPieces();
+    for (const QString& path : recent) {
+        QAction* action = m_recentMenu->addAction(QFileInfo(path).fileName());
+        action->setToolTip(path);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path] { openPiece(path.toStdString()); });
+    }
+    m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::openPiece(const std::string& path) {
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo(name).isFile()) {
+        QStringList recent = recentPieces();
+        if (recent.removeAll(name) > 0) {
+            QSettings().setValue(QStringLiteral("recent"), recent);
+            rebuildRecentMenu();
+            showMessage("The piece " + path + " is no longer there, so it leaves the list of recent pieces.");
+            return;
+        }
+    }
+    if (!m_session->OpenFile(path) || m_session->piece().Fitxer != path) return;
+    const std::string ext = QFileInfo(name).suffix().toLower().toStdString();
+    rememberOpened(ext == "midxml" ? 1 : ext == "xml" || ext == "musicxml" || ext == "mxl" ? 2 : 0);
+}
+
+// --- UserPort -------------------------------------------------------------------------------
 
 void MainWindow::insertLog(std::string_view text) { post({PaneUpdate::Insert, Pane::Text2, std::string(text)}); }
 void MainWindow::setPane(Pane pane, std::string_view text) { post({PaneUpdate::Replace, pane, std::string(text)}); }
 
 void MainWindow::setLabel(Label label, std::string_view caption) {
     m_labels.at(label)->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
-}
-
-bool MainWindow::confirm(std::string_view question) {
-    drainPaneUpdates();
-    return QMessageBox::question(this, programName(), fromCrLf(question), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
-std::string MainWindow::ask(std::string_view prompt) {
-    drainPaneUpdates();
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(this, programName(), fromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
-    return ok ? answer.toStdString() : std::string();
 }
 
 QWidget* MainWindow::widgetOf(Control control) const {
@@ -691,8 +757,10 @@ void MainWindow::select(Control list, int index) {
 }
 
 void MainWindow::setStatus(StatusPart part, std::string_view text) {
-    const QString line = fromCrLf(text);
-    QLabel* label = part == StatusPart::Midi ? m_midiStatus : m_synthStatus;
+    const QString line = FromCrLf(text);
+    QLabel* label = part == StatusPart::Midi    ? m_midiStatus
+                    : part == StatusPart::Synth ? m_synthStatus
+                                                : m_noticeStatus;
     auto show = [label, line] {
         label->setText(line);
         label->setToolTip(line);
@@ -702,26 +770,6 @@ void MainWindow::setStatus(StatusPart part, std::string_view text) {
     } else {
         QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
     }
-}
-
-std::string MainWindow::chooseFileToOpen(std::string_view filter) {
-    drainPaneUpdates();
-    const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
-    return QFileDialog::getOpenFileName(this, programName(), QString(),
-                                        f + QStringLiteral(" (") + f + QStringLiteral(")"))
-        .toStdString();
-}
-
-std::string MainWindow::chooseFileToSave(std::string_view filter) {
-    drainPaneUpdates();
-    const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
-    // "Metafiles *.map": the text before the pattern names it.
-    const qsizetype star = f.indexOf(QLatin1Char('*'));
-    const QString pattern = star >= 0 ? f.mid(star) : f;
-    const QString name = star > 0 ? f.left(star).trimmed() : f;
-    return QFileDialog::getSaveFileName(this, programName(), QString(),
-                                        name + QStringLiteral(" (") + pattern + QStringLiteral(")"))
-        .toStdString();
 }
 
 // --- Pane updates ---------------------------------------------------------------------------
@@ -752,7 +800,7 @@ void MainWindow::drainPaneUpdates() {
 }
 
 void MainWindow::apply(const PaneUpdate& update) {
-    const QString text = fromCrLf(update.text);
+    const QString text = FromCrLf(update.text);
     if (update.pane == Pane::Text2) {
         if (update.kind == PaneUpdate::Insert) {
             QTextCursor cursor = m_log->textCursor();

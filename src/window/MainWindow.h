@@ -40,6 +40,8 @@ public:
     void setPane(Pane pane, std::string_view text) override;
     std::string ask(std::string_view prompt) override;
     bool confirm(std::string_view question) override;
+    SaveChoice askToSave(std::string_view question) override;
+    void showNotice(std::string_view key, std::string_view text) override;
     void setEnabled(Control control, bool enabled) override;
     bool isChecked(Control control) const override;
     void setChecked(Control control, bool checked) override;
@@ -49,9 +51,20 @@ public:
     void setStatus(StatusPart part, std::string_view text) override;
     void playStateChanged() override;
     std::string chooseFileToOpen(std::string_view filter) override;
-    std::string chooseFileToSave(std::string_view filter) override;
+    std::string chooseFileToSave(std::string_view filter, std::string_view suggestedName) override;
 
     static QString programName();
+    // The Help pages' texts (rich text), and where the demo piece is.
+    static QString keysText();
+    static QString aboutText();
+    static QString demoFolder();
+    // Opens `path` through the File menu's operation for its kind and, when it opened, puts it first
+    // among the recent pieces. A file that is gone says so and leaves the list.
+    void openPiece(const std::string& path);
+    // The recent pieces, newest first (at most 8).
+    QStringList recentPieces() const;
+    // A page of Help (rich text) in a modal box.
+    virtual void showPage(const QString& title, const QString& richText);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +72,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showKeys();
+    void showAbout();
+    void quit();
+    // Runs one of the File menu's open operations and remembers what it opened.
+    void runOpen(int kind);
+    void rememberOpened(int kind);
+    void rebuildRecentMenu();
     struct PaneUpdate {
         // Replace the pane's text, or insert into Text2 at its insertion point.
         enum Kind { Replace, Insert } kind;
@@ -89,6 +109,8 @@ private:
     QPlainTextEdit* m_log = nullptr;
     QLabel* m_midiStatus = nullptr;
     QLabel* m_synthStatus = nullptr;
+    QLabel* m_noticeStatus = nullptr;
+    class QMenu* m_recentMenu = nullptr;
     QTimer* m_deviceWatch = nullptr;
     bool m_listing = false;                             // the program is filling or selecting in the device lists
     ComputerKeyboardBackend* m_computerKeys = nullptr;  // owned by m_midi
@@ -109,5 +131,8 @@ private:
 
 // The program's icon, drawn at the sizes a desktop asks for.
 QIcon ProgramIcon();
+
+// A text of the core, whose lines end in CR LF, as Qt shows it.
+QString FromCrLf(std::string_view text);
 
 }  // namespace brv

@@ -4,6 +4,7 @@
 #include "performance/RtMidiBackend.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     window = &main;
     main.show();
     // The file opens once the window is up, through the File menu's own operation.
-    if (!args.empty()) QTimer::singleShot(0, &main, [&main, file = args[0]] { main.session().OpenFile(file); });
+    if (!args.empty())
+        QTimer::singleShot(0, &main, [&main, file = QFileInfo(QString::fromStdString(args[0])).absoluteFilePath()] {
+            main.openPiece(file.toStdString());
+        });
     return app.exec();
 }

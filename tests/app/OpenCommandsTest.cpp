@@ -78,17 +78,32 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
     EXPECT_GT(fs::last_write_time(dir / "song.midxml"), before);
 }
 
-TEST_F(OpenCommands, RefusesPathsWithSpacesAndOtherExtensions) {
-    openMidi("/my music/song.mid");
+TEST_F(OpenCommands, RefusesOtherExtensions) {
     openMidi("/music/song.txt");
     port.fileChoices.push_back("/music/song.midi");
     session->OpenMidiXmlFile();  // a converted .midi gives .midixml, which MidiXML opening refuses
-    EXPECT_EQ(port.messages,
-              (std::vector<std::string>{std::string(kSpaceInPathMessage), std::string(kNotMidiExtensionMessage),
-                                        std::string(kNotMidiXmlExtensionMessage)}));
+    EXPECT_EQ(port.messages, (std::vector<std::string>{std::string(kNotMidiExtensionMessage),
+                                                       std::string(kNotMidiXmlExtensionMessage)}));
     EXPECT_EQ(steps(), 0);
     openMidi("");  // cancelled: the name is forgotten, nothing else changes
     EXPECT_EQ(session->piece().Fitxer, "");
+}
+
+// Names the program itself writes ("bach take 1.mid") and names from other systems open like any
+// other: the converter gets them as arguments, never through a shell.
+TEST_F(OpenCommands, OpensMidiFilesWhosePathsHoldSpacesQuotesAndOtherLetters) {
+    fs::create_directories(dir / "my music (old)");
+    for (const std::string name :
+         {"my music (old)/ode to joy.mid", "it's \"quoted\".mid", "Für Elise; ünd $HOME `x`.mid"}) {
+        port.messages.clear();
+        const std::string path = write(name, twoStepsMidi());
+        openMidi(path);
+        EXPECT_EQ(session->piece().Fitxer, path) << name;
+        EXPECT_EQ(steps(), 2) << name;
+        EXPECT_TRUE(fs::exists(path + "xml")) << name;
+        ASSERT_FALSE(port.messages.empty()) << name;
+        EXPECT_EQ(port.messages.back().rfind("The program has generated the midiXML file: ", 0), 0u) << name;
+    }
 }
 
 // A file named on the command line opens through the File menu's operation for its extension.

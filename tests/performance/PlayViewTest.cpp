@@ -108,7 +108,7 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
     const PlayView silent = rig.state([](PlayState& s) { return ViewOf(s, false); });
     EXPECT_TRUE(silent.hands[kRightHand].sounding.none() && silent.hands[kLeftHand].sounding.none());
     EXPECT_EQ(ProgressText(silent), "Bar 2 of 3   Steps: End of the piece: press Stop, or go to a bar");
-    EXPECT_EQ(ProgressText(ViewOf(PlayState{}, false)), "Bar 0 of 0   Steps: step 0 of 0");
+    EXPECT_EQ(ProgressText(ViewOf(PlayState{}, false)), kNothingToPlayText);  // no piece, or one being read
 }
 
 }  // namespace

@@ -31,8 +31,15 @@ void PrintTo(const Event& e, std::ostream* os) {
     *os << "{" << e.tick << ", " << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.data2 << "}";
 }
 
-// What a take's notes must read back as: each note-on and note-off at the tick of its time.
-std::vector<Event> expectedNotes(const std::vector<SentMessage>& take, Clock::time_point start) {
+// What a take's notes must read back as: each note-on and note-off at the tick of its time, counted
+// from one crotchet (half a second) before the first note.
+std::vector<Event> expectedNotes(const std::vector<SentMessage>& take) {
+    Clock::time_point start{};
+    for (const SentMessage& m : take)
+        if ((StatusOf(m.message) & 0xF0) == 0x90 && Data2Of(m.message) > 0) {
+            start = m.at - std::chrono::milliseconds(500);
+            break;
+        }
     std::vector<Event> events;
     for (const SentMessage& m : take) {
         const int kind = StatusOf(m.message) & 0xF0;
@@ -69,7 +76,7 @@ std::vector<SentMessage> sampleTake(Clock::time_point start) {
 TEST(TakeFile, ReadsBackThroughTheConverterMidoAndMidicsv) {
     const Clock::time_point start = Clock::now();
     const std::vector<SentMessage> take = sampleTake(start);
-    const std::vector<Event> expected = expectedNotes(take, start);
+    const std::vector<Event> expected = expectedNotes(take);
     ASSERT_EQ(expected.size(), 6u);
     const std::string bytes = TakeToSmf(take, start, "Ode to Joy");
     const fs::path file = fs::temp_directory_path() / "brv-take-test.mid";
@@ -126,9 +133,45 @@ TEST(TakeFile, ReadsBackThroughTheConverterMidoAndMidicsv) {
         EXPECT_EQ(dumped, expected);
         EXPECT_NE(csv.find("0, 0, Header, 0, 1, 480"), std::string::npos) << csv;
         EXPECT_NE(csv.find("1, 0, Tempo, 500000"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("1, 0, Time_signature, 4, 2, 24, 8"), std::string::npos) << csv;
         EXPECT_NE(csv.find("End_track"), std::string::npos) << csv;
     }
     fs::remove(file);
+}
+
+// A player who waits long after Start, and the controllers the program itself sends around playing:
+// the file starts one crotchet before the first note and holds the performance alone.
+TEST(TakeFile, StartsABeatBeforeTheFirstNoteWithoutTheProgramsOwnControllers) {
+    using std::chrono::milliseconds;
+    const Clock::time_point start = Clock::now();
+    std::vector<SentMessage> take;
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        take.push_back({start, PackShortMessage(std::uint8_t(0xB0 | channel), 122, 0)});  // local control off
+    take.push_back({start + milliseconds(100), PackShortMessage(0xC0, 5)});               // before the beat: tick 0
+    take.push_back({start + milliseconds(23000), PackShortMessage(0x90, 60, 100)});
+    take.push_back({start + milliseconds(23100), PackShortMessage(0xB0, 64, 127)});
+    take.push_back({start + milliseconds(23500), PackShortMessage(0x80, 60, 0)});
+    for (const int controller : {64, 123, 120})
+        take.push_back({start + milliseconds(23600), PackShortMessage(0xB0, std::uint8_t(controller), 0)});
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        take.push_back({start + milliseconds(23600), PackShortMessage(std::uint8_t(0xB0 | channel), 122, 127)});
+
+    const SmfConversion converted = ConvertSmfToMidiXml(TakeToSmf(take, start, "Waited"));
+    ASSERT_TRUE(converted.ok()) << converted.error;
+    std::vector<std::string> events;  // "tick Kind Data" of every event after the track name
+    long tick = 0;
+    const std::regex event(R"re(DeltaTimeTicks="(\d+)" Kind="(\w+)"(?: Channel="\d+")? Data="([0-9A-F ]+)")re");
+    std::istringstream lines(converted.text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, event) || m[2] == "TrackName") continue;
+        tick += std::stol(m[1]);
+        events.push_back(std::to_string(tick) + " " + std::string(m[2]) + " " + std::string(m[3]));
+    }
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"0 TimeSignature 58 04 04 02 18 08", "0 Tempo 51 03 07 A1 20",
+                                        "0 ProgramChange 05", "480 NoteOn 3C 64", "576 ControlChange 40 7F",
+                                        "960 NoteOff 3C 00", "1056 ControlChange 40 00", "1056 EndOfTrack 2F 00"}));
 }
 
 }  // namespace

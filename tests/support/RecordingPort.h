@@ -27,6 +27,16 @@ public:
         confirmations.pop_front();
         return yes;
     }
+    // Answered from `saveChoices`; an empty queue lets the work go (Discard), so tests that do not
+    // care about the question run on as before.
+    SaveChoice askToSave(std::string_view question) override {
+        std::lock_guard lock(m_mutex);
+        questions.emplace_back(question);
+        if (saveChoices.empty()) return SaveChoice::Discard;
+        const SaveChoice choice = saveChoices.front();
+        saveChoices.pop_front();
+        return choice;
+    }
     void setEnabled(Control control, bool on) override {
         std::lock_guard lock(m_mutex);
         enabled[control] = on;
@@ -63,7 +73,13 @@ public:
         fileFilters.emplace_back(filter);
         return next(fileChoices);
     }
-    std::string chooseFileToSave(std::string_view filter) override { return chooseFileToOpen(filter); }
+    std::string chooseFileToSave(std::string_view filter, std::string_view suggestedName) override {
+        {
+            std::lock_guard lock(m_mutex);
+            suggestedNames.emplace_back(suggestedName);
+        }
+        return chooseFileToOpen(filter);
+    }
 
     // Enabled unless something disabled it.
     bool isEnabled(Control control) const {
@@ -79,6 +95,8 @@ public:
     std::vector<std::string> questions;
     std::deque<std::string> answers;
     std::deque<bool> confirmations;
+    std::deque<SaveChoice> saveChoices;
+    std::vector<std::string> suggestedNames;
     std::deque<std::string> fileChoices;
     std::vector<std::string> fileFilters;
 

@@ -4,6 +4,7 @@
 #include "Perform.h"
 #include "SmfToMidiXml.h"
 #include "score/FileLines.h"
+#include "score/HandSteps.h"
 #include "score/NoteCodes.h"
 #include "support/SmfBytes.h"
 
@@ -89,7 +90,7 @@ TEST(Perform, AShortScriptGivesItsTrace) {
                             "122, 0], [189, 122, 0], [190, 122, 0], [191, 122, 0], [176, 122, 0]";
     std::string lc127 = std::regex_replace(lc0, std::regex(", 0\\]"), ", 127]");
     const std::string expected =
-        "{\"lastBar\": 2, \"rightSteps\": 2, \"leftSteps\": 0, \"trace\": [\n"
+        "{\"readingMessages\": [], \"lastBar\": 2, \"rightSteps\": 2, \"leftSteps\": 0, \"trace\": [\n"
         "    {\"sent\": [" +
         lc0 +
         "], \"boxes\": [], \"prompts\": [], \"Text1\": \"\", \"Text2+\": \"\", \"Text3\": \"\", "
@@ -124,6 +125,27 @@ std::pair<int, std::string> runTool(const std::string& arguments) {
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
     const int status = ::pclose(pipe.release());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A reading that warned (a note below C0 left out) still plays what it read, as the program does,
+// with the warning in the trace; and a split typed as -1 stays -1, so key 0 plays the right hand.
+TEST(Perform, PlaysAWarnedReadingAndKeepsTheSplitsSign) {
+    const fs::path piece = scratch("low.midxml");
+    std::ofstream(piece) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MidiFile Format=\"1\" TrackCount=\"1\" "
+                            "Ticks=\"480\">\n<TrackChunk>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"05 64\"/>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
+                            "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
+                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"05 00\"/>\n"
+                            "</TrackChunk>\n</MidiFile>\n";
+    const fs::path script = scratch("split.json");
+    std::ofstream(script) << R"({"settings": {}, "events": [{"op": "split", "value": -1}, {"op": "start"},
+                                {"op": "key", "msg": [144, 0, 100]}]})";
+    const auto [status, output] = runTool(piece.string() + " --hands 1 0 --script " + script.string());
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.rfind("{\"readingMessages\": [\"" + std::string(kUnplayableNoteMessage.substr(0, 20)), 0), 0u)
+        << output;
+    EXPECT_NE(output.find("{\"sent\": [[144, 60, 100]]"), std::string::npos) << output;  // key 0 is above -1
 }
 
 TEST(Perform, BadInputIsOneLineAndStatusTwoAndWritesNothing) {

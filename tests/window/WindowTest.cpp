@@ -49,9 +49,15 @@ public:
         dialogs.push_back("open: " + std::string(filter));
         return {};
     }
-    std::string chooseFileToSave(std::string_view filter) override {
+    std::string chooseFileToSave(std::string_view filter, std::string_view) override {
         dialogs.push_back("save: " + std::string(filter));
         return {};
+    }
+    void showNotice(std::string_view, std::string_view text) override { showMessage(text); }
+    void showPage(const QString& title, const QString&) override { dialogs.push_back("page: " + title.toStdString()); }
+    SaveChoice askToSave(std::string_view question) override {
+        dialogs.push_back("save?: " + firstLine(question));
+        return SaveChoice::Discard;
     }
     std::vector<std::string> dialogs;
 };
@@ -131,12 +137,15 @@ private slots:
         QCOMPARE(window.findChild<QListWidget*>("List3")->item(1)->text(), QStringLiteral("Other synth"));
 
         const std::vector<std::pair<QString, QStringList>> menus = {
-            {"&File", {"Open Midi File", "Open MidiXML File", "Open MusicXML File", "Save Performance As ..."}},
+            {"&File",
+             {"Open Midi File", "Open MidiXML File", "Open MusicXML File", "Recent pieces", "Save Performance As ...",
+              "Quit"}},
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "Loop bars ...", "Refresh MIDI devices",
               "All notes off"}},
+            {"&Help", {"About Brenvolada", "Keys"}},
         };
         const auto bar = window.menuBar()->actions();
         QCOMPARE(bar.size(), qsizetype(menus.size()));
@@ -233,6 +242,9 @@ private slots:
              [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 2; }},
             {"AllNotesOff", {}, {}, {}},
             {"LoopBars", {"ask: Loop bars: first bar - last bar (for example 5-8)"}},
+            {"Quit", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
+            {"HelpAbout", {"page: About Brenvolada"}},
+            {"HelpKeys", {"page: Keys"}},
         };
         for (const Row& row : rows) {
             QSettings().clear();

@@ -295,7 +295,10 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
             playback.PreviousBar();
             positioned = true;
         } else if (op == "split") {
-            port.answers = {SignedNumberText(event.value("value").toDouble()).substr(1)};
+            // The number as a player types it: no sign position, but a minus sign kept.
+            std::string value = SignedNumberText(event.value("value").toDouble());
+            if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+            port.answers = {value};
             session.ChangeSplitNote();
             port.answers.clear();
         } else if (op == "show") {
@@ -341,10 +344,12 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
         entries += (i ? ",\n    " : "\n    ") + entry;
     }
     session.Unload();
-    trace = "{\"lastBar\": " + std::to_string(reading.piece.LastBar) +
-            ", \"rightSteps\": " + std::to_string(reading.piece.RightStepCount) +
-            ", \"leftSteps\": " + std::to_string(reading.piece.LeftStepCount) + ", \"trace\": [" + entries +
-            (entries.empty() ? "]" : "\n  ]") + ", \"Text2\": ";
+    trace = "{\"readingMessages\": ";
+    appendStrings(trace, reading.port.messages, 0);
+    trace += ", \"lastBar\": " + std::to_string(reading.piece.LastBar) +
+             ", \"rightSteps\": " + std::to_string(reading.piece.RightStepCount) +
+             ", \"leftSteps\": " + std::to_string(reading.piece.LeftStepCount) + ", \"trace\": [" + entries +
+             (entries.empty() ? "]" : "\n  ]") + ", \"Text2\": ";
     AppendJsonString(trace, port.pane(Pane::Text2));
     trace += "}\n";
     return {};

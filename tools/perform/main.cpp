@@ -60,8 +60,13 @@ int main(int argc, char** argv) {
     if (const std::string error = brv::ParseReadingOptions(pieceArgs, options); !error.empty()) return fail(error);
     brv::PieceReading reading;
     if (const std::string error = brv::ReadPieceFile(options, reading); !error.empty()) return fail(error);
-    if (!reading.port.messages.empty())
-        return fail(options.file + ": " + reading.port.messages.front());  // a reading stopped with a message
+    // A reading that said something but still gave steps is played, as the program plays it; one
+    // that gave nothing to play stops here with what it said.
+    if (!reading.port.messages.empty() && reading.piece.RightStepCount + reading.piece.LeftStepCount == 0)
+        return fail(options.file + ": " + reading.port.messages.front());
+    if (!taps.empty())
+        for (const std::string& message : reading.port.messages)
+            std::fprintf(stderr, "brenvolada-perform: %s: %s\n", options.file.c_str(), message.c_str());
 
     if (!taps.empty()) {
         const auto bytes = brv::ReadWholeFile(taps);

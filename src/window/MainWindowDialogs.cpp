@@ -1,0 +1,176 @@
+// The window's dialogs: message boxes, questions, file dialogs and the Help pages.
+
+#include "MainWindow.h"
+
+#include "app/ConverterRunner.h"
+#include "musicxml/MusicXmlSource.h"
+#include "performance/RtMidiBackend.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSettings>
+
+#ifndef BRV_VERSION
+#define BRV_VERSION "0"
+#endif
+#ifndef BRV_SOURCE_EXAMPLES_DIR
+#define BRV_SOURCE_EXAMPLES_DIR ""
+#endif
+
+namespace brv {
+namespace {
+
+// The folder the last open or save dialog ended in, remembered between runs.
+QString lastFolder() {
+    const QString folder = QSettings().value(QStringLiteral("dialogs/folder")).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void rememberFolderOf(const QString& path) {
+    if (!path.isEmpty()) QSettings().setValue(QStringLiteral("dialogs/folder"), QFileInfo(path).absolutePath());
+}
+
+// The name filter a dialog shows for one of the program's filter texts ("*.mid", "Metafiles *.map").
+// A MIDI file may be called .mid, .midi or .kar, in any letter case.
+QString nameFilter(std::string_view filter) {
+    const QString f = QString::fromUtf8(filter.data(), qsizetype(filter.size()));
+    const qsizetype star = f.indexOf(QLatin1Char('*'));
+    QString pattern = star >= 0 ? f.mid(star) : f;
+    const QString name = star > 0 ? f.left(star).trimmed() : pattern;
+    if (pattern == QLatin1String("*.mid"))
+        pattern = QStringLiteral("*.mid *.midi *.kar *.MID *.MIDI *.KAR *.Mid *.Midi *.Kar");
+    return name + QStringLiteral(" (") + pattern + QStringLiteral(")");
+}
+
+}  // namespace
+
+void MainWindow::showMessage(std::string_view text) {
+    drainPaneUpdates();
+    QMessageBox box(QMessageBox::NoIcon, programName(), FromCrLf(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::showNotice(std::string_view key, std::string_view text) {
+    const QString setting = QStringLiteral("notices/hide-") + QString::fromUtf8(key.data(), qsizetype(key.size()));
+    if (QSettings().value(setting, false).toBool()) return;
+    drainPaneUpdates();
+    QMessageBox box(QMessageBox::NoIcon, programName(), FromCrLf(text), QMessageBox::Ok, this);
+    auto* never = new QCheckBox(QStringLiteral("Do not show this again"), &box);
+    box.setCheckBox(never);
+    box.exec();
+    if (never->isChecked()) QSettings().setValue(setting, true);
+}
+
+bool MainWindow::confirm(std::string_view question) {
+    drainPaneUpdates();
+    return QMessageBox::question(this, programName(), FromCrLf(question), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+SaveChoice MainWindow::askToSave(std::string_view question) {
+    drainPaneUpdates();
+    QMessageBox box(QMessageBox::Question, programName(), FromCrLf(question),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+std::string MainWindow::ask(std::string_view prompt) {
+    drainPaneUpdates();
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(this, programName(), FromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
+    return ok ? answer.toStdString() : std::string();
+}
+
+std::string MainWindow::chooseFileToOpen(std::string_view filter) {
+    drainPaneUpdates();
+    const QString path = QFileDialog::getOpenFileName(this, programName(), lastFolder(), nameFilter(filter));
+    rememberFolderOf(path);
+    return path.toStdString();
+}
+
+std::string MainWindow::chooseFileToSave(std::string_view filter, std::string_view suggestedName) {
+    drainPaneUpdates();
+    QFileDialog dialog(this, programName(), lastFolder(), nameFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!suggestedName.empty()) {
+        const QFileInfo suggested(QString::fromUtf8(suggestedName.data(), qsizetype(suggestedName.size())));
+        if (suggested.isAbsolute() && suggested.dir().exists()) dialog.setDirectory(suggested.dir());
+        dialog.selectFile(suggested.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString path = dialog.selectedFiles().front();
+    // Qt's own dialog gives a name typed in double quotes back without its folder; it belongs in the
+    // folder the dialog shows, never in whatever folder the program happened to start in.
+    if (QFileInfo(path).isRelative()) path = dialog.directory().absoluteFilePath(path);
+    rememberFolderOf(path);
+    return path.toStdString();
+}
+
+// --- Help -------------------------------------------------------------------------------------
+
+QString MainWindow::keysText() {
+    return QStringLiteral(
+        "<h3>Playing from the computer keyboard</h3>"
+        "<p>Choose \"Computer keyboard\" as the input and press \"Start playing\". Where a key is matters, "
+        "not its letter:</p>"
+        "<table border=1 cellpadding=3>"
+        "<tr><th>row</th><th>keys (US layout)</th><th>loudness</th><th>two hands</th></tr>"
+        "<tr><td>numbers</td><td>1 ... =</td><td>loudest (112)</td><td>1-5 left, 6-= right</td></tr>"
+        "<tr><td>top letters</td><td>Q ... ]</td><td>96</td><td>Q-T left, Y-] right</td></tr>"
+        "<tr><td>home row</td><td>A ... '</td><td>80</td><td>A-G left, H-' right</td></tr>"
+        "<tr><td>bottom letters</td><td>Z ... /</td><td>softest (60)</td><td>Z-B left, N-/ right</td></tr>"
+        "<tr><td>space bar</td><td></td><td>80</td><td>right hand</td></tr></table>"
+        "<h3>Shortcuts</h3><table cellpadding=2>"
+        "<tr><td>Ctrl+O</td><td>open a piece of the kind opened last</td></tr>"
+        "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
+        "<tr><td>Escape</td><td>all notes off (while playing)</td></tr>"
+        "<tr><td>F1</td><td>this page</td></tr>"
+        "<tr><td>Alt+F, Alt+V, Alt+O, Alt+H</td><td>the File, VoiceMap, Options and Help menus</td></tr>"
+        "<tr><td>Tab</td><td>from control to control</td></tr></table>");
+}
+
+QString MainWindow::demoFolder() {
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/brenvolada/examples"));
+    if (QFileInfo(installed).isDir()) return QDir(installed).canonicalPath();
+    return QStringLiteral(BRV_SOURCE_EXAMPLES_DIR);
+}
+
+QString MainWindow::aboutText() {
+    const QString demo = demoFolder();
+    return QStringLiteral("<h3>Brenvolada %1</h3>"
+                          "<p>Play a written piece on a keyboard without knowing its notes.</p>"
+                          "<p>Licence: GNU General Public License, version 3 or (at your option) any later "
+                          "version (GPL-3.0-or-later). It comes with no warranty.</p>"
+                          "<p>Made with Qt %2, %3 and libzip %4.</p>"
+                          "<p>The demo piece (ode-to-joy.mid) is in %5.</p>")
+        .arg(QStringLiteral(BRV_VERSION), QString::fromLatin1(qVersion()),
+             QString::fromStdString(SoundLibraryVersions()), QString::fromStdString(ZipLibraryVersion()),
+             demo.isEmpty() ? QStringLiteral("the examples folder of the source") : demo.toHtmlEscaped());
+}
+
+void MainWindow::showPage(const QString& title, const QString& richText) {
+    QMessageBox box(QMessageBox::NoIcon, title, richText, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(ProgramIcon().pixmap(48, 48));
+    box.exec();
+}
+
+void MainWindow::showKeys() { showPage(QStringLiteral("Keys"), keysText()); }
+void MainWindow::showAbout() { showPage(QStringLiteral("About Brenvolada"), aboutText()); }
+
+}  // namespace brv
