@@ -72,6 +72,7 @@ ProcessConverterRunner::~ProcessConverterRunner() {
 void ProcessConverterRunner::start(const std::string& midiPath, const std::string& midiXmlPath) {
     m_failure.clear();
     m_errors.clear();
+    m_notes.clear();
     const std::string program = FindConverter(m_programDir);
     if (program.empty()) {
         m_state = State::NotStarted;
@@ -165,6 +166,7 @@ void ProcessConverterRunner::finish(int status) {
     m_errorPipe = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         m_state = State::Succeeded;
+        m_notes = std::move(errors);  // what a tolerant reading passed over
         return;
     }
     m_state = State::Failed;

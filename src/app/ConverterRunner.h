@@ -23,6 +23,9 @@ public:
     virtual State waitFor(std::chrono::milliseconds limit) = 0;
     // One line saying why it failed or did not start.
     virtual std::string failure() const = 0;
+    // After success: lines saying what the converter passed over in the file, each ending in a line
+    // break; empty when nothing was.
+    virtual std::string notes() const { return {}; }
 };
 
 // The converter program to start: $BRENVOLADA_TOMIDXML when set, else "tomidxml" in
@@ -40,6 +43,7 @@ public:
     State state() override;
     State waitFor(std::chrono::milliseconds limit) override;
     std::string failure() const override { return m_failure; }
+    std::string notes() const override { return m_notes; }
 
 private:
     void finish(int status);
@@ -50,6 +54,7 @@ private:
     long m_pid = -1;
     int m_errorPipe = -1;
     std::string m_errors;  // what the converter wrote on its error output so far
+    std::string m_notes;   // what it wrote there when it succeeded
 };
 
 }  // namespace brv

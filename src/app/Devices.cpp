@@ -53,8 +53,14 @@ bool CheckDevices(AppContext& c) {
     if (lost.empty()) return false;
     const DeviceChoice chosen = ChosenDevices(c);
     c.stopPlaying();
-    c.port.showMessage("The MIDI device \"" + lost +
-                       "\" is no longer there, so playing has stopped. Choose a device and press \"Start playing\".");
+    if (lost == kBuiltInSynthName) {
+        c.port.setStatus(StatusPart::Synth, kSynthSilentStatus);
+        c.port.showMessage(kSynthAudioLostMessage);
+    } else {
+        c.port.showMessage("The MIDI device \"" + lost +
+                           "\" is no longer there, so playing has stopped. Choose a device and press \"Start "
+                           "playing\".");
+    }
     ListDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, std::string(1, '\n')} : chosen);
     return true;
 }

@@ -158,6 +158,11 @@ void OpenMidiFile(AppContext& c) {
     c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
                                                " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
+    // What the converter passed over in the file, in the log as it said it ("tomidxml: ...").
+    std::string notes = c.converter.notes();
+    for (std::size_t at = 0; (at = notes.find('\n', at)) != std::string::npos; at += 2)
+        if (at == 0 || notes[at - 1] != '\r') notes.insert(at, 1, '\r');
+    if (!notes.empty()) c.port.insertLog(notes);
     c.port.setLabel(Label::Label4, kProcessingFile);
     readInOneHandMode(c);
 }

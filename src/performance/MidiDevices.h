@@ -27,8 +27,8 @@ enum MidiResultCode : int {
 // the engine has no way to pass on whole: it is never handed on.
 constexpr bool InputHandsOn(ShortMessage message) { return ShortMessageLength(StatusOf(message)) != 0; }
 
-inline constexpr std::string_view kNoMidiSystemMessage =
-    "No MIDI system was found: MIDI keyboards cannot be reached. The built-in synthesizer still plays.";
+// Says nothing of the built-in synthesizer: its own part of the status line tells whether it sounds.
+inline constexpr std::string_view kNoMidiSystemMessage = "No MIDI system was found: MIDI keyboards cannot be reached.";
 
 // Called on the MIDI layer's own thread for every short message received, one at a time.
 using MidiInputCallback = std::function<void(ShortMessage)>;

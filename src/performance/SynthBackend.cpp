@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <atomic>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +12,21 @@
 namespace brv {
 namespace {
 
+// Errors of an audio output after it opened: FluidSynth tells of a lost output only in its log
+// ("Help! Lost the connection to the JACK server", a failed write to PulseAudio or ALSA).
+std::atomic<unsigned> g_audioFaults{0};
+
+bool speaksOfAudio(std::string_view message) {
+    for (const std::string_view word : {"JACK", "jack", "audio", "Audio", "ALSA", "PulseAudio", "Lost", "write"})
+        if (message.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
 // FluidSynth's log is process-wide: set it once. Its own errors (an audio driver that cannot
 // open, for instance) are expected here and reported in our own words instead.
 void quietFluidLog(int level, const char* message, void*) {
     if (level == FLUID_PANIC) std::fprintf(stderr, "fluidsynth: %s\n", message);
+    if ((level == FLUID_PANIC || level == FLUID_ERR) && message && speaksOfAudio(message)) ++g_audioFaults;
 }
 
 void setFluidLogOnce() {
@@ -53,7 +66,8 @@ std::string FindSoundFont() {
     return {};
 }
 
-std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Log& log) {
+std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Log& log,
+                                               const std::vector<std::string>& drivers) {
     setFluidLogOnce();
     std::unique_ptr<SynthOutput> output(new SynthOutput);
     auto handles = std::make_unique<Handles>();
@@ -84,21 +98,38 @@ std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Lo
                 : "Built-in synthesizer: the SoundFont " + output->m_soundFont +
                       " could not be loaded; it stays silent.");
 
-    if (audio == Audio::Device) {
-        for (const char* driver : {"pulseaudio", "alsa", "jack"}) {
-            fluid_settings_setstr(handles->settings, "audio.driver", driver);
-            handles->driver = new_fluid_audio_driver(handles->settings, handles->synth);
-            if (handles->driver) {
-                output->m_driverName = driver;
-                break;
-            }
-        }
-        if (!handles->driver && log)
-            log("Built-in synthesizer: no audio output could be opened (tried PulseAudio, ALSA and JACK); it stays "
-                "silent.");
-    }
     output->m_handles = std::move(handles);
+    if (audio == Audio::Device) output->openAudio(log, drivers);
     return output;
+}
+
+bool SynthOutput::openAudio(const MidiSystem::Log& log, const std::vector<std::string>& drivers) {
+    Handles& handles = *m_handles;
+    m_driverName.clear();
+    for (const std::string& driver : drivers) {
+        fluid_settings_setstr(handles.settings, "audio.driver", driver.c_str());
+        handles.driver = new_fluid_audio_driver(handles.settings, handles.synth);
+        if (handles.driver) {
+            m_driverName = driver;
+            m_faultsAtOpen = g_audioFaults.load();  // errors while drivers were tried are no loss
+            return true;
+        }
+    }
+    std::string tried;
+    for (const std::string& driver : drivers) tried += (tried.empty() ? "" : ", ") + driver;
+    if (log) log("Built-in synthesizer: no audio output could be opened (tried " + tried + "); it is silent.");
+    return false;
+}
+
+bool SynthOutput::audioLost() const { return m_handles && m_handles->driver && g_audioFaults.load() != m_faultsAtOpen; }
+
+bool SynthOutput::reopenAudio(const MidiSystem::Log& log, const std::vector<std::string>& drivers) {
+    if (!m_handles || !m_handles->synth) return false;
+    if (m_handles->driver) {
+        delete_fluid_audio_driver(m_handles->driver);
+        m_handles->driver = nullptr;
+    }
+    return openAudio(log, drivers);
 }
 
 SynthOutput::~SynthOutput() = default;
@@ -162,6 +193,7 @@ public:
         }
     }
     int send(ShortMessage message) noexcept override { return m_synth->send(message); }
+    bool failed() const noexcept override { return m_synth->audioLost(); }
 
 private:
     std::shared_ptr<SynthOutput> m_synth;
@@ -169,21 +201,39 @@ private:
 
 }  // namespace
 
+void SynthBackend::tellStatus() {
+    if (!m_status || !m_synth->hasSoundFont()) return;
+    if (m_audio == SynthOutput::Audio::Device && m_synth->audioDriver().empty()) return;  // already said why
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", m_synth->bufferMilliseconds());
+    m_status("Built-in synthesizer: " + std::filesystem::path(m_synth->soundFont()).filename().string() +
+             (m_audio == SynthOutput::Audio::Offline
+                  ? std::string(" (offline)")
+                  : " through " + m_synth->audioDriver() + ", " + buffer + " ms buffer") +
+             ".");
+}
+
+void SynthBackend::prepare() {
+    if (!m_synth) {
+        m_synth = SynthOutput::open(m_audio, m_status, m_drivers);
+        tellStatus();
+        return;
+    }
+    // Only while no device of it is open: its sound must not change under a performance.
+    const bool idle = m_synth.use_count() == 1;
+    if (idle && m_audio == SynthOutput::Audio::Device && (m_synth->audioDriver().empty() || m_synth->audioLost())) {
+        if (m_synth->reopenAudio(m_status, m_drivers)) tellStatus();
+    }
+}
+
+std::vector<std::string> SynthBackend::outputNames() {
+    prepare();
+    return {kBuiltInSynthName};
+}
+
 std::unique_ptr<MidiOutputDevice> SynthBackend::openOutput(const std::string& name) {
     if (name != kBuiltInSynthName) return nullptr;
-    if (!m_synth) {
-        m_synth = SynthOutput::open(m_audio, m_status);
-        if (m_synth->hasSoundFont() && (!m_synth->audioDriver().empty() || m_audio == SynthOutput::Audio::Offline) &&
-            m_status) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.1f", m_synth->bufferMilliseconds());
-            m_status("Built-in synthesizer: " + std::filesystem::path(m_synth->soundFont()).filename().string() +
-                     (m_audio == SynthOutput::Audio::Offline
-                          ? std::string(" (offline)")
-                          : " through " + m_synth->audioDriver() + ", " + buffer + " ms buffer") +
-                     ".");
-        }
-    }
+    prepare();
     return std::make_unique<KeptSynthDevice>(m_synth);
 }
 

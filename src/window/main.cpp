@@ -44,14 +44,20 @@ int main(int argc, char** argv) {
 
     QApplication::setOrganizationName(brv::MainWindow::programName());
 
-    // The built-in synthesizer tells its state when it is first opened, which is after the window
-    // exists; its status line shows it.
+    // The built-in synthesizer tells its state when the devices are first listed, while the window
+    // is made, and again whenever it changes; its part of the status line shows it.
     brv::MainWindow* window = nullptr;
-    auto midi = brv::CreateSystemMidi([&window](const std::string& line) {
-        if (window) window->setStatus(brv::StatusPart::Synth, line);
+    std::string early;  // what the synthesizer said while the window was being made
+    auto midi = brv::CreateSystemMidi([&window, &early](const std::string& line) {
+        if (window) {
+            window->setStatus(brv::StatusPart::Synth, line);
+        } else {
+            early = line;
+        }
     });
     brv::MainWindow main(std::move(midi));
     window = &main;
+    if (!early.empty()) main.setStatus(brv::StatusPart::Synth, early);
     main.show();
     // The file opens once the window is up, through the File menu's own operation.
     if (!args.empty())

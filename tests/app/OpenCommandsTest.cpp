@@ -106,6 +106,17 @@ TEST_F(OpenCommands, OpensMidiFilesWhosePathsHoldSpacesQuotesAndOtherLetters) {
     }
 }
 
+// A file other players open, with bytes after its last chunk: it opens, and the log says what the
+// converter passed over.
+TEST_F(OpenCommands, AMidiFileWithStrayBytesOpensAndTheLogSaysWhatWasPassedOver) {
+    openMidi(write("stray.mid", twoStepsMidi() + std::string("\0\0\x0A", 3)));
+    EXPECT_EQ(steps(), 2);
+    EXPECT_NE(port.log.find("Processing midiXML file\r\ntomidxml: 3 bytes after the last chunk are no chunk; they "
+                            "were ignored.\r\n"),
+              std::string::npos)
+        << port.log;
+}
+
 // A file named on the command line opens through the File menu's operation for its extension.
 TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     const std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part id=\"P1\">\n<measure number=\"1\">\n"

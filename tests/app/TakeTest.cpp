@@ -4,10 +4,13 @@
 #include "SmfToMidiXml.h"
 #include "app/Session.h"
 #include "performance/TakeFile.h"
+#include "score/AtomicFile.h"
 #include "support/SessionFixture.h"
+#include "PieceReading.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <regex>
 
@@ -92,6 +95,110 @@ TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
     port.confirmations = {true};  // Yes: a new take
     EXPECT_TRUE(session->StartPlaying());
     EXPECT_EQ(TakeNoteCount(midi->take()), 0);
+}
+
+// A saved take opens in the program (its name holds spaces), and the program reads it as the steps
+// tool reads the same file: the same steps and the same bars.
+TEST_F(Takes, ASavedTakeOpensAndReadsAsTheToolsReadIt) {
+    ASSERT_TRUE(session->StartPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
+    session->playback().Stop();
+    port.fileChoices = {""};
+    session->SavePerformanceAs();  // cancelled, after the suggestion
+    EXPECT_EQ(port.suggestedNames.back(), (dir / "piece take 1.mid").string());
+    port.fileChoices = {(dir / "piece take 1.mid").string()};
+    ASSERT_TRUE(session->SavePerformanceAs());
+    EXPECT_EQ(port.status[StatusPart::Notice], "Performance saved as " + (dir / "piece take 1.mid").string());
+    EXPECT_EQ(SuggestedTakeName(session->context()), (dir / "piece take 2.mid").string());
+
+    // A take played in time (the test double delivers at once): six crotchets, after a long wait.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SentMessage> played;
+    for (int i = 0; i < 6; ++i) {
+        const auto at = start + std::chrono::milliseconds(9000 + 500 * i);
+        played.push_back({at, NoteOn(std::uint8_t(60 + i), 90)});
+        played.push_back({at + std::chrono::milliseconds(400), NoteOff(std::uint8_t(60 + i))});
+    }
+    const std::string take = (dir / "piece take 2.mid").string();
+    ASSERT_EQ(WriteFileAtomically(take, TakeToSmf(played, start, "piece")), "");
+    port.messages.clear();
+    ASSERT_TRUE(session->OpenFile(take));
+    const auto opened = state([](PlayState& s) { return s.piece; });
+    ASSERT_EQ(opened->RightStepCount, 6);
+    EXPECT_EQ(opened->LastBar, 2);  // a crotchet of wait and six crotchets: two bars of 4/4
+
+    ReadingOptions options;
+    options.file = take;
+    PieceReading reading;
+    ASSERT_EQ(ReadPieceFile(options, reading), "");
+    EXPECT_EQ(reading.piece.LastBar, opened->LastBar);
+    for (int step = 1; step <= 6; ++step) {
+        EXPECT_EQ(reading.piece.press(kRightHand, step), opened->press(kRightHand, step)) << step;
+        EXPECT_EQ(reading.piece.release(kRightHand, step), opened->release(kRightHand, step)) << step;
+    }
+    for (int bar = 1; bar <= opened->LastBar; ++bar)
+        EXPECT_EQ(reading.piece.barStart(kRightHand, kPressKind, bar), opened->barStart(kRightHand, kPressKind, bar));
+}
+
+// Exit asks before an unsaved take or a changed map goes: Save saves it, Discard lets it go, and
+// Cancel (or a save that does not happen) keeps everything as it was.
+TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
+    ASSERT_TRUE(session->StartPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
+    session->playback().Stop();
+    state([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });  // the map is changed
+
+    struct Case {
+        const char* what;
+        std::deque<SaveChoice> choices;
+        std::deque<std::string> files;
+        bool mayClose;
+        int questions;
+    };
+    const Case cases[] = {
+        {"Cancel at the take", {SaveChoice::Cancel}, {}, false, 1},
+        {"Save, then the save dialog cancelled", {SaveChoice::Save}, {""}, false, 1},
+        {"Discard the take, Cancel at the map", {SaveChoice::Discard, SaveChoice::Cancel}, {}, false, 2},
+        {"Discard both", {SaveChoice::Discard, SaveChoice::Discard}, {}, true, 2},
+    };
+    for (const Case& c : cases) {
+        port.questions.clear();
+        port.saveChoices = c.choices;
+        port.fileChoices = c.files;
+        EXPECT_EQ(session->MayClose(), c.mayClose) << c.what;
+        ASSERT_EQ(int(port.questions.size()), c.questions) << c.what;
+        EXPECT_EQ(port.questions[0], "The performance you played (12 notes) has not been saved.\r\nSave it before "
+                                     "Brenvolada closes?")
+            << c.what;
+        if (c.questions > 1)
+            EXPECT_EQ(port.questions[1], "The voice map of piece.mid has changed since it was last saved.\r\nSave it "
+                                         "before Brenvolada closes?")
+                << c.what;
+        EXPECT_FALSE(fs::exists(dir / "piece.map")) << c.what;  // nothing saved, nothing lost
+        EXPECT_EQ(map(1), ",2-50") << c.what;
+    }
+
+    // Save both: the take under the name chosen, the map beside the piece; nothing more to ask.
+    port.questions.clear();
+    port.saveChoices = {SaveChoice::Save, SaveChoice::Save};
+    port.fileChoices = {(dir / "kept.mid").string()};
+    EXPECT_TRUE(session->MayClose());
+    EXPECT_TRUE(fs::exists(dir / "kept.mid"));
+    EXPECT_TRUE(fs::exists(dir / "piece.map"));
+    port.questions.clear();
+    EXPECT_TRUE(session->MayClose());
+    EXPECT_TRUE(port.questions.empty());
+
+    // Opening another piece asks about a changed map only; Cancel keeps the piece open.
+    state([](PlayState& s) { s.VoiceMapText[2] = ",1-30"; });
+    port.saveChoices = {SaveChoice::Cancel};
+    port.fileChoices = {(dir / "other.mid").string()};
+    session->OpenMidiFile();
+    ASSERT_EQ(port.questions.size(), 1u);
+    EXPECT_EQ(port.questions[0].rfind("The voice map of piece.mid has changed", 0), 0u);
+    EXPECT_EQ(port.fileChoices.size(), 1u);  // no dialog was shown
+    EXPECT_EQ(session->piece().FitxerMidi, "piece.mid");
+    EXPECT_EQ(map(2), ",1-30");
 }
 
 }  // namespace

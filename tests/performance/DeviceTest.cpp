@@ -2,6 +2,7 @@
 // JACK ports with a JACK server on its dummy driver, played through the key-press engine.
 
 #include "support/EngineRig.h"
+#include "support/FakeMidiBackend.h"
 #include "performance/RtMidiBackend.h"
 #include "performance/SynthBackend.h"
 #include "support/MidiXmlFixture.h"
@@ -33,14 +34,27 @@ using namespace testing;
 using Messages = std::vector<ShortMessage>;
 
 TEST(SystemMidi, TheBuiltInSynthesizerIsAlwaysTheFirstOutput) {
+    // A world of the test's own: a JACK server name that no server answers to, whatever runs beside.
+    const char* before = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string kept = before ? before : "";
+    ::setenv("JACK_DEFAULT_SERVER", ("brv-no-server-" + std::to_string(::getpid())).c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
     std::vector<std::string> status;
     auto system = CreateSystemMidi([&](const std::string& line) { status.push_back(line); });
     ASSERT_FALSE(system->outputNames().empty());
     EXPECT_EQ(system->outputNames().front(), kBuiltInSynthName);
-    EXPECT_TRUE(status.empty());  // the synthesizer says how it sounds once it is first opened
-    if (!std::filesystem::exists("/dev/snd/seq") && !std::getenv("JACK_DEFAULT_SERVER")) {
+    // The synthesizer says at once how it sounds, or why it cannot: once, on the first listing.
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("Built-in synthesizer: ", 0), 0u) << status[0];
+    if (!std::filesystem::exists("/dev/snd/seq")) {
         // No ALSA sequencer and no JACK server here: no MIDI system could list a port.
         EXPECT_EQ(system->statusText(), kNoMidiSystemMessage);
+    }
+    system.reset();
+    if (before) {
+        ::setenv("JACK_DEFAULT_SERVER", kept.c_str(), 1);
+    } else {
+        ::unsetenv("JACK_DEFAULT_SERVER");
     }
 }
 
@@ -304,6 +318,64 @@ TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
                 synth->bufferMilliseconds());
     EXPECT_EQ(synth->send(NoteOn(60, 100)), kMidiOk);
     EXPECT_EQ(synth->send(NoteOff(60)), kMidiOk);
+}
+
+// The built-in synthesizer sounding through JACK, and the JACK server stops: playing stops with the
+// message, the status line says the sound is gone; with the server back, Refresh finds the audio
+// output again and Start plays.
+TEST(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) {
+    auto server = std::make_unique<JackServer>();
+    if (!server->skipReason().empty()) GTEST_SKIP() << server->skipReason();
+    if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    RecordingPort port;
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(
+        std::make_unique<SynthBackend>([&](const std::string& line) { port.setStatus(StatusPart::Synth, line); },
+                                       SynthOutput::Audio::Device, std::vector<std::string>{"jack"}));
+    FakeMidiBackend* keys = nullptr;
+    {
+        auto fake = std::make_unique<FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{});
+        keys = fake.get();
+        backends.push_back(std::move(fake));
+    }
+    MidiSystem system(std::move(backends));
+    TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
+    Session session(port, system, &lines);
+    session.Load();
+    EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
+        << port.status[StatusPart::Synth];
+    port.fileChoices.push_back("/tmp/two-minims.midxml");
+    session.OpenMidiXmlFile();
+    port.selected[Control::List2] = 1;
+    port.selected[Control::List3] = 0;
+    ASSERT_TRUE(session.StartPlaying());
+    keys->deliver("Keys", {NoteOn(60, 100)});
+    EXPECT_FALSE(session.CheckDevices());
+
+    server->stop();
+    bool stopped = false;  // the server's end reaches the synthesizer on JACK's own thread
+    for (int i = 0; i < 100 && !stopped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stopped = session.CheckDevices();
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(session.playback().playing());
+    EXPECT_EQ(port.messages.back(), kSynthAudioLostMessage);
+    // Silent, and why: the lost output, or (the devices listed again) no output to be had now.
+    EXPECT_NE(port.status[StatusPart::Synth].find("silent"), std::string::npos) << port.status[StatusPart::Synth];
+
+    server = std::make_unique<JackServer>();
+    ASSERT_EQ(server->skipReason(), "");
+    session.RefreshDevices();
+    EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
+        << port.status[StatusPart::Synth];
+    port.selected[Control::List2] = 1;
+    port.selected[Control::List3] = 0;
+    ASSERT_TRUE(session.StartPlaying());
+    keys->deliver("Keys", {NoteOn(60, 100)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(session.CheckDevices());
+    session.Unload();
 }
 
 TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {

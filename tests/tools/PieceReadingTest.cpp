@@ -106,6 +106,7 @@ TEST(PieceJson, FollowsTheContract) {
     o.twoHands = true;
     o.rightHandVoices = "1";
     o.leftHandVoices = "2";
+    o.timeUnitsPerBar = "4";  // the file states no time signature: bars of four crotchets
     PieceReading r;
     ASSERT_EQ(ReadPieceFile(o, r), "");
     std::filesystem::remove(path);

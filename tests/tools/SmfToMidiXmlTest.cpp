@@ -89,7 +89,7 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
         const char* error;
     };
     const Case cases[] = {
-        {"", "not a Standard MIDI File: no \"MThd\" header at byte 0"},
+        {"", "the file is empty"},
         {"RIFF....", "not a Standard MIDI File: no \"MThd\" header at byte 0"},
         {"MThd", "truncated header chunk at byte 4"},
         {"MThd" + be32(6) + bytes("00 01 00"), "truncated header chunk at byte 8"},
@@ -97,9 +97,6 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
         {header(3, 1, 96), "unknown MIDI file format 3 at byte 8"},
         {header(1, 1, 0), "time division of 0 ticks per crotchet at byte 12"},
         {header(1, 1, 0xE000 | 7), "bad SMPTE time division at byte 12"},
-        {header(1, 1, 96) + "MTrk" + be32(100) + bytes("00 90 3C 64"),
-         "truncated chunk: it declares 100 bytes but only 4 follow at byte 14"},
-        {header(1, 1, 96) + bytes("4D 54"), "truncated chunk header at byte 14"},
         {header(1, 1, 96) + track("FF FF FF FF 7F 90 3C 64"),
          "bad variable-length number (more than 4 bytes) at byte 22"},
         {header(1, 1, 96) + track("00 3C 64"), "running status with no previous status at byte 23"},
@@ -107,13 +104,58 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
         {header(1, 1, 96) + track("00 90 3C 64 00"), "truncated event at byte 26"},
         {header(1, 1, 96) + track("00 FF 03 09 \"abc\""), "truncated event at byte 22"},
         {header(1, 1, 96) + track("00 F0 05 7E"), "truncated event at byte 22"},
-        {header(1, 1, 96) + track("00 F4"), "unknown event status 0xF4 at byte 23"},
         {header(1, 1, 96) + track("00 90 90 64"), "status byte where a data byte belongs at byte 24"},
     };
     for (const Case& c : cases) {
         const SmfConversion result = ConvertSmfToMidiXml(c.bytes);
         EXPECT_EQ(result.error, c.error);
         EXPECT_TRUE(result.text.empty());
+    }
+}
+
+// What files in the wild carry and tolerant readers pass over: the notes are read all the same, and
+// each kind of thing passed over is said once.
+TEST(ConvertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
+    const std::string notes = "00 90 3C 64 60 80 3C 00";  // C4 for 96 ticks
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"a clean file", header(1, 1, 96) + track(notes), {}},
+        {"real-time and system-common messages in a track",
+         header(1, 1, 96) + track("00 F8 00 90 3C 64 00 F8 00 F2 01 02 00 FE 00 F1 05 60 80 3C 00"),
+         {"1 event with status 0xF1 inside a track was skipped: such messages travel on a MIDI cable and have no "
+          "place in a file.",
+          "1 event with status 0xF2 inside a track was skipped: such messages travel on a MIDI cable and have no "
+          "place in a file.",
+          "2 events with status 0xF8 inside a track were skipped: such messages travel on a MIDI cable and have no "
+          "place in a file.",
+          "1 event with status 0xFE inside a track was skipped: such messages travel on a MIDI cable and have no "
+          "place in a file."}},
+        {"running status across a clock",
+         header(1, 1, 96) + track("00 90 3C 64 00 F8 60 3C 00"),
+         {"1 event with status 0xF8 inside a track was skipped: such messages travel on a MIDI cable and have no "
+          "place in a file."}},
+        {"stray bytes after the last chunk",
+         header(1, 1, 96) + track(notes) + bytes("00 00 0A"),
+         {"3 bytes after the last chunk are no chunk; they were ignored."}},
+        {"padding that looks like no chunk",
+         header(1, 1, 96) + track(notes) + std::string(16, '\0'),
+         {"16 bytes after the last chunk are no chunk; they were ignored."}},
+        {"a last track cut short",
+         header(1, 1, 96) + "MTrk" + be32(100) + bytes(notes + " 00 90 3E"),
+         {"The last track is cut short: it declares 100 bytes but only 11 follow; it was read up to where it ends."}},
+    };
+    for (const Case& c : cases) {
+        const SmfConversion result = ConvertSmfToMidiXml(c.bytes);
+        ASSERT_TRUE(result.ok()) << c.what << ": " << result.error;
+        EXPECT_EQ(result.notices, c.notices) << c.what;
+        EXPECT_NE(result.text.find("Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\""), std::string::npos) << c.what;
+        EXPECT_NE(result.text.find("Data=\"3C 00\""), std::string::npos) << c.what;
+        EXPECT_EQ(result.text.find("3E"), std::string::npos) << c.what;  // no half event
+        EXPECT_NE(result.text.find("</TrackChunk>\n</MidiFile>\n"), std::string::npos) << c.what;
     }
 }
 

@@ -130,6 +130,7 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
         SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
         if (!conversion.ok()) return options.file + ": " + conversion.error;
         text = std::move(conversion.text);
+        for (const std::string& notice : conversion.notices) reading.port.insertLog(notice + "\r\n");
     } else {
         text = *bytes;
     }

@@ -18,7 +18,7 @@ struct ReadingOptions {
     std::string rightHandVoices;
     std::string leftHandVoices;
     int noteDivisor = 64;
-    std::string timeUnitsPerBar = "4";
+    std::string timeUnitsPerBar;  // empty, as opening a MIDI or MidiXML piece leaves it before its map
     bool playAllNotes = false;
     std::vector<std::pair<int, int>> joinedBars;
     std::string mapFile;  // read before the MidiXML reader, as the open commands read a piece's map

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace brv {
 namespace {
@@ -103,19 +105,37 @@ public:
 
         std::size_t pos = 8 + headerLength;
         while (pos < m_data.size()) {
-            if (m_data.size() - pos < 8) throw ParseError("truncated chunk header", pos);
-            const std::string_view type = m_data.substr(pos, 4);
+            // Files in the wild end in padding or garbage that is no chunk; tolerant readers stop there.
+            const std::size_t left = m_data.size() - pos;
+            const std::string_view type = m_data.substr(pos, std::min<std::size_t>(4, left));
+            if (left < 8 || !std::all_of(type.begin(), type.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+                m_notices.push_back(std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+                                    " after the last chunk are no chunk; they were ignored.");
+                break;
+            }
             const std::uint32_t length = be32(pos + 4);
-            if (length > m_data.size() - pos - 8)
-                throw ParseError("truncated chunk: it declares " + std::to_string(length) + " bytes but only " +
-                                     std::to_string(m_data.size() - pos - 8) + " follow",
-                                 pos);
-            if (type == "MTrk") track(pos + 8, pos + 8 + length);
+            if (length > left - 8) {
+                m_notices.push_back("The last " + std::string(type == "MTrk" ? "track" : "chunk") +
+                                    " is cut short: it declares " + std::to_string(length) + " bytes but only " +
+                                    std::to_string(left - 8) + " follow" +
+                                    (type == "MTrk" ? "; it was read up to where it ends." : "; it was ignored."));
+                if (type == "MTrk") track(pos + 8, m_data.size(), true);
+                break;
+            }
+            if (type == "MTrk") track(pos + 8, pos + 8 + length, false);
             pos += 8 + std::size_t(length);
         }
         m_out += "</MidiFile>\n";
+        for (const auto& [status, count] : m_skipped) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", status);
+            m_notices.push_back(std::to_string(count) + (count == 1 ? " event" : " events") + " with status " + hex +
+                                " inside a track " + (count == 1 ? "was" : "were") +
+                                " skipped: such messages travel on a MIDI cable and have no place in a file.");
+        }
         return std::move(m_out);
     }
+    std::vector<std::string> notices() { return std::move(m_notices); }
 
 private:
     std::uint8_t byte(std::size_t at) const { return static_cast<std::uint8_t>(m_data[at]); }
@@ -155,8 +175,17 @@ private:
         m_out += '"';
     }
 
-    void track(std::size_t p, std::size_t end) {
+    // A track chunk; one that is cut short ends quietly at its last whole event.
+    void track(std::size_t p, std::size_t end, bool cutShort) {
         m_out += "<TrackChunk>\n";
+        try {
+            events(p, end);
+        } catch (const ParseError&) {
+            if (!cutShort) throw;
+        }
+        m_out += "</TrackChunk>\n";
+    }
+    void events(std::size_t p, std::size_t end) {
         std::uint8_t runningStatus = 0;
         while (p < end) {
             const std::size_t eventOffset = p;
@@ -221,16 +250,19 @@ private:
                 m_out += "\"/>\n";
                 p += length;
             } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", status);
-                throw ParseError(std::string("unknown event status ") + hex, p - 1);
+                // A system-common or real-time message (0xF1-0xF6, 0xF8-0xFE) written into the file:
+                // skipped with the data bytes it carries, running status left as it was.
+                const std::size_t dataBytes = status == 0xF2 ? 2 : status == 0xF1 || status == 0xF3 ? 1 : 0;
+                for (std::size_t i = 0; i < dataBytes && p < end && byte(p) < 0x80; ++i) ++p;
+                ++m_skipped[status];
             }
         }
-        m_out += "</TrackChunk>\n";
     }
 
     std::string_view m_data;
     std::string m_out;
+    std::vector<std::string> m_notices;
+    std::map<std::uint8_t, int> m_skipped;  // events skipped, by status byte
 };
 
 }  // namespace
@@ -267,8 +299,14 @@ std::string EscapeEventText(std::string_view bytes) {
 
 SmfConversion ConvertSmfToMidiXml(std::string_view bytes) {
     SmfConversion result;
+    if (bytes.empty()) {
+        result.error = "the file is empty";
+        return result;
+    }
     try {
-        result.text = Converter(bytes).run();
+        Converter converter(bytes);
+        result.text = converter.run();
+        result.notices = converter.notices();
     } catch (const ParseError& e) {
         result.error = e.message;
     } catch (const std::bad_alloc&) {
@@ -277,11 +315,13 @@ SmfConversion ConvertSmfToMidiXml(std::string_view bytes) {
     return result;
 }
 
-std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath) {
+std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
+                           std::vector<std::string>* notices) {
     const std::optional<std::string> bytes = ReadWholeFile(midiPath);
     if (!bytes) return "cannot read " + midiPath;
     SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
     if (!conversion.ok()) return midiPath + ": " + conversion.error;
+    if (notices) *notices = std::move(conversion.notices);
     return WriteFileAtomically(midiXmlPath, conversion.text);
 }
 
