@@ -10,4 +10,4 @@ cmake --build build -j2 --target brenvolada tomidxml brenvolada-steps
 
 # JACK must never start a server of its own when the program looks for MIDI ports.
 export JACK_NO_START_SERVER=1
-exec build/bin/brenvolada
+exec build/bin/brenvolada examples/ode-to-joy.midxml

@@ -10,6 +10,7 @@ foreach(file bin/brenvolada bin/tomidxml bin/brenvolada-steps bin/brenvolada-per
              share/icons/hicolor/16x16/apps/brenvolada.png share/icons/hicolor/256x256/apps/brenvolada.png
              share/man/man1/brenvolada.1.gz share/man/man1/tomidxml.1.gz share/man/man1/brenvolada-steps.1.gz
              share/man/man1/brenvolada-perform.1.gz share/metainfo/io.github.brenvolada.Brenvolada.metainfo.xml
+             share/doc/brenvolada/copyright share/brenvolada/examples/ode-to-joy.mid
              share/doc/brenvolada/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")

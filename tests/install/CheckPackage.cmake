@@ -1,5 +1,5 @@
 # Builds the Debian package of this build, unpacks it into a scratch root and runs the programs from
-# there; lintian, where installed, must report no error (its warnings are printed).
+# there; lintian, where installed, must report no error and no warning.
 set(out "${BUILD}/package-test")
 file(REMOVE_RECURSE "${out}")
 execute_process(COMMAND cpack -G DEB -B "${out}" WORKING_DIRECTORY "${BUILD}" RESULT_VARIABLE status
@@ -27,15 +27,17 @@ file(READ "${out}/ode.midxml" converted LIMIT 200)
 if(NOT status EQUAL 0 OR NOT converted MATCHES "<MidiFile")
   message(FATAL_ERROR "the packaged tomidxml failed: ${error}")
 endif()
+if(NOT EXISTS "${out}/root/usr/share/doc/brenvolada/copyright" OR
+   NOT EXISTS "${out}/root/usr/share/brenvolada/examples/ode-to-joy.mid")
+  message(FATAL_ERROR "the package lacks its copyright file or the demo piece")
+endif()
 find_program(LINTIAN lintian)
 if(LINTIAN)
   execute_process(COMMAND "${LINTIAN}" --tag-display-limit 0 "${deb}" OUTPUT_VARIABLE report ERROR_VARIABLE report)
   message(STATUS "lintian:\n${report}")
-  # The copyright file waits for the project's licence, which is not chosen yet: that one error is
-  # known and said; any other fails.
-  string(REGEX REPLACE "E: brenvolada: no-copyright-file\n?" "" others "${report}")
-  if(others MATCHES "(^|\n)E: ")
-    message(FATAL_ERROR "lintian reports errors")
+  # No error and no warning: the package is as Debian wants it.
+  if(report MATCHES "(^|\n)[EW]: ")
+    message(FATAL_ERROR "lintian reports errors or warnings")
   endif()
 else()
   message(STATUS "lintian is not installed: the package is not checked by it")
