@@ -10,6 +10,7 @@ void LoopBars(AppContext& c) {
     const std::string answer = c.port.ask(kLoopBarsPrompt);
     if (answer.find_first_not_of(" \t") == std::string::npos) {
         c.shared.with([](PlayState& s) { s.loop.reset(); });
+        c.port.playStateChanged();
         return;
     }
     const int wide = std::numeric_limits<int>::max();
@@ -25,6 +26,7 @@ void LoopBars(AppContext& c) {
         return;
     }
     c.shared.with([&](PlayState& s) { s.loop = PlayState::Loop{first, last}; });
+    c.port.playStateChanged();  // the ruler shows it
 }
 
 }  // namespace brv

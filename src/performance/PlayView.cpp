@@ -14,6 +14,10 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
     view.playing = state.inputEnabled;
     view.twoHands = twoHands;
     view.splitNote = int(std::clamp(state.SplitNote, 0.0, 127.0));
+    if (state.loop) {
+        view.loopFirst = state.loop->first;
+        view.loopLast = state.loop->last;
+    }
     for (int hand : {kRightHand, kLeftHand}) {
         HandView& h = view.hands[hand];
         h.sounding = state.handSounding[std::size_t(hand)];

@@ -24,6 +24,7 @@ struct PlayView {
     bool playing = false;
     bool twoHands = false;
     int splitNote = 0;
+    int loopFirst = -1, loopLast = -1;  // the looped bars, -1 without a loop
 };
 
 // The view of a play state: a plain function, so what the window draws is tested as data.

@@ -108,6 +108,16 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     if (m_view.lastBar < 1) return;
     const double perBar = double(ruler.width()) / m_view.lastBar;
     const int labelEvery = std::max(1, int(std::ceil(36 / std::max(perBar, 1.0))));
+    if (m_view.loopFirst >= 0 && m_view.loopLast >= m_view.loopFirst) {
+        // The looped bars: shaded, with a green line under them.
+        const double from = ruler.left() + (std::max(m_view.loopFirst, 1) - 1) * perBar;
+        const double to = ruler.left() + std::min(m_view.loopLast, m_view.lastBar) * perBar;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3a, 0x9a, 0x4a, 70));
+        p.drawRect(QRectF(from, ruler.top() + 1, std::max(to - from, 2.0), ruler.height() - 2));
+        p.setBrush(QColor(0x2a, 0x7a, 0x3a));
+        p.drawRect(QRectF(from, ruler.bottom() - 3, std::max(to - from, 2.0), 3));
+    }
     for (int bar = 1; bar <= m_view.lastBar; ++bar) {
         const double x = ruler.left() + (bar - 1) * perBar;
         if (bar == m_view.bar) {

@@ -6,6 +6,7 @@
 #include "support/MidiXmlFixture.h"
 #include "SmfToMidiXml.h"
 #include "app/Session.h"
+#include "performance/PlayView.h"
 #include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +370,40 @@ TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
         session->playback().Stop();
     }
     EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace brv
+
+namespace brv {
+namespace {
+
+using Views = testing::PieceOptions;
+
+// Every view is made from the state as it is after each change: Stop at the end, All notes off, a
+// loop, and another piece opened (its bars, not the old piece's).
+TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
+    auto view = [&] { return state([](PlayState& s) { return ViewOf(s, false); }); };
+    open(testing::twoVoices());  // four 2/4 bars of two-note chords
+    ASSERT_TRUE(session->StartPlaying());
+    for (int i = 0; i < 4; ++i) fake->deliver("Keys", {NoteOn(70, 100)});
+    EXPECT_EQ(view().bar, 4);
+    EXPECT_TRUE(view().hands[kRightHand].sounding.any());
+    session->AllNotesOff();  // Escape
+    EXPECT_TRUE(view().hands[kRightHand].sounding.none());
+    EXPECT_EQ(port.pane(Pane::Text1), "");
+    port.answers = {"2-3"};
+    session->LoopBars();
+    EXPECT_EQ(view().loopFirst, 2);
+    EXPECT_EQ(view().loopLast, 3);
+    session->playback().Stop();
+    EXPECT_EQ(ProgressText(view()), "Bar 1 of 5   Steps: step 0 of 4");  // where the next Start begins
+
+    ASSERT_TRUE(session->StartPlaying());
+    fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70), NoteOn(70, 100)});
+    open(testing::fiveVoices(), "five.mid");
+    EXPECT_EQ(ProgressText(view()), "Bar 1 of 2   Steps: step 0 of 1");  // the new piece, not bar 2 of the old
+    EXPECT_EQ(view().loopFirst, -1);
 }
 
 }  // namespace
