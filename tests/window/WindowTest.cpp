@@ -10,6 +10,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <QtTest>
 
@@ -33,6 +39,32 @@ std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
 }
 
 std::string firstLine(std::string_view text) { return std::string(text.substr(0, text.find('\r'))); }
+
+// Answers the real modal dialogs an operation opens: `handle` gets each one as it appears and
+// answers it (true) or leaves it (false); whatever is still open after two seconds is closed, so a
+// failed check never leaves a test hanging on a dialog. Counts the dialogs handled.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<bool(QWidget*)> handle) : m_handle(std::move(handle)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_ticks;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && m_handle(modal)) {
+                ++handled;
+            } else if (modal && m_ticks > 100) {
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+    int handled = 0;
+
+private:
+    std::function<bool(QWidget*)> m_handle;
+    QTimer m_timer;
+    int m_ticks = 0;
+};
 
 // The real window with its dialogs answered at once and written down ("ask: <first line>",
 // "message: <first line>", "open: <filter>", "save: <filter>"), so a test sees every dialog an
@@ -47,7 +79,10 @@ public:
     }
     std::string chooseFileToOpen(std::string_view filter) override {
         dialogs.push_back("open: " + std::string(filter));
-        return {};
+        if (files.empty()) return {};
+        std::string file = files.front();
+        files.pop_front();
+        return file;
     }
     std::string chooseFileToSave(std::string_view filter, std::string_view) override {
         dialogs.push_back("save: " + std::string(filter));
@@ -57,9 +92,11 @@ public:
     void showPage(const QString& title, const QString&) override { dialogs.push_back("page: " + title.toStdString()); }
     SaveChoice askToSave(std::string_view question) override {
         dialogs.push_back("save?: " + firstLine(question));
-        return SaveChoice::Discard;
+        return saveChoice;
     }
     std::vector<std::string> dialogs;
+    std::deque<std::string> files;                // what the open dialogs answer, then cancelled
+    SaveChoice saveChoice = SaveChoice::Discard;  // what "Save before it goes?" answers
 };
 
 }  // namespace
@@ -504,6 +541,103 @@ private slots:
         QCOMPARE(QString::fromStdString(answer), QStringLiteral("7"));
         QCOMPARE(label, QStringLiteral("Bar Number?\nSecond line"));
         QCOMPARE(title, QStringLiteral("Brenvolada"));
+    }
+
+    // The real dialogs of the conveniences: a notice that may be hidden for good, Save / Discard /
+    // Cancel, and a save dialog that keeps a name typed in quotes in the folder it shows.
+    void realDialogsRememberNoticesAndKeepNamesInTheirFolder() {
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(fakeMidi(fake));
+        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("brv-window-dialogs"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QSettings().setValue(QStringLiteral("dialogs/folder"), folder);
+        {
+            QString never;
+            ModalAnswerer answer([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || !box->checkBox()) return false;
+                never = box->checkBox()->text();
+                box->checkBox()->setChecked(true);
+                box->accept();
+                return true;
+            });
+            window.showNotice("advice", "Some advice");
+            QCOMPARE(never, QStringLiteral("Do not show this again"));
+            window.showNotice("advice", "Some advice");  // not shown again
+            QCoreApplication::processEvents();
+            QCOMPARE(answer.handled, 1);
+        }
+        {
+            ModalAnswerer answer([](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || !box->button(QMessageBox::Discard)) return false;
+                box->button(QMessageBox::Cancel)->click();
+                return true;
+            });
+            QVERIFY(window.askToSave("Save it?") == SaveChoice::Cancel);
+        }
+        for (const auto& [typed, expected] : {std::pair{QStringLiteral("\"bach\""), QStringLiteral("bach")},
+                                              std::pair{QString(), QStringLiteral("piece take 1.mid")}}) {
+            QString offered;
+            ModalAnswerer answer([&, typed = typed](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog) return false;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) return false;
+                offered = name->text();
+                if (!typed.isEmpty()) name->setText(typed);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return true;
+            });
+            const std::string chosen = window.chooseFileToSave(
+                "MIDI files *.mid", (folder + QStringLiteral("/piece take 1.mid")).toStdString());
+            QCOMPARE(offered, QStringLiteral("piece take 1.mid"));
+            QCOMPARE(QString::fromStdString(chosen), folder + QLatin1Char('/') + expected);
+        }
+        QDir(folder).removeRecursively();
+    }
+
+    // File > "Recent pieces" holds what was opened, opens it again, and forgets a piece that is gone;
+    // closing the window with a changed map asks, and Cancel keeps the window.
+    void recentPiecesAndClosingWithAChangedMap() {
+        FakeMidiBackend* fake = nullptr;
+        ScriptedWindow window(fakeMidi(fake));
+        window.show();
+        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("brv-window-recent"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString piece = folder + QStringLiteral("/ode.midxml");
+        QVERIFY(QFile::copy(QStringLiteral(BRV_EXAMPLES_DIR "/ode-to-joy.midxml"), piece));
+        window.files = {piece.toStdString()};
+        window.findChild<QAction*>("mnuOpenItem3")->trigger();
+        QCOMPARE(window.recentPieces(), QStringList{piece});
+        QCOMPARE(QSettings().value(QStringLiteral("open/kind")).toInt(), 1);  // Ctrl+O opens MidiXML next
+        auto* recent = window.findChild<QMenu*>("RecentPieces");
+        QVERIFY(recent && recent->isEnabled());
+        QCOMPARE(recent->actions().size(), qsizetype(1));
+        QCOMPARE(recent->actions().front()->text(), QStringLiteral("ode.midxml"));
+
+        // Closing with a changed map asks; Cancel keeps the window and the map.
+        window.session().playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-50"; });
+        window.saveChoice = SaveChoice::Cancel;
+        window.dialogs.clear();
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.dialogs, (std::vector<std::string>{"save?: The voice map of ode.midxml has changed since it "
+                                                           "was last saved."}));
+        window.saveChoice = SaveChoice::Discard;
+
+        // The piece is gone: its entry says so and leaves the list.
+        QFile::remove(piece);
+        window.dialogs.clear();
+        recent->actions().front()->trigger();
+        QCOMPARE(window.dialogs.size(), std::size_t(1));  // nothing to open: nothing to ask before it
+        QVERIFY(window.dialogs[0].find("is no longer there, so it leaves the list of recent pieces") !=
+                std::string::npos);
+        QVERIFY(window.recentPieces().isEmpty());
+        QVERIFY(!recent->isEnabled());
+        QDir(folder).removeRecursively();
     }
 
     void keysFromTheMidiThreadUpdateThePanes() {
