@@ -399,6 +399,12 @@ TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
     session->playback().Stop();
     EXPECT_EQ(ProgressText(view()), "Bar 1 of 5   Steps: step 0 of 4");  // where the next Start begins
 
+    // A new setting while playing stops it, and the status line says why.
+    ASSERT_TRUE(session->StartPlaying());
+    session->Option1Click();
+    EXPECT_FALSE(session->playback().playing());
+    EXPECT_EQ(port.status[StatusPart::Notice], kStoppedForNewSettingNotice);
+
     ASSERT_TRUE(session->StartPlaying());
     fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70), NoteOn(70, 100)});
     open(testing::fiveVoices(), "five.mid");

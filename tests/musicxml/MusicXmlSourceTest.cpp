@@ -88,6 +88,13 @@ TEST(PrepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
         EXPECT_EQ(text.error.rfind(c.message, 0), 0u) << c.name << ": " << text.error;
     }
     EXPECT_EQ(LoadMusicXml("/no/such/file.xml").error, "The file /no/such/file.xml could not be read.");
+    // An .mxl file that is no zip archive says so, whatever it holds.
+    const std::string notZip = (std::filesystem::temp_directory_path() / "brv-not-a-zip.MXL").string();
+    std::ofstream(notZip) << "<?xml version=\"1.0\"?>\n<score-partwise>\n</score-partwise>\n";
+    EXPECT_EQ(LoadMusicXml(notZip).error, "The file " + notZip +
+                                              " is not a compressed MusicXML file: an .mxl file is a zip archive, and "
+                                              "this one is not. Nothing was read.");
+    std::filesystem::remove(notZip);
 }
 
 TEST(PrepareMusicXml, TakesTheRootFileOfAnArchive) {
