@@ -2,7 +2,7 @@
 // the largest file of the shared MIDI corpus when it is there.
 
 #include "BenchMidi.h"
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "score/HeadlessPort.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a Standard MIDI File; what converts is read as a piece too.
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "score/HeadlessPort.h"

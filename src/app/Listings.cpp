@@ -7,27 +7,6 @@
 
 namespace brv {
 
-std::string ShowMapText(const MapContents& map) {
-    const std::string crlf(kCrLf);
-    std::string text = "Begin map..............................." + crlf;
-    text +=
-        "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
-    const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
-    for (int bar = 0; bar <= last; ++bar)
-        if (!map.VoiceMapText[bar].empty()) text += "Bar" + SignedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;
-    bool joining = false;
-    for (int bar = 0; bar <= last; ++bar) {
-        if (map.JoinedBar[bar] == 1 && !joining) {
-            text += "Bar" + SignedNumberText(bar) + ": Begin joining voices" + crlf;
-            joining = true;
-        } else if (map.JoinedBar[bar] != 1 && joining) {
-            text += "Bar" + SignedNumberText(bar - 1) + ": End joining voices" + crlf;
-            joining = false;
-        }
-    }
-    return text + "End map..............................." + crlf;
-}
-
 std::string ShowVoicesText(const Piece& piece) {
     const std::string crlf(kCrLf);
     const std::string rule = "==============";

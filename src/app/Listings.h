@@ -7,10 +7,6 @@
 
 namespace brv {
 
-// The map listing: the settings a map file holds, the map text of each bar that has one, and the
-// runs of joined bars.
-std::string ShowMapText(const MapContents& map);
-
 // The voices listing: for each voice, the notes it sounds in the right-hand sequence, step by step,
 // with the bar in front of its first note in each bar. It walks the steps with a counter of its
 // own: listing never moves the playing position.

@@ -2,7 +2,6 @@
 
 #include "score/AtomicFile.h"
 #include "score/FileLines.h"
-#include "Listings.h"
 #include "score/TextHelpers.h"
 
 #include <algorithm>
@@ -100,6 +99,27 @@ std::string MapReadLine(const std::string& path, const MapContents& map) {
     return "File map: " + path + "  " + SignedNumberText(map.LastBar.value_or(0)) + " measures" +
            " ( Number of 'time units'=" + map.TimeUnitsPerBar +
            " Value-NoteDivisor=" + SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
+}
+
+std::string ShowMapText(const MapContents& map) {
+    const std::string crlf(kCrLf);
+    std::string text = "Begin map..............................." + crlf;
+    text +=
+        "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
+    const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
+    for (int bar = 0; bar <= last; ++bar)
+        if (!map.VoiceMapText[bar].empty()) text += "Bar" + SignedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;
+    bool joining = false;
+    for (int bar = 0; bar <= last; ++bar) {
+        if (map.JoinedBar[bar] == 1 && !joining) {
+            text += "Bar" + SignedNumberText(bar) + ": Begin joining voices" + crlf;
+            joining = true;
+        } else if (map.JoinedBar[bar] != 1 && joining) {
+            text += "Bar" + SignedNumberText(bar - 1) + ": End joining voices" + crlf;
+            joining = false;
+        }
+    }
+    return text + "End map..............................." + crlf;
 }
 
 // --- The map commands -------------------------------------------------------------------------

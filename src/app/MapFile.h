@@ -38,6 +38,10 @@ bool ReadMapFileText(std::string_view text, MapContents& map);
 // Value-NoteDivisor= D )" and CR LF.
 std::string MapReadLine(const std::string& path, const MapContents& map);
 
+// The map listing (VoiceMap > "Show Map", and after a map is read): the settings a map file holds,
+// the map text of each bar that has one, and the runs of joined bars.
+std::string ShowMapText(const MapContents& map);
+
 inline constexpr std::string_view kMapFilter = "*.map";
 inline constexpr std::string_view kMapSaveFilter = "Metafiles *.map";
 

@@ -4,6 +4,7 @@
 #include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
 #include "score/MidiXmlReader.h"
+#include "score/PieceKinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,15 +32,25 @@ bool canOpen(const std::string& path) {
     return std::filesystem::is_regular_file(path);
 }
 
-// Steps 6 to 8 of both open commands: the caption, a clean slate, a MIDI-derived piece.
-void beginReading(AppContext& c) {
+// The first steps of reading in every open command, once the file is taken: the caption, a clean
+// slate, where the piece comes from.
+void beginReading(AppContext& c, bool musicXml) {
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
     c.clearVoiceReduction();
     c.publishEmptyPiece();
-    c.piece.IsMusicXmlSource = false;
-    c.piece.IsMidiSource = true;
+    c.piece.IsMusicXmlSource = musicXml;
+    c.piece.IsMidiSource = !musicXml;
     c.setSplitNote(0);
+}
+
+// A MIDI-derived piece reads its map before the piece, from the settings an opening starts with, so
+// that the map's time units and divisor shape the reading.
+void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
+    c.piece.FitxerMidxml = std::move(midiXml);
+    c.piece.settings.TimeUnitsPerBar = "";
+    c.piece.settings.NoteDivisor = 64;
+    ReadPieceMap(c);
 }
 
 void readMidiXml(AppContext& c) {
@@ -53,12 +64,6 @@ void readMidiXml(AppContext& c) {
 std::string chooseToOpen(AppContext& c, std::string_view filter) {
     if (!c.fileToOpen.empty()) return std::exchange(c.fileToOpen, {});
     return c.port.chooseFileToOpen(filter);
-}
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    return ext;
 }
 
 // Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields. They
@@ -138,8 +143,7 @@ void OpenMidiFile(AppContext& c) {
     if (!chosen) return;
     // No refusal of spaces in the path: the converter is started with an argument list, so a
     // space, a quote or a parenthesis is only ever part of a file name.
-    const std::string ext = lowerExtension(chosen->Fitxer);
-    if (ext != ".mid" && ext != ".midi" && ext != ".kar") {
+    if (KindOfPath(chosen->Fitxer) != PieceKind::Midi) {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }
@@ -149,13 +153,9 @@ void OpenMidiFile(AppContext& c) {
         return;
     }
     c.piece = std::move(*chosen);
-    OpenPiece& piece = c.piece;
-    beginReading(c);
-    piece.FitxerMidxml = midiXml;
-    piece.settings.TimeUnitsPerBar = "";
-    piece.settings.NoteDivisor = 64;
-    ReadPieceMap(c);
-    c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + piece.FitxerMidi + "xml" +
+    beginReading(c, false);
+    readMapBeforeMidiXml(c, midiXml);
+    c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + c.piece.FitxerMidi + "xml" +
                                                " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
     // What the converter passed over in the file, in the log as it said it ("tomidxml: ...").
@@ -176,12 +176,8 @@ void OpenMidiXmlFile(AppContext& c) {
         return;
     }
     c.piece = std::move(*chosen);
-    OpenPiece& piece = c.piece;
-    beginReading(c);
-    piece.FitxerMidxml = piece.Fitxer;
-    piece.settings.TimeUnitsPerBar = "";
-    piece.settings.NoteDivisor = 64;
-    ReadPieceMap(c);
+    beginReading(c, false);
+    readMapBeforeMidiXml(c, c.piece.Fitxer);
     readInOneHandMode(c);
 }
 
@@ -201,9 +197,7 @@ void OpenMusicXmlFile(AppContext& c) {
         piece.FitxerNoExt = piece.Fitxer.substr(0, dot);
         piece.Extensio = piece.Fitxer.substr(dot);
     }
-    std::string ext = piece.Extensio;
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    if (ext != ".xml" && ext != ".musicxml" && ext != ".mxl") {
+    if (KindOfPath(piece.Fitxer) != PieceKind::MusicXml) {
         c.port.showMessage(kNotXmlExtensionMessage);
         return;
     }
@@ -215,28 +209,20 @@ void OpenMusicXmlFile(AppContext& c) {
         return;
     }
     c.piece = std::move(piece);
-    c.port.setPane(Pane::Text2, " ");
-    c.port.setLabel(Label::Label4, kProcessingFile);
-    c.clearVoiceReduction();
-    c.publishEmptyPiece();
-    c.piece.IsMusicXmlSource = true;
-    c.piece.IsMidiSource = false;
-    c.setSplitNote(0);
+    beginReading(c, true);
     readMusicXmlText(c, text.text);
     ReadPieceMap(c);
     c.stopPlaying();
 }
 
 bool OpenFile(AppContext& c, const std::string& path) {
-    const std::string ext = lowerExtension(path);
     void (*open)(AppContext&) = nullptr;
-    if (ext == ".mid" || ext == ".midi" || ext == ".kar") open = OpenMidiFile;
-    if (ext == ".midxml") open = OpenMidiXmlFile;
-    if (ext == ".xml" || ext == ".musicxml" || ext == ".mxl") open = OpenMusicXmlFile;
-    if (!open) {
-        c.port.showMessage("Brenvolada opens MIDI files (.mid, .midi, .kar), MidiXML files (.midxml) and MusicXML "
-                           "files (.xml, .musicxml, .mxl); " +
-                           path + " is none of these.");
+    switch (KindOfPath(path)) {
+    case PieceKind::Midi: open = OpenMidiFile; break;
+    case PieceKind::MidiXml: open = OpenMidiXmlFile; break;
+    case PieceKind::MusicXml: open = OpenMusicXmlFile; break;
+    case PieceKind::None:
+        c.port.showMessage("Brenvolada opens " + std::string(kPieceKindsText) + "; " + path + " is none of these.");
         return false;
     }
     if (!canOpen(path)) {

@@ -2,6 +2,7 @@
 
 #include "performance/TakeFile.h"
 #include "score/AtomicFile.h"
+#include "score/PieceKinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,9 +43,7 @@ bool SavePerformanceAs(AppContext& c) {
     }
     std::string path = c.port.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
     if (path.empty()) return false;
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    if (ext != ".mid" && ext != ".midi") path += ".mid";
+    if (const std::string ext = LowerExtension(path); ext != ".mid" && ext != ".midi") path += ".mid";
     const std::string title = !c.piece.Title.empty()    ? c.piece.Title
                               : !c.piece.Fitxer.empty() ? std::filesystem::path(c.piece.Fitxer).stem().string()
                                                         : std::string("Brenvolada performance");

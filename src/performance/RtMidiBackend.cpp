@@ -1,7 +1,5 @@
 #include "RtMidiBackend.h"
 
-#include "SynthBackend.h"
-
 #include <RtMidi.h>
 
 #ifdef BRV_WITH_JACK
@@ -296,27 +294,5 @@ std::unique_ptr<MidiOutputDevice> RtMidiBackend::openOutput(const std::string& n
     if (!client || !openByName(*client, name, "Sound out")) return nullptr;
     return std::make_unique<RtMidiOutputDevice>(std::move(client), m_probe->jack ? m_probe->jack->gone() : nullptr);
 }
-
-std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus) {
-    // JACK must never start a server of its own: that hangs for seconds and leaves one running.
-#ifndef _WIN32
-    ::setenv("JACK_NO_START_SERVER", "1", 0);
-#endif
-    std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(std::make_unique<SynthBackend>(synthStatus));
-
-    std::vector<RtMidi::Api> apis;
-    RtMidi::getCompiledApi(apis);
-    for (RtMidi::Api api : apis) {
-        if (api == RtMidi::RTMIDI_DUMMY || api == RtMidi::UNSPECIFIED) continue;
-        // Kept even when its system cannot be reached: it lists nothing, and the status line says why.
-        backends.push_back(std::make_unique<RtMidiBackend>(int(api), "Brenvolada"));
-    }
-    auto system = std::make_unique<MidiSystem>(std::move(backends));
-    system->enumerate();
-    return system;
-}
-
-std::string SoundLibraryVersions() { return "RtMidi " + RtMidi::getVersion() + ", FluidSynth " + FluidSynthVersion(); }
 
 }  // namespace brv

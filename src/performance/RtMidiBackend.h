@@ -35,12 +35,4 @@ private:
     bool m_available = false;
 };
 
-// The back-ends of this platform, in the order their devices are listed: the built-in synthesizer
-// first, then the system's MIDI ports. `synthStatus` gets the synthesizer's state when it is first
-// opened; MidiSystem::statusText() tells which MIDI systems were reached.
-std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus);
-
-// "RtMidi 5.0.0, FluidSynth 2.3.1": the sound libraries in use, for the About box.
-std::string SoundLibraryVersions();
-
 }  // namespace brv

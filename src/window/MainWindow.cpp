@@ -3,6 +3,7 @@
 #include "PlayViewWidget.h"
 #include "TapArea.h"
 
+#include "score/PieceKinds.h"
 #include "score/TextHelpers.h"
 
 #include <QAction>
@@ -690,8 +691,8 @@ void MainWindow::openPiece(const std::string& path) {
         }
     }
     if (!m_session->OpenFile(path) || m_session->piece().Fitxer != path) return;
-    const std::string ext = QFileInfo(name).suffix().toLower().toStdString();
-    rememberOpened(ext == "midxml" ? 1 : ext == "xml" || ext == "musicxml" || ext == "mxl" ? 2 : 0);
+    const PieceKind kind = KindOfPath(path);
+    rememberOpened(kind == PieceKind::MidiXml ? 1 : kind == PieceKind::MusicXml ? 2 : 0);
 }
 
 // --- UserPort -------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "app/ConverterRunner.h"
 #include "musicxml/MusicXmlSource.h"
-#include "performance/RtMidiBackend.h"
+#include "performance/SystemMidi.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Brenvolada: play a written piece on a MIDI keyboard without knowing its notes.
 
 #include "MainWindow.h"
-#include "performance/RtMidiBackend.h"
+#include "performance/SystemMidi.h"
 
 #include <QApplication>
 #include <QFileInfo>

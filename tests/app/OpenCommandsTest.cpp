@@ -4,7 +4,7 @@
 
 #include "support/SessionFixture.h"
 #include "support/MidiXmlFixture.h"
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "app/Session.h"
 #include "performance/PlayView.h"
 #include "support/SmfBytes.h"
@@ -155,8 +155,8 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     ASSERT_EQ(port.messages.size(), 3u);
     EXPECT_EQ(port.messages[0],
               "The file " + (dir / "missing.mid").string() + " cannot be opened: it does not exist or cannot be read.");
-    EXPECT_EQ(port.messages[1].rfind("Brenvolada opens MIDI files (.mid, .midi, .kar), MidiXML files (.midxml) and "
-                                     "MusicXML files (.xml, .musicxml, .mxl); ",
+    EXPECT_EQ(port.messages[1].rfind("Brenvolada opens MIDI files (.mid, .midi, .kar), MidiXML files (.midxml, "
+                                     ".xmid) and MusicXML files (.xml, .musicxml, .mxl); ",
                                      0),
               0u);
     EXPECT_EQ(session->piece().Fitxer, open);

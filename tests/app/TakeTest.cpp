@@ -1,7 +1,7 @@
 // Keeping a take: what the output received since "Start playing" is saved as a MIDI file, asked
 // about before a new Start lets it go, and a failed save loses nothing.
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "app/Session.h"
 #include "performance/TakeFile.h"
 #include "score/AtomicFile.h"

@@ -4,6 +4,7 @@
 #include "support/EngineRig.h"
 #include "support/FakeMidiBackend.h"
 #include "performance/RtMidiBackend.h"
+#include "performance/SystemMidi.h"
 #include "performance/SynthBackend.h"
 #include "support/MidiXmlFixture.h"
 #include "app/Session.h"

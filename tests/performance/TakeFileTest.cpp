@@ -1,7 +1,7 @@
 // A take written as a Standard MIDI File reads back, through the program's own converter, mido and
 // midicsv alike, with every note-on and note-off in its order, channel, velocity and tick.
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "performance/TakeFile.h"
 #include "score/AtomicFile.h"
 #include "score/FileLines.h"

@@ -1,7 +1,7 @@
 // Every MIDI file of the shared corpus (real files from other programs) converts, reads, and keeps
 // every note-on of its midicsv dump, track by track.
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "support/RecordingPort.h"

@@ -2,7 +2,7 @@
 // script of window events gives a trace; bad input is one line and exit status 2.
 
 #include "Perform.h"
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/HandSteps.h"
 #include "score/NoteCodes.h"

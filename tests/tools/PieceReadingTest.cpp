@@ -93,7 +93,8 @@ TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
     EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/score.xml");
     o.file = "notes.txt";
     EXPECT_EQ(ReadPieceFile(o, r),
-              "notes.txt: not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml, .musicxml, .mxl) file");
+              "notes.txt: not one of the MIDI files (.mid, .midi, .kar), MidiXML files (.midxml, .xmid) and MusicXML "
+              "files (.xml, .musicxml, .mxl)");
 }
 
 TEST(PieceJson, FollowsTheContract) {

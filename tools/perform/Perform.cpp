@@ -1,7 +1,7 @@
 #include "Perform.h"
 
 #include "OfflineMidi.h"
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "app/Session.h"
 #include "performance/TakeFile.h"
 #include "score/TextHelpers.h"

@@ -1,8 +1,9 @@
 #include "PieceReading.h"
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
+#include "score/PieceKinds.h"
 #include "score/TextHelpers.h"
 #include "musicxml/MusicXmlReader.h"
 #include "musicxml/MusicXmlSource.h"
@@ -17,12 +18,6 @@
 
 namespace brv {
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
 
 std::optional<int> wholeNumber(std::string_view text) {
     int value = 0;
@@ -111,13 +106,10 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
 }
 
 std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) {
-    const std::string ext = lowerExtension(options.file);
-    const bool isMidi = ext == ".mid" || ext == ".midi";
-    const bool isMidiXml = ext == ".midxml" || ext == ".xmid";
-    const bool isMusicXml = ext == ".xml" || ext == ".musicxml" || ext == ".mxl";
-    if (!isMidi && !isMidiXml && !isMusicXml)
-        return options.file +
-               ": not a MIDI (.mid, .midi), MidiXML (.midxml, .xmid) or MusicXML (.xml, .musicxml, .mxl) file";
+    const PieceKind kind = KindOfPath(options.file);
+    const bool isMidi = kind == PieceKind::Midi;
+    const bool isMusicXml = kind == PieceKind::MusicXml;
+    if (kind == PieceKind::None) return options.file + ": not one of the " + std::string(kPieceKindsText);
 
     const std::optional<std::string> bytes = ReadWholeFile(options.file);
     if (!bytes) return "cannot read " + options.file;

@@ -3,7 +3,7 @@
 // Exit 0 on success (lines on stderr say what a tolerant reading passed over); 1 when the file cannot be converted (one
 // line on stderr, no output file); 2 for a wrong command line.
 
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 
 #include <cstdio>
 #include <string>

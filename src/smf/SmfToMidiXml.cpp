@@ -1,4 +1,4 @@
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 
 #include "score/AtomicFile.h"
 #include "score/FileLines.h"

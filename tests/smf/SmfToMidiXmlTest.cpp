@@ -1,4 +1,4 @@
-#include "SmfToMidiXml.h"
+#include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "support/RecordingPort.h"
