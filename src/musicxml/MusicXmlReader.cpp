@@ -1,5 +1,6 @@
 #include "MusicXmlReader.h"
 
+#include "GridSteps.h"
 #include "SpellNote.h"
 #include "score/HandSteps.h"
 #include "score/NoteCodes.h"
@@ -17,7 +18,6 @@
 namespace brv {
 namespace {
 
-constexpr std::string_view kRestCode = "Gn0";
 constexpr std::size_t npos = std::string_view::npos;
 
 bool contains(std::string_view line, std::string_view text) { return line.find(text) != npos; }
@@ -111,12 +111,6 @@ long tickMod(double x, double length) {
     const long r = tickOf(x) % l;
     return r < 0 ? r + l : r;
 }
-
-struct Cell {
-    std::string on, off, voice;
-};
-using BarCells = std::map<long, Cell>;      // tick -> cell, only ticks that hold something
-using HandGrid = std::map<long, BarCells>;  // bar -> its cells
 
 // One note being read.
 struct NoteRead {
@@ -526,176 +520,17 @@ private:
         return extension;
     }
 
-    // --- From grids to steps ---------------------------------------------------------------------
-
     void finish() {
         const int lastBar = int(std::clamp(m_measureNumber, 0.0, double(kMaxBar)));
         if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
         Piece& piece = m_result.piece;
-        for (int hand : {kRightHand, kLeftHand}) gridToSteps(hand);
-        for (int hand : {kRightHand, kLeftHand})
-            for (int s = 1; s <= piece.stepCount(hand); ++s) sortStepByPitch(hand, s);
-        for (int hand : {kRightHand, kLeftHand}) flushHeldNotes(hand);
+        GridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
+                     m_notices);
         piece.LastBar = lastBar;
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
                          "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");
-    }
-
-    static bool hasRealCode(std::string_view codes) {
-        for (std::size_t i = 0; i + 3 <= codes.size(); i += 3)
-            if (codes.substr(i, 3) != kRestCode) return true;
-        return false;
-    }
-
-    void gridToSteps(int hand) {
-        Piece& piece = m_result.piece;
-        const HandGrid& grid = m_grids[hand];
-        int K = 0;
-        const long lastBar = clampedLong(std::max(0.0, m_measureNumber));
-        const long lastTick = clampedLong(std::floor(m_gridLength));
-        // Bars are walked in order: every bar of the table (their starts are recorded), and beyond it
-        // only the bars that hold something or end notes of the bar before, so a wild measure number
-        // costs nothing.
-        std::vector<long> bars;
-        for (long b = 0; b <= std::min<long>(lastBar, kMaxBar); ++b) bars.push_back(b);
-        for (const auto& [bar, cells] : grid) {
-            for (long b : {bar - 1, bar})
-                if (b > kMaxBar && b <= lastBar && (bars.empty() || b > bars.back())) bars.push_back(b);
-        }
-        auto cellsOf = [&](long bar) -> const BarCells* {
-            auto it = grid.find(bar);
-            return it == grid.end() ? nullptr : &it->second;
-        };
-        // A note's end is filed with the step that sounds when it comes: the last one begun strictly
-        // before its place, as a MIDI file's note-off is. Ends on a barline are met at tick 0 of the
-        // next bar, before that bar's first step begins.
-        for (const long b : bars) {
-            if (b <= kMaxBar) {
-                piece.BarStart[hand][kPressKind][b] = K + 1;
-                piece.BarStart[hand][kReleaseKind][b] = K + 1;
-            }
-            if (const BarCells* cells = cellsOf(b)) {
-                for (const auto& [t, cell] : *cells) {
-                    if (t > lastTick) break;
-                    if (t > 0) fileEnds(hand, K, cell.off);
-                    if (hasRealCode(cell.on)) {
-                        ++K;
-                        piece.PressText[hand].resize(std::size_t(K) + 1);
-                        piece.PressText[hand][K] = cell.on + cell.voice;
-                    }
-                }
-            }
-            if (const BarCells* next = cellsOf(b + 1)) {
-                if (auto zero = next->find(0); zero != next->end()) fileEnds(hand, K, zero->second.off);
-            }
-        }
-        if (hand == kRightHand) {
-            piece.RightStepCount = K;
-        } else {
-            piece.LeftStepCount = K;
-        }
-        piece.PressText[hand].resize(std::size_t(K) + 1);
-        if (piece.ReleaseText[hand].size() < std::size_t(K) + 1) piece.ReleaseText[hand].resize(std::size_t(K) + 1);
-    }
-
-    void setRelease(int hand, int r, const std::string& text) {
-        auto& column = m_result.piece.ReleaseText[hand];
-        if (column.size() <= std::size_t(r)) column.resize(std::size_t(r) + 1);
-        column[r] = text;
-    }
-
-    // The real notes of `codes` (rests aside) join release text `step`.
-    void fileEnds(int hand, int step, const std::string& codes) {
-        auto& column = m_result.piece.ReleaseText[hand];
-        for (std::size_t i = 0; i + 3 <= codes.size(); i += 3) {
-            const std::string_view code = std::string_view(codes).substr(i, 3);
-            if (code == kRestCode) continue;
-            if (column.size() <= std::size_t(step)) column.resize(std::size_t(step) + 1);
-            column[step].append(code);
-        }
-    }
-
-    void sortStepByPitch(int hand, int s) {
-        Piece& piece = m_result.piece;
-        PitchSlots pitches, voices;
-        const std::string press = piece.PressText[hand][s];
-        const std::size_t half = press.size() / 2;
-        for (std::size_t i = 0; i + 3 <= half; i += 3) {
-            const int n = NoteNumber(std::string_view(press).substr(i, 3));
-            if (n < 0 || n > kHighestPlayableNote) {
-                m_notices.unplayableNote();  // no key sounds it: left out
-                continue;
-            }
-            pitches[n] = press.substr(i, 3);
-            voices[n] = press.substr(half + i, 3);
-        }
-        std::string sorted, sortedVoices;
-        for (int n = 21; n <= kHighestPlayableNote; ++n) {
-            sorted += pitches[n];
-            sortedVoices += voices[n];
-        }
-        piece.PressText[hand][s] = sorted + sortedVoices;
-        for (auto& p : pitches) p.clear();
-        const std::string release(piece.release(hand, s));
-        for (std::size_t i = 0; i + 3 <= release.size(); i += 3) {
-            const int n = NoteNumber(std::string_view(release).substr(i, 3));
-            if (n >= 0 && n <= kHighestPlayableNote) pitches[n] = release.substr(i, 3);
-        }
-        std::string sortedRelease;
-        for (int n = 21; n <= kHighestPlayableNote; ++n) sortedRelease += pitches[n];
-        setRelease(hand, s, sortedRelease);
-    }
-
-    // A note still held when a later bar starts is released with the key of that bar's first step,
-    // unless a release of its own comes before the same pitch is struck again: a note tied over the
-    // barline sounds on until then. A strike of the pitch in that first step itself does not count
-    // (the held note and the new one end together at the first release of the pitch).
-    void flushHeldNotes(int hand) {
-        Piece& piece = m_result.piece;
-        const int steps = piece.stepCount(hand);
-        // For each pitch, the steps that strike it and the steps whose release silences it.
-        std::array<std::vector<int>, kHighestPlayableNote + 1> struck, silenced;
-        auto eachPitch = [](std::string_view codes, auto use) {
-            for (std::size_t x = 0; x + 3 <= codes.size(); x += 3) {
-                const int n = NoteNumber(codes.substr(x, 3));
-                if (n >= 0 && n <= kHighestPlayableNote) use(n, codes.substr(x, 3));
-            }
-        };
-        for (int i = 1; i <= steps; ++i) {
-            const std::string_view press = piece.press(hand, i);
-            eachPitch(press.substr(0, press.size() / 2), [&](int n, std::string_view) { struck[n].push_back(i); });
-            eachPitch(piece.release(hand, i), [&](int n, std::string_view) { silenced[n].push_back(i); });
-        }
-        auto firstAtOrAfter = [](const std::vector<int>& list, int step) {
-            const auto it = std::lower_bound(list.begin(), list.end(), step);
-            return it == list.end() ? std::numeric_limits<int>::max() : *it;
-        };
-        std::array<std::pair<int, std::string>, kHighestPlayableNote + 1> held{};  // bar struck, code
-        int barCounter = 1;
-        for (int i = 1; i <= steps; ++i) {
-            if (piece.barStart(hand, kPressKind, barCounter) == i) {
-                ++barCounter;
-                std::string flushed;
-                for (int p = 19; p <= kHighestPlayableNote; ++p) {
-                    if (held[p].first <= 0 || held[p].first >= barCounter) continue;
-                    const int ownRelease = firstAtOrAfter(silenced[p], i);
-                    const int nextStrike = firstAtOrAfter(struck[p], i + 1);
-                    if (ownRelease == std::numeric_limits<int>::max() || nextStrike <= ownRelease) {
-                        flushed += held[p].second;
-                        held[p] = {};
-                    }
-                }
-                if (!flushed.empty()) setRelease(hand, i, std::string(piece.release(hand, i)) + flushed);
-            }
-            const std::string_view press = piece.press(hand, i);
-            eachPitch(press.substr(0, press.size() / 2), [&](int n, std::string_view code) {
-                held[n] = {barCounter, std::string(code)};
-            });
-            eachPitch(piece.release(hand, i), [&](int n, std::string_view) { held[n] = {}; });
-        }
-        piece.BarCounter = barCounter;
     }
 
     const MusicXmlRequest& m_request;
