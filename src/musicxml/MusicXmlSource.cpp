@@ -2,12 +2,13 @@
 
 #include "score/FileLines.h"
 
-#include <QStringDecoder>
-#include <QXmlStreamReader>
+#include "XmlCheck.h"
+
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,8 +17,6 @@ namespace brv {
 namespace {
 
 constexpr std::string_view kZipMagic = "PK\x03\x04";
-
-std::string toStd(const QString& text) { return text.toStdString(); }
 
 bool endsWithNoCase(std::string_view text, std::string_view end) {
     if (text.size() < end.size()) return false;
@@ -70,15 +69,9 @@ std::optional<std::string> containerRoot(zip_t* archive) {
     if (index < 0) return std::nullopt;
     const MusicXmlText container = readEntry(archive, zip_uint64_t(index));
     if (!container.ok()) return std::nullopt;
-    QXmlStreamReader xml(QByteArray::fromRawData(container.text.data(), qsizetype(container.text.size())));
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("rootfile")) {
-            const QString path = xml.attributes().value(QLatin1String("full-path")).toString();
-            if (!path.isEmpty()) return toStd(path);
-        }
-    }
-    return std::nullopt;
+    std::string path = FirstAttributeOf(container.text, "rootfile", "full-path");
+    if (path.empty()) return std::nullopt;
+    return path;
 }
 
 // --- Decoding -------------------------------------------------------------------------------
@@ -136,20 +129,63 @@ std::string declaredEncoding(std::string_view bytes) {
     return name;
 }
 
-// The text of the file, decoded; `utf8` tells whether it was UTF-8 already.
-MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 after its byte order mark, which tells the order, as UTF-8; false when it is not valid
+// UTF-16 (a lone surrogate, an odd byte at the end).
+bool utf16ToUtf8(std::string_view bytes, std::string& out) {
+    const bool little = bytes[0] == '\xFF';
+    auto unit = [&](std::size_t at) {
+        const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+        return std::uint32_t(little ? (b << 8) | a : (a << 8) | b);
+    };
+    if (bytes.size() % 2) return false;
+    out.reserve(bytes.size());
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        std::uint32_t code = unit(i);
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 2 >= bytes.size()) return false;
+            const std::uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUtf8(out, code);
+    }
+    return true;
+}
+
+// The text of the file as UTF-8; `utf8` tells whether it was UTF-8 already (then `text` stays empty
+// and the bytes are the text).
+MusicXmlText decode(std::string_view bytes, std::string& text, bool& utf8) {
     utf8 = false;
     const bool utf16 =
         bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
     if (utf16) {
-        QStringDecoder decoder(QStringConverter::Utf16);  // the byte order mark tells the order, and goes
-        text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-        if (decoder.hasError()) return {{}, "This MusicXML file is not valid UTF-16 text: nothing was read."};
+        if (!utf16ToUtf8(bytes, text)) return {{}, "This MusicXML file is not valid UTF-16 text: nothing was read."};
         return {};
     }
     const std::string encoding = declaredEncoding(bytes);
     if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "iso8859-1") {
-        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        text.reserve(bytes.size() + bytes.size() / 8);
+        for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
         return {};
     }
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
@@ -160,7 +196,6 @@ MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
         return {{},
                 "This MusicXML file is damaged at line " + std::to_string(lineAt(bytes, bad)) +
                     ": it holds bytes that are not UTF-8 text (a wrong encoding). Nothing was read."};
-    text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     utf8 = true;
     return {};
 }
@@ -168,36 +203,26 @@ MusicXmlText decode(std::string_view bytes, QString& text, bool& utf8) {
 // --- Checking and laying out ----------------------------------------------------------------
 
 // What kind of document a first element makes, as an error; empty for a partwise score.
-std::string documentKind(QStringView root) {
-    if (root == QLatin1String("score-partwise")) return {};
-    if (root == QLatin1String("score-timewise"))
+std::string documentKind(std::string_view root) {
+    if (root == "score-partwise") return {};
+    if (root == "score-timewise")
         return "This is a timewise MusicXML score, which cannot be read: export the score again as (partwise) "
                "MusicXML.";
-    if (root == QLatin1String("opus"))
+    if (root == "opus")
         return "This MusicXML file is an opus, a list of scores, not a score itself: open one of the scores it names.";
-    return "This file is not a MusicXML score: its first element is <" + root.toString().toStdString() + ">.";
+    return "This file is not a MusicXML score: its first element is <" + std::string(root) + ">.";
 }
 
-// Reads the whole document with a real XML reader: empty when it is a well-formed partwise score,
+// Reads the whole document with a real XML parser: empty when it is a well-formed partwise score,
 // else what is wrong, with the line.
-std::string check(const QString& text) {
-    QXmlStreamReader xml(text);
-    bool root = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.hasError()) break;
-        if (xml.isStartElement() && !root) {
-            root = true;
-            if (std::string kind = documentKind(xml.name()); !kind.empty()) return kind;
-        }
-    }
-    if (xml.hasError()) {
-        QString reason = xml.errorString();
-        while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-        return "This MusicXML file is damaged at line " + std::to_string(xml.lineNumber()) + ": " + toStd(reason) +
+std::string check(std::string_view utf8) {
+    const XmlCheck xml = CheckXml(utf8);
+    if (!xml.root.empty())
+        if (std::string kind = documentKind(xml.root); !kind.empty()) return kind;
+    if (!xml.error.empty())
+        return "This MusicXML file is damaged at line " + std::to_string(xml.line) + ": " + xml.error +
                ". Nothing was read.";
-    }
-    if (!root) return "This file holds no XML element: it is not a MusicXML score.";
+    if (xml.root.empty()) return "This file holds no XML element: it is not a MusicXML score.";
     return {};
 }
 
@@ -387,14 +412,13 @@ MusicXmlText PrepareMusicXml(std::string_view bytes) {
             return {{}, "This .mxl file holds another archive instead of a score: nothing was read."};
         return PrepareMusicXml(root.text);
     }
-    QString text;
+    std::string text;
     bool utf8 = false;
     if (MusicXmlText decoded = decode(bytes, text, utf8); !decoded.ok()) return decoded;
-    if (std::string error = check(text); !error.empty()) return {{}, std::move(error)};
+    if (std::string error = check(utf8 ? bytes : std::string_view(text)); !error.empty()) return {{}, std::move(error)};
     if (utf8 && IsOneElementPerLine(bytes)) return {std::string(bytes), {}};
     if (utf8) return {layOut(bytes), {}};
-    const std::string asUtf8 = text.toStdString();
-    return {layOut(asUtf8), {}};
+    return {layOut(text), {}};
 }
 
 MusicXmlText LoadMusicXml(const std::string& path) {
