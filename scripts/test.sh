@@ -17,9 +17,14 @@ cmake --build build -j2
 export JACK_NO_START_SERVER=1
 ctest --test-dir build --output-on-failure -j2 --timeout 300
 
-# The engine's tests again under ThreadSanitizer: keys arrive on a second thread while the test
-# thread changes the play state, so an unguarded access shows up as a reported race.
+# The engine's and the operations' tests again under ThreadSanitizer: keys arrive on a second thread
+# while the test thread changes the play state, devices and loops run on the MIDI thread, so an
+# unguarded access shows up as a reported race.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_SANITIZE=thread -DBRV_WERROR=$werror \
-  -DBRV_TESTS=ON
-cmake --build build-tsan -j2 --target brv_performance_tests
+  -DBRV_TESTS=ON -DBRV_CORE_ONLY=ON
+cmake --build build-tsan -j2 --target brv_performance_tests brv_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_performance_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_app_tests
+
+# The portable core alone, as the browser edition and the tools use it.
+bash scripts/check-core.sh

@@ -170,10 +170,11 @@ TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
         EXPECT_EQ(port.questions[0], "The performance you played (12 notes) has not been saved.\r\nSave it before "
                                      "Brenvolada closes?")
             << c.what;
-        if (c.questions > 1)
+        if (c.questions > 1) {
             EXPECT_EQ(port.questions[1], "The voice map of piece.mid has changed since it was last saved.\r\nSave it "
                                          "before Brenvolada closes?")
                 << c.what;
+        }
         EXPECT_FALSE(fs::exists(dir / "piece.map")) << c.what;  // nothing saved, nothing lost
         EXPECT_EQ(map(1), ",2-50") << c.what;
     }

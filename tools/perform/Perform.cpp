@@ -6,9 +6,7 @@
 #include "performance/TakeFile.h"
 #include "score/TextHelpers.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <deque>
@@ -80,15 +78,32 @@ struct OfflineSession {
     Session session;
 };
 
-ShortMessage messageOf(const QJsonArray& bytes, bool& ok) {
-    ok = bytes.size() == 3;
+using Json = nlohmann::json;
+
+// JSON's numbers are all one kind to the script format, as they are to a person writing it.
+bool isNumber(const Json& value) { return value.is_number(); }
+double numberOf(const Json& value, double otherwise) { return value.is_number() ? value.get<double>() : otherwise; }
+bool flagOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+ShortMessage messageOf(const Json& bytes, bool& ok) {
+    ok = bytes.is_array() && bytes.size() == 3;
     int values[3] = {0, 0, 0};
-    for (qsizetype i = 0; ok && i < 3; ++i) {
-        ok = bytes[i].isDouble() && bytes[i].toDouble() == std::floor(bytes[i].toDouble()) && bytes[i].toInt() >= 0 &&
-             bytes[i].toInt() <= 255;
-        values[i] = bytes[i].toInt();
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+        const double v = numberOf(bytes[i], -1);
+        ok = isNumber(bytes[i]) && v == std::floor(v) && v >= 0 && v <= 255;
+        values[i] = ok ? int(v) : 0;
     }
     return PackShortMessage(std::uint8_t(values[0]), std::uint8_t(values[1]), std::uint8_t(values[2]));
+}
+
+// A whole number that names a bar: digits only, as a JSON key is written.
+bool barKey(const std::string& key, int& bar) {
+    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) return false;
+    bar = std::stoi(key);
+    return true;
 }
 
 void appendMessages(std::string& out, const std::vector<OfflineMidiBackend::Sent>& sent, std::size_t from) {
@@ -194,56 +209,53 @@ std::string PerformTaps(const PieceReading& reading, bool twoHands, double split
 }
 
 std::string RunScript(const PieceReading& reading, bool twoHands, std::string_view scriptText, std::string& trace) {
-    QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(scriptText.data(), qsizetype(scriptText.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return "the script is not JSON: " + parseError.errorString().toStdString() + " at offset " +
-               std::to_string(parseError.offset);
-    const QJsonObject script = document.object();
-    if (!document.isObject() || !script.value("settings").isObject() || !script.value("events").isArray() ||
-        script.size() != 2)
+    const Json document = Json::parse(scriptText.begin(), scriptText.end(), nullptr, false);
+    if (document.is_discarded()) return "the script is not JSON: it cannot be parsed as a JSON document";
+    if (!document.is_object() || document.size() != 2 || !document.contains("settings") ||
+        !document["settings"].is_object() || !document.contains("events") || !document["events"].is_array())
         return "the script must be an object holding \"settings\" (an object) and \"events\" (an array), no more";
-    const QJsonObject settings = script.value("settings").toObject();
-    for (auto it = settings.begin(); it != settings.end(); ++it) {
-        const QString key = it.key();
-        const bool ok = (key == "splitNote" && it->isDouble()) || (key == "balanceDisabled" && it->isBool()) ||
-                        (key == "showNotesAndVoices" && it->isBool()) || (key == "voiceMap" && it->isObject());
-        if (!ok) return "the setting \"" + key.toStdString() + "\" is unknown or of the wrong kind";
+    const Json& settings = document["settings"];
+    for (const auto& [key, value] : settings.items()) {
+        const bool ok = (key == "splitNote" && isNumber(value)) || (key == "balanceDisabled" && value.is_boolean()) ||
+                        (key == "showNotesAndVoices" && value.is_boolean()) || (key == "voiceMap" && value.is_object());
+        if (!ok) return "the setting \"" + key + "\" is unknown or of the wrong kind";
     }
-    const QJsonObject voiceMap = settings.value("voiceMap").toObject();
-    for (auto it = voiceMap.begin(); it != voiceMap.end(); ++it) {
-        bool number = false;
-        const int bar = it.key().toInt(&number);
-        if (!number || bar < 0 || bar > kMaxBar || !it->isString())
+    const Json voiceMap = settings.contains("voiceMap") ? settings["voiceMap"] : Json::object();
+    for (const auto& [key, value] : voiceMap.items()) {
+        int bar = -1;
+        if (!barKey(key, bar) || bar > kMaxBar || !value.is_string())
             return "voiceMap entries must be \"BAR\": \"TEXT\" with BAR from 0 to 2000";
     }
     // Check every event before any runs: a bad script runs nothing.
-    const QJsonArray events = script.value("events").toArray();
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const QJsonObject event = events[i].toObject();
-        const QString op = event.value("op").toString();
+    const Json& events = document["events"];
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Json& event = events[i];
         const std::string where = "event " + std::to_string(i + 1) + ": ";
-        bool ok = events[i].isObject();
+        const bool object = event.is_object();
+        const std::string op = object && event.contains("op") && event["op"].is_string() ? event["op"].get<std::string>()
+                                                                                         : std::string();
+        auto has = [&](const char* key) { return object && event.contains(key); };
+        bool ok = object;
         if (op == "start" || op == "stop" || op == "exit" || op == "next" || op == "prev") {
             ok = ok && event.size() == 1;
         } else if (op == "key") {
             bool valid = false;
-            messageOf(event.value("msg").toArray(), valid);
-            ok = ok && event.size() == 2 && event.value("msg").isArray() && valid;
+            if (has("msg")) messageOf(event["msg"], valid);
+            ok = ok && event.size() == 2 && valid;
         } else if (op == "goto") {
-            ok = ok && event.size() == 2 && event.value("answers").isArray();
-            for (const QJsonValue& a : event.value("answers").toArray()) ok = ok && a.isString();
+            ok = ok && event.size() == 2 && has("answers") && event["answers"].is_array();
+            if (ok)
+                for (const Json& a : event["answers"]) ok = ok && a.is_string();
         } else if (op == "barbox") {
-            ok = ok && event.size() == 2 && event.value("text").isString();
+            ok = ok && event.size() == 2 && has("text") && event["text"].is_string();
         } else if (op == "split") {
-            ok = ok && event.size() == 2 && event.value("value").isDouble();
+            ok = ok && event.size() == 2 && has("value") && isNumber(event["value"]);
         } else if (op == "show") {
-            ok = ok && event.size() == 2 && event.value("on").isBool();
+            ok = ok && event.size() == 2 && has("on") && event["on"].is_boolean();
         } else {
-            return where + "unknown op \"" + op.toStdString() + "\"";
+            return where + "unknown op \"" + op + "\"";
         }
-        if (!ok) return where + "\"" + op.toStdString() + "\" is not written as the script format says";
+        if (!ok) return where + "\"" + op + "\" is not written as the script format says";
     }
 
     OfflineSession offline(reading, twoHands);
@@ -251,19 +263,22 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
     ScriptPort& port = offline.port;
     Session& session = offline.session;
     session.playState().with([&](PlayState& s) {
-        s.SplitNote = settings.value("splitNote").toDouble(twoHands ? 64 : 0);
-        s.BalanceDisabled = settings.value("balanceDisabled").toBool(false);
-        s.ShowNotesAndVoices = settings.value("showNotesAndVoices").toBool(false);
-        for (auto it = voiceMap.begin(); it != voiceMap.end(); ++it)
-            s.VoiceMapText[std::size_t(it.key().toInt())] = it->toString().toStdString();
+        s.SplitNote = numberOf(settings.contains("splitNote") ? settings["splitNote"] : Json(), twoHands ? 64 : 0);
+        s.BalanceDisabled = flagOf(settings, "balanceDisabled");
+        s.ShowNotesAndVoices = flagOf(settings, "showNotesAndVoices");
+        for (const auto& [key, value] : voiceMap.items()) {
+            int bar = 0;
+            barKey(key, bar);
+            s.VoiceMapText[std::size_t(bar)] = value.get<std::string>();
+        }
     });
-    port.showNotes = settings.value("showNotesAndVoices").toBool(false);
+    port.showNotes = flagOf(settings, "showNotesAndVoices");
 
     bool positioned = false;  // BarCounter means something once Start or a position change set it
     std::string entries;
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const QJsonObject event = events[i].toObject();
-        const QString op = event.value("op").toString();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Json& event = events[i];
+        const std::string op = event["op"].get<std::string>();
         const std::size_t sentBefore = devices.sent().size(), boxesBefore = port.messages.size(),
                           promptsBefore = port.prompts.size();
         const std::string logBefore = port.pane(Pane::Text2);
@@ -277,16 +292,15 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
             session.Unload();
         } else if (op == "key") {
             bool valid = false;
-            devices.play(messageOf(event.value("msg").toArray(), valid));
+            devices.play(messageOf(event["msg"], valid));
         } else if (op == "goto") {
             port.answers.clear();
-            for (const QJsonValue& a : event.value("answers").toArray())
-                port.answers.push_back(a.toString().toStdString());
+            for (const Json& a : event["answers"]) port.answers.push_back(a.get<std::string>());
             playback.GoToBar();
             port.answers.clear();
             positioned = true;
         } else if (op == "barbox") {
-            playback.BarBoxChanged(event.value("text").toString().toStdString());
+            playback.BarBoxChanged(event["text"].get<std::string>());
             positioned = true;
         } else if (op == "next") {
             playback.NextBar();
@@ -296,13 +310,13 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
             positioned = true;
         } else if (op == "split") {
             // The number as a player types it: no sign position, but a minus sign kept.
-            std::string value = SignedNumberText(event.value("value").toDouble());
+            std::string value = SignedNumberText(event["value"].get<double>());
             if (!value.empty() && value[0] == ' ') value.erase(0, 1);
             port.answers = {value};
             session.ChangeSplitNote();
             port.answers.clear();
         } else if (op == "show") {
-            port.showNotes = event.value("on").toBool();
+            port.showNotes = event["on"].get<bool>();
             session.Check2Click();
         }
         const std::string log = port.pane(Pane::Text2);
