@@ -32,7 +32,7 @@ std::string MapFileText(const MapContents& map);
 // line or field that is missing; what was read stays in `map`. Returns true when the whole file
 // was read. A line 1 above 2000 reads the map texts of bars 0..2000 and stops there (false), with
 // LastBar held at 2000, the size of the bar tables.
-bool ReadMapFileText(std::string_view text, MapContents& map);
+[[nodiscard]] bool ReadMapFileText(std::string_view text, MapContents& map);
 
 // The report line of a map that was read: "File map: PATH  N measures ( Number of 'time units'=T
 // Value-NoteDivisor= D )" and CR LF.

@@ -14,6 +14,6 @@ enum class Leaving {
 // it was last read or saved), asks Save / Discard / Cancel for each. True when the player may go
 // on; false when they cancelled, or a save they chose did not happen (everything then stays as it
 // was).
-bool LetGoOfWork(AppContext& context, Leaving leaving);
+[[nodiscard]] bool LetGoOfWork(AppContext& context, Leaving leaving);
 
 }  // namespace brv

@@ -6,7 +6,7 @@
 namespace brv {
 
 // A MusicXML score made ready for the line reader, or why it cannot be read.
-struct MusicXmlText {
+struct [[nodiscard]] MusicXmlText {
     std::string text;   // UTF-8, one element per line
     std::string error;  // one clear sentence for the player; empty when `text` can be read
 

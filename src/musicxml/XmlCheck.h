@@ -9,7 +9,7 @@ namespace brv {
 // the desktop, expat where there is no Qt, the browser's in the page), so the core needs none.
 
 // The whole of a UTF-8 document parsed: the name of its first element, or the first error.
-struct XmlCheck {
+struct [[nodiscard]] XmlCheck {
     std::string root;   // the first element's name; empty when there is none
     std::string error;  // why the document is not well formed, without a final full stop; empty when it is
     int line = 0;       // the line of the error

@@ -36,7 +36,7 @@ private:
 };
 
 // The whole content of a file, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Where a reader gets the lines of its file from.
 class LineSource {

@@ -9,7 +9,7 @@ namespace brv {
 // A Standard MIDI File turned into MidiXML text (the dialect is described in docs/midixml.md).
 // `error` is empty on success; otherwise it says in one line what is wrong and where (byte offset),
 // and `text` is empty.
-struct SmfConversion {
+struct [[nodiscard]] SmfConversion {
     std::string text;
     std::string error;
     // What a tolerant reading passed over (system messages inside a track, bytes after the last
@@ -29,8 +29,8 @@ SmfConversion ConvertSmfToMidiXml(std::string_view bytes);
 // Converts the file at `midiPath` and writes the result to `midiXmlPath` through a temporary file
 // renamed into place, so a reader polling for the output never sees half of it. Returns an empty text
 // on success, else the one-line reason; on failure no output file is left behind.
-std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
-                           std::vector<std::string>* notices = nullptr);
+[[nodiscard]] std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
+                                         std::vector<std::string>* notices = nullptr);
 
 // The text of a MIDI text event as it goes between XML tags: UTF-8 (bytes that are not UTF-8 read as
 // Latin-1), XML-escaped, control characters as blanks, and the words the MidiXML reader looks for

@@ -86,7 +86,7 @@ TEST(MapFile, ALastBarBeyondTheTablesReadsTheMapTextsAndStops) {
 TEST(MapFile, AnyTextIsWrittenBackInAFormThatStaysTheSame) {
     for (const char* text : {"", "\r\n", " 3 \r\n4\r\n", "x\r\ny\r\n 9e9 \r\n", " 2 \r\n\r\n 64 \r\n\r\n,1-5\r\n"}) {
         MapContents first;
-        ReadMapFileText(text, first);
+        (void)ReadMapFileText(text, first);  // any text, whole or not: what it gives is written
         const std::string once = MapFileText(first);
         MapContents second;
         ASSERT_TRUE(ReadMapFileText(once, second)) << text;
@@ -172,12 +172,12 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(),
                                     [&] {
                                         MapContents m;
-                                        ReadMapFileText(text, m);
+                                        (void)ReadMapFileText(text, m);  // the part read is listed
                                         return m;
                                     }()) +
                             ShowMapText([&] {
                                 MapContents m;
-                                ReadMapFileText(text, m);
+                                (void)ReadMapFileText(text, m);  // the part read is listed
                                 return m;
                             }()));
     port.selected[Control::List2] = port.selected[Control::List3] = 0;

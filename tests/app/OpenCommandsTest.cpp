@@ -218,7 +218,7 @@ public:
         waits.push_back(limit);
         if (int(waits.size()) <= busyWaits) return m_state = State::Running;
         if (!failWith.empty()) return m_state = State::Failed;
-        ConvertSmfFile(m_midi, m_out);
+        if (!ConvertSmfFile(m_midi, m_out).empty()) return m_state = State::Failed;
         return m_state = State::Succeeded;
     }
     std::string failure() const override { return failWith; }

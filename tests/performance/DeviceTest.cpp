@@ -197,6 +197,17 @@ private:
     pid_t m_pid = -1;
 };
 
+// Every test on real ports starts a JACK server of its own (its name is the test process's) and
+// skips, saying why, where there can be none.
+class JackPorts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<JackServer>();
+        if (!server->skipReason().empty()) GTEST_SKIP() << server->skipReason();
+    }
+    std::unique_ptr<JackServer> server;
+};
+
 // What arrives at the far end of the program's output.
 struct Listener {
     Messages received;
@@ -242,9 +253,7 @@ int indexContaining(const std::vector<std::string>& names, const std::string& pa
     return -1;
 }
 
-TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
 
     // The far ends: a keyboard that sends and a sound module that listens.
     FarEnds ends;
@@ -294,9 +303,7 @@ TEST(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
 }
 
-TEST(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
     auto system = CreateSystemMidi({});
     const std::string status = system->statusText();
     EXPECT_EQ(status.rfind("MIDI devices through ", 0), 0u) << status;
@@ -306,9 +313,7 @@ TEST(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
     }
 }
 
-TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
     std::vector<std::string> log;
     auto synth = SynthOutput::open(SynthOutput::Audio::Device, [&](const std::string& l) { log.push_back(l); });
     if (!synth->hasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -324,9 +329,7 @@ TEST(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
 // The built-in synthesizer sounding through JACK, and the JACK server stops: playing stops with the
 // message, the status line says the sound is gone; with the server back, Refresh finds the audio
 // output again and Start plays.
-TEST(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) {
-    auto server = std::make_unique<JackServer>();
-    if (!server->skipReason().empty()) GTEST_SKIP() << server->skipReason();
+TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) {
     if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     RecordingPort port;
     std::vector<std::unique_ptr<MidiBackend>> backends;
@@ -379,9 +382,7 @@ TEST(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) {
     session.Unload();
 }
 
-TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     FarEnds ends;
     RtMidiOut& keyboard = ends.keyboard;
     Listener& listener = ends.listener;
@@ -435,9 +436,7 @@ TEST(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
 // The keyboard's port goes away while playing (a cable pulled), then, playing again, the JACK
 // server itself dies: each time the window stops playing with a message, and the note sounding
 // when the keyboard went got its note-off.
-TEST(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
     auto ends = std::make_unique<FarEnds>();
     MidiSystem& system = *ends->program;
     {
@@ -471,7 +470,7 @@ TEST(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
         port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
         session.playback().Start();
         EXPECT_TRUE(session.playback().playing());
-        server.stop();
+        server->stop();
         EXPECT_TRUE(session.CheckDevices());
         EXPECT_FALSE(session.playback().playing());
         session.Unload();
@@ -481,9 +480,7 @@ TEST(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
     (void)ends.release();
 }
 
-TEST(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
-    JackServer server;
-    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     const auto dir = std::filesystem::temp_directory_path() / "brv-jack-road";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -73,16 +73,26 @@ std::vector<SentMessage> sampleTake(Clock::time_point start) {
     };
 }
 
-TEST(TakeFile, ReadsBackThroughTheConverterMidoAndMidicsv) {
-    const Clock::time_point start = Clock::now();
-    const std::vector<SentMessage> take = sampleTake(start);
-    const std::vector<Event> expected = expectedNotes(take);
-    ASSERT_EQ(expected.size(), 6u);
-    const std::string bytes = TakeToSmf(take, start, "Ode to Joy");
-    const fs::path file = fs::temp_directory_path() / "brv-take-test.mid";
-    ASSERT_EQ(WriteFileAtomically(file.string(), bytes), "");
+// A take written once, and what each reader must find in it.
+class TakeReadBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Clock::time_point start = Clock::now();
+        const std::vector<SentMessage> take = sampleTake(start);
+        expected = expectedNotes(take);
+        ASSERT_EQ(expected.size(), 6u);
+        bytes = TakeToSmf(take, start, "Ode to Joy");
+        file = fs::temp_directory_path() /
+               ("brv-take-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mid");
+        ASSERT_EQ(WriteFileAtomically(file.string(), bytes), "");
+    }
+    void TearDown() override { fs::remove(file); }
+    std::vector<Event> expected;
+    std::string bytes;
+    fs::path file;
+};
 
-    // The program's own converter: MidiXML events with their delta times.
+TEST_F(TakeReadBack, ThroughTheProgramsOwnConverter) {
     const SmfConversion converted = ConvertSmfToMidiXml(bytes);
     ASSERT_TRUE(converted.ok()) << converted.error;
     std::vector<Event> ours;
@@ -100,43 +110,41 @@ TEST(TakeFile, ReadsBackThroughTheConverterMidoAndMidicsv) {
     }
     EXPECT_EQ(ours, expected);
     EXPECT_NE(converted.text.find("Ode to Joy"), std::string::npos);
+}
 
-    // mido, as Debian packages it.
-    if (!fs::exists("/usr/bin/python3") || run("/usr/bin/python3 -c 'import mido' 2>&1") != "") {
-        std::printf("python3-mido is not installed: the mido read-back is skipped\n");
-    } else {
-        const std::string out = run("/usr/bin/python3 -c 'import mido,sys\nf=mido.MidiFile(sys.argv[1])\nprint(f.type, "
-                                    "f.ticks_per_beat, len(f.tracks))\nt=0\nfor m in f.tracks[0]:\n t+=m.time\n if "
-                                    "m.type in (\"note_on\",\"note_off\"): print(t, m.type, m.channel, m.note, "
-                                    "m.velocity)' " +
-                                    file.string());
-        std::string wanted = "0 480 1\n";
-        for (const Event& e : expected)
-            wanted += std::to_string(e.tick) + ((e.status & 0xF0) == 0x90 ? " note_on " : " note_off ") +
-                      std::to_string(e.status & 0x0F) + " " + std::to_string(e.data1) + " " + std::to_string(e.data2) +
-                      "\n";
-        EXPECT_EQ(out, wanted);
-    }
+// mido, as Debian packages it (python3-mido).
+TEST_F(TakeReadBack, ThroughMido) {
+    if (!fs::exists("/usr/bin/python3") || run("/usr/bin/python3 -c 'import mido' 2>&1") != "")
+        GTEST_SKIP() << "python3-mido is not installed";
+    const std::string out = run("/usr/bin/python3 -c 'import mido,sys\nf=mido.MidiFile(sys.argv[1])\nprint(f.type, "
+                                "f.ticks_per_beat, len(f.tracks))\nt=0\nfor m in f.tracks[0]:\n t+=m.time\n if "
+                                "m.type in (\"note_on\",\"note_off\"): print(t, m.type, m.channel, m.note, "
+                                "m.velocity)' " +
+                                file.string());
+    std::string wanted = "0 480 1\n";
+    for (const Event& e : expected)
+        wanted += std::to_string(e.tick) + ((e.status & 0xF0) == 0x90 ? " note_on " : " note_off ") +
+                  std::to_string(e.status & 0x0F) + " " + std::to_string(e.data1) + " " + std::to_string(e.data2) +
+                  "\n";
+    EXPECT_EQ(out, wanted);
+}
 
-    // midicsv, the tool the corpus dumps were made with.
-    if (!fs::exists("/usr/bin/midicsv")) {
-        std::printf("midicsv is not installed: the midicsv read-back is skipped\n");
-    } else {
-        const std::string csv = run("/usr/bin/midicsv " + file.string());
-        std::vector<Event> dumped;
-        const std::regex note(R"re(1, (\d+), Note_(on|off)_c, (\d+), (\d+), (\d+))re");
-        for (std::sregex_iterator it(csv.begin(), csv.end(), note), end; it != end; ++it) {
-            const std::smatch& m = *it;
-            dumped.push_back(
-                {std::stol(m[1]), (m[2] == "on" ? 0x90 : 0x80) | std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
-        }
-        EXPECT_EQ(dumped, expected);
-        EXPECT_NE(csv.find("0, 0, Header, 0, 1, 480"), std::string::npos) << csv;
-        EXPECT_NE(csv.find("1, 0, Tempo, 500000"), std::string::npos) << csv;
-        EXPECT_NE(csv.find("1, 0, Time_signature, 4, 2, 24, 8"), std::string::npos) << csv;
-        EXPECT_NE(csv.find("End_track"), std::string::npos) << csv;
+// midicsv, the tool the corpus dumps were made with.
+TEST_F(TakeReadBack, ThroughMidicsv) {
+    if (!fs::exists("/usr/bin/midicsv")) GTEST_SKIP() << "midicsv is not installed";
+    const std::string csv = run("/usr/bin/midicsv " + file.string());
+    std::vector<Event> dumped;
+    const std::regex note(R"re(1, (\d+), Note_(on|off)_c, (\d+), (\d+), (\d+))re");
+    for (std::sregex_iterator it(csv.begin(), csv.end(), note), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        dumped.push_back(
+            {std::stol(m[1]), (m[2] == "on" ? 0x90 : 0x80) | std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
     }
-    fs::remove(file);
+    EXPECT_EQ(dumped, expected);
+    EXPECT_NE(csv.find("0, 0, Header, 0, 1, 480"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("1, 0, Tempo, 500000"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("1, 0, Time_signature, 4, 2, 24, 8"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("End_track"), std::string::npos) << csv;
 }
 
 // A player who waits long after Start, and the controllers the program itself sends around playing:

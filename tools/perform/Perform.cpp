@@ -232,8 +232,8 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
         const Json& event = events[i];
         const std::string where = "event " + std::to_string(i + 1) + ": ";
         const bool object = event.is_object();
-        const std::string op = object && event.contains("op") && event["op"].is_string() ? event["op"].get<std::string>()
-                                                                                         : std::string();
+        const std::string op =
+            object && event.contains("op") && event["op"].is_string() ? event["op"].get<std::string>() : std::string();
         auto has = [&](const char* key) { return object && event.contains(key); };
         bool ok = object;
         if (op == "start" || op == "stop" || op == "exit" || op == "next" || op == "prev") {

@@ -146,7 +146,8 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
         map.emplace();
         map->TimeUnitsPerBar = settings.TimeUnitsPerBar;
         map->NoteDivisor = settings.NoteDivisor;
-        ReadMapFileText(*mapText, *map);
+        // A map that ends early gives what it holds, as opening a piece does with it.
+        (void)ReadMapFileText(*mapText, *map);
         reading.map = map;
     }
     const std::string name = std::filesystem::path(options.file).filename().string();

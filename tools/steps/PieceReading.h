@@ -34,10 +34,10 @@ struct PieceReading {
 // Reads one piece as the window would with the same settings. Returns an empty text and fills
 // `reading`, or returns the one-line reason the file cannot be read at all. A reading that stopped
 // early with a message to the user is a reading: its messages are in `reading.port`.
-std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading);
+[[nodiscard]] std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading);
 
 // Parses the options of the tools; an empty text when they are usable, else the usage error.
-std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);
+[[nodiscard]] std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);
 
 // The piece as one JSON object (the steps tool's output contract).
 std::string PieceJson(const PieceReading& reading);
