@@ -76,7 +76,8 @@ std::string FirstAttributeOf(std::string_view utf8, std::string_view element, st
     Search search;
     search.element = element;
     search.attribute = attribute;
-    parse(utf8, search);
+    // Only the attribute is wanted: a damaged container simply names no score.
+    (void)parse(utf8, search);
     return search.value;
 }
 
