@@ -13,7 +13,9 @@ namespace brv {
 namespace {
 
 // Errors of an audio output after it opened: FluidSynth tells of a lost output only in its log
-// ("Help! Lost the connection to the JACK server", a failed write to PulseAudio or ALSA).
+// ("Help! Lost the connection to the JACK server", a failed write to PulseAudio or ALSA). The log is
+// process-wide, so the count is too: the program has one synthesizer, and a second one (a test's)
+// would take a fault of the first for its own, which errs on the side of stopping.
 std::atomic<unsigned> g_audioFaults{0};
 
 bool speaksOfAudio(std::string_view message) {
