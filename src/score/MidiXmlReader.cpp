@@ -1,9 +1,12 @@
 #include "MidiXmlReader.h"
 
+#include "NoteCodes.h"
+
 #include "HandSteps.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +35,7 @@ struct NoteEvent {
 struct BarLengthEntry {
     std::int64_t startTick = 0;
     double length = 0;
+    int numerator = 0, denominator = 0;  // the metre that gave the length, for its beats
 };
 
 // Entries up to this number count as (tick 0, length 0) when never stored; the table itself grows
@@ -240,8 +244,13 @@ private:
                         const double length = 4.0 * numerator / denominator * m_ticksPerCrotchet;
                         m_port.insertLog(" Time signature: " + SignedNumberText(numerator) + " /" +
                                          SignedNumberText(denominator) + std::string(kCrLf));
-                        m_barLengths.push_back({chunkTick, length});
+                        m_barLengths.push_back({chunkTick, length, numerator, int(denominator)});
                     }
+                }
+                if (contains(line, "Kind=\"Tempo\"")) {  // 51 03 tt tt tt
+                    const int a = dataByte(line, data, 12), b = dataByte(line, data, 15), c = dataByte(line, data, 18);
+                    if (a >= 0 && b >= 0 && c >= 0 && (a | b | c))
+                        m_tempo.push_back({double(chunkTick), double((a << 16) | (b << 8) | c)});
                 }
                 bool noteOff = false;
                 int note = -1;
@@ -255,9 +264,12 @@ private:
                             // No time signature before the first note: bars of TimeUnitsPerBar crotchets.
                             numerator = 1;
                             denominatorPower = 2;
-                            const double length = LeadingNumber(m_settings.TimeUnitsPerBar) * m_ticksPerCrotchet;
-                            if (chunkTick > 0 && m_barLengths.empty()) m_barLengths.push_back({0, length});
-                            m_barLengths.push_back({chunkTick, length});
+                            const double units = LeadingNumber(m_settings.TimeUnitsPerBar);
+                            const double length = units * m_ticksPerCrotchet;
+                            const int metre = units >= 1 && units == std::floor(units) && units < 1000 ? int(units) : 0;
+                            if (chunkTick > 0 && m_barLengths.empty())
+                                m_barLengths.push_back({0, length, metre, metre ? 4 : 0});
+                            m_barLengths.push_back({chunkTick, length, metre, metre ? 4 : 0});
                         }
                         chunkHasNotes = true;
                         if (velocity != 0) {
@@ -275,12 +287,16 @@ private:
                         noteOff = true;
                     }
                 }
-                if (noteOff) m_offEvents.push_back({chunkTick, note, voice});
+                if (noteOff) {
+                    m_offEvents.push_back({chunkTick, note, voice});
+                    m_noteEndTicks[{note, voice}].push_back(chunkTick);
+                }
             }
             if (chunkHasNotes) ++voice;
             i = j;  // the walk goes on after the chunk's end line
         }
         m_voiceNumber = voice;
+        for (auto& [key, ticks] : m_noteEndTicks) std::sort(ticks.begin(), ticks.end());
         m_noteOns = tickTable(m_onEvents);
         m_noteOffs = tickTable(m_offEvents);
         return true;
@@ -383,6 +399,7 @@ private:
         std::size_t nextEntry = 1;
         int barCounter = 0;
         double barLength = 0;
+        std::pair<int, int> barMetre{0, 0};
         std::int64_t barStartTick = 0;
         std::int64_t latestStepTick = -1;
 
@@ -397,6 +414,7 @@ private:
                 return;
             }
             ++barCounter;
+            if (hand == kRightHand) m_barTimes.push_back({double(t), barLength, barMetre});
             m_piece.BarStart[hand][kPressKind][barCounter] = stepCount + 1;
             m_piece.BarStart[hand][kReleaseKind][barCounter] = stepCount + 1;
             if (m_settings.JoinedBar[barCounter] == 1) {
@@ -419,6 +437,7 @@ private:
         while (t <= walkEnd) {
             if (nextEntry <= entryLimit && entry(nextEntry).startTick == t) {
                 barLength = entry(nextEntry).length;
+                barMetre = {entry(nextEntry).numerator, entry(nextEntry).denominator};
                 ++nextEntry;
                 if (hand == kRightHand)
                     m_port.insertLog("Bar:" + SignedNumberText(barCounter + 1) + " Duration of the bar =" +
@@ -438,6 +457,7 @@ private:
                     ++stepCount;
                     m_piece.appendPress(hand, stepCount, step);
                     latestStepTick = t;
+                    keepStepTime(hand, stepCount, t, step);
                 }
             }
             if (onIt != m_noteOns.end() && onIt->tick == t) ++onIt;
@@ -473,8 +493,50 @@ private:
         m_piece.BarCounter = barCounter;
     }
 
+    // The tick where a step begins and, for each of its notes, the tick of the first note-off of its
+    // pitch and voice after that; a note that never ends lasts to the end of the piece.
+    void keepStepTime(int hand, int step, std::int64_t t, std::string_view press) {
+        PieceTime& time = m_piece.Time;
+        time.stepTick[hand].resize(std::size_t(step) + 1, -1);
+        time.noteEnds[hand].resize(std::size_t(step) + 1);
+        time.stepTick[hand][std::size_t(step)] = double(t);
+        std::vector<double>& ends = time.noteEnds[hand][std::size_t(step)];
+        const std::size_t half = press.size() / 2;
+        for (std::size_t i = 0; i + 3 <= half; i += 3) {
+            const int pitch = NoteNumber(press.substr(i, 3));
+            const int voice = int(std::fabs(LeadingNumber(press.substr(half + i, 3)))) - 10;
+            double end = double(m_lastTick);
+            if (auto it = m_noteEndTicks.find({pitch, voice}); it != m_noteEndTicks.end()) {
+                const auto after = std::upper_bound(it->second.begin(), it->second.end(), t);
+                if (after != it->second.end()) end = double(*after);
+            }
+            ends.push_back(std::max(end, double(t)));
+        }
+    }
+
+    // The piece's time: its ticks, the tempo map, the bars as the right hand's pass met them.
+    void keepPieceTime() {
+        PieceTime& time = m_piece.Time;
+        time.ticksPerCrotchet = m_ticksPerCrotchet;
+        std::stable_sort(m_tempo.begin(), m_tempo.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
+        if (m_tempo.empty() || m_tempo.front().tick > 0) time.tempo.push_back({0, 500000});
+        for (const PieceTime::Tempo& change : m_tempo) time.tempo.push_back(change);
+        time.bars.assign(1, PieceTime::Bar{0, 0, 0, 0});
+        for (const BarTime& bar : m_barTimes) {
+            PieceTime::Bar kept = BarOfMetre(bar.tick, bar.metre.first, bar.metre.second, m_ticksPerCrotchet);
+            kept.length = bar.length;  // as the reading measured it (the time units where no metre was given)
+            time.bars.push_back(kept);
+        }
+        for (int hand : {kRightHand, kLeftHand}) {
+            const std::size_t steps = std::size_t(m_piece.stepCount(hand)) + 1;
+            time.stepTick[hand].resize(steps, -1);
+            time.noteEnds[hand].resize(steps);
+        }
+    }
+
     // Stage 6.
     void finish() {
+        keepPieceTime();
         m_piece.LastBar = m_piece.BarCounter;
         m_port.setLabel(Label::Label4, "Midi File: " + m_request.FitxerMidi);
         m_piece.VoiceCount = m_voiceNumber - 1;
@@ -496,6 +558,13 @@ private:
     TickTable m_noteOns;
     TickTable m_noteOffs;
     std::vector<BarLengthEntry> m_barLengths;
+    std::vector<PieceTime::Tempo> m_tempo;
+    std::map<std::pair<int, int>, std::vector<std::int64_t>> m_noteEndTicks;  // (pitch, voice) -> note-off ticks
+    struct BarTime {
+        double tick, length;
+        std::pair<int, int> metre;
+    };
+    std::vector<BarTime> m_barTimes;
     double m_mergeWindow = 0;
     HandRanges m_savedRanges;
     HandRanges m_ranges;

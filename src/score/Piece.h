@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PieceTime.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,7 @@ struct Piece {
     int VoiceCount = 0;
     int BarCounter = 0;  // bars counted by the reader
     std::string Title;
+    PieceTime Time;  // when each step begins and each note ends; empty where a reading keeps none
 
     int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
 

@@ -273,3 +273,70 @@ TEST(ReadMidiXml, MoreThanAHundredTimeSignaturesAreAllTaken) {
 
 }  // namespace
 }  // namespace brv
+
+namespace brv {
+namespace {
+
+using namespace fixture;
+
+std::string tempo(int delta, int micros) {
+    return event(delta, "Tempo",
+                 " Data=\"51 03 " + hex2(micros >> 16) + " " + hex2((micros >> 8) & 0xFF) + " " + hex2(micros & 0xFF) +
+                     "\"/>");
+}
+
+// The piece's own time beside its steps: 6/8 (two dotted-crotchet beats a bar) at 96 ticks a
+// crotchet, the tempo halved at the second bar; a melody C5 D5 E5, and a bass C3 then D3 struck one
+// tick after D5, inside the merge window (96 / 64 = 1 tick), so its step stands at D5's tick while
+// its end stays where it was written.
+TEST(ReadMidiXml, KeepsThePiecesTimeBesideTheSteps) {
+    const std::string text = file(96, {chunk({timeSignature(0, 6, 3), tempo(0, 500000), note(0, 72, 144),
+                                              note(0, 74, 144), tempo(0, 1000000), note(0, 76, 288)}),
+                                       chunk({note(0, 48, 145), note(0, 50, 287)})});
+    PieceSettings two;
+    two.RightHandVoices = "1";
+    two.LeftHandVoices = "2";
+    const Reading r = read(text, two, false);
+    const PieceTime& time = r.piece.Time;
+    ASSERT_TRUE(time.known());
+    EXPECT_EQ(time.ticksPerCrotchet, 96);
+    ASSERT_EQ(time.tempo.size(), 2u);
+    EXPECT_EQ(time.tempo[1].tick, 288);
+    EXPECT_EQ(time.tempo[1].microsPerCrotchet, 1000000);
+    ASSERT_EQ(r.piece.LastBar, 3);  // the reading opens a bar at the last tick, as it always has
+    ASSERT_EQ(time.bars.size(), 4u);
+    for (int bar : {1, 2, 3}) {
+        EXPECT_EQ(time.bars[std::size_t(bar)].tick, 288 * (bar - 1)) << bar;
+        EXPECT_EQ(time.bars[std::size_t(bar)].length, 288) << bar;
+        EXPECT_EQ(time.bars[std::size_t(bar)].beats, 2) << bar;         // compound: two beats
+        EXPECT_EQ(time.bars[std::size_t(bar)].beatLength, 144) << bar;  // of a dotted crotchet
+    }
+    EXPECT_EQ(time.stepTick[kRightHand], (std::vector<double>{-1, 0, 144, 288}));
+    EXPECT_EQ(time.noteEnds[kRightHand][1], std::vector<double>{144});
+    EXPECT_EQ(time.noteEnds[kRightHand][3], std::vector<double>{576});
+    EXPECT_EQ(time.stepTick[kLeftHand], (std::vector<double>{-1, 0, 144}));
+    EXPECT_EQ(time.noteEnds[kLeftHand][1], std::vector<double>{145});
+    EXPECT_EQ(time.noteEnds[kLeftHand][2], std::vector<double>{432});
+    // Seconds through the tempo map: bar 2 begins at 1.5 s, the end at 1.5 + 3 crotchets of 1 s.
+    EXPECT_DOUBLE_EQ(time.seconds(288), 1.5);
+    EXPECT_DOUBLE_EQ(time.seconds(576), 4.5);
+}
+
+TEST(PieceTime, BeatsFollowTheMetre) {
+    struct Case {
+        int numerator, denominator, beats;
+        double beatLength;
+    };
+    const Case cases[] = {{4, 4, 4, 480}, {3, 4, 3, 480},   {2, 2, 2, 960}, {6, 8, 2, 720},
+                          {9, 8, 3, 720}, {12, 16, 4, 360}, {3, 8, 3, 240}, {5, 8, 5, 240}};
+    for (const Case& c : cases) {
+        const PieceTime::Bar bar = BarOfMetre(0, c.numerator, c.denominator, 480);
+        EXPECT_EQ(bar.beats, c.beats) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(bar.beatLength, c.beatLength) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(bar.length, c.numerator * 1920.0 / c.denominator) << c.numerator << "/" << c.denominator;
+    }
+    EXPECT_EQ(BarOfMetre(0, 0, 4, 480).beats, 0);  // no metre: no beats
+}
+
+}  // namespace
+}  // namespace brv

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -212,6 +213,52 @@ std::string PieceJson(const PieceReading& reading) {
     appendJsonArray(out, int(reading.port.messages.size()),
                     [&](int i) { AppendJsonString(out, reading.port.messages[i]); });
     out += "\n}\n";
+    return out;
+}
+
+namespace {
+
+std::string number(double value) {
+    char buffer[32];
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    }
+    return buffer;
+}
+
+}  // namespace
+
+std::string TimesJson(const PieceReading& reading) {
+    const PieceTime& time = reading.piece.Time;
+    std::string out = "{\n  \"ticksPerCrotchet\": " + number(time.ticksPerCrotchet) + ",\n  \"tempo\": ";
+    appendJsonArray(out, int(time.tempo.size()), [&](int i) {
+        out += "[" + number(time.tempo[std::size_t(i)].tick) + ", " +
+               number(time.tempo[std::size_t(i)].microsPerCrotchet) + "]";
+    });
+    out += ",\n  \"bars\": ";
+    const int bars = time.bars.empty() ? 0 : int(time.bars.size()) - 1;
+    appendJsonArray(out, bars, [&](int i) {
+        const PieceTime::Bar& bar = time.bars[std::size_t(i) + 1];
+        out += "{\"tick\": " + number(bar.tick) + ", \"length\": " + number(bar.length) +
+               ", \"beats\": " + std::to_string(bar.beats) + ", \"beatLength\": " + number(bar.beatLength) + "}";
+    });
+    out += ",\n  \"hands\": [";
+    for (int hand = 0; hand < 2; ++hand) {
+        const auto& ticks = time.stepTick[std::size_t(hand)];
+        const auto& ends = time.noteEnds[std::size_t(hand)];
+        const int steps = ticks.empty() ? 0 : int(ticks.size()) - 1;
+        out += hand == 0 ? "\n    {\"stepTick\": " : ",\n    {\"stepTick\": ";
+        appendJsonArray(out, steps, [&](int s) { out += number(ticks[std::size_t(s) + 1]); });
+        out += ", \"noteEnds\": ";
+        appendJsonArray(out, steps, [&](int s) {
+            const std::vector<double>& notes = ends[std::size_t(s) + 1];
+            appendJsonArray(out, int(notes.size()), [&](int n) { out += number(notes[std::size_t(n)]); });
+        });
+        out += "}";
+    }
+    out += "\n  ]\n}\n";
     return out;
 }
 

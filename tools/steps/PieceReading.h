@@ -42,6 +42,12 @@ struct PieceReading {
 // The piece as one JSON object (the steps tool's output contract).
 std::string PieceJson(const PieceReading& reading);
 
+// The piece's time as one JSON object (`brenvolada-steps --times`): "ticksPerCrotchet" (0 when the
+// reading kept no time), "tempo" as [tick, microseconds per crotchet] pairs, "bars" from bar 1 as
+// {"tick", "length", "beats", "beatLength"}, and per hand "stepTick" and "noteEnds" from step 1 (the
+// ticks where each step begins and where each note of its press text ends).
+std::string TimesJson(const PieceReading& reading);
+
 // `raw` as a JSON string (quotes, escapes, UTF-8), appended to `out`.
 void AppendJsonString(std::string& out, std::string_view raw);
 

@@ -3,6 +3,7 @@
 
 #include "PieceReading.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,14 +11,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brenvolada-steps [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
+    "usage: brenvolada-steps [--times] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
     "                        [--join A-B]... [--map MAPFILE] FILE\n"
-    "FILE is a Standard MIDI File (.mid, .midi), a MidiXML file (.midxml, .xmid) or a MusicXML file (.xml).\n";
+    "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
+    "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
+    "each step begins and each note ends) instead of the steps.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto times = std::find(args.begin(), args.end(), std::string("--times"));
+    const bool printTimes = times != args.end();
+    if (printTimes) args.erase(times);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -32,7 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brenvolada-steps: %s\n", error.c_str());
         return 2;
     }
-    const std::string json = brv::PieceJson(reading);
+    const std::string json = printTimes ? brv::TimesJson(reading) : brv::PieceJson(reading);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace brv {
+
+// When things happen in a piece, in its own ticks: kept by a reading beside the steps, which never
+// depend on it. Ways of playing that let the music run by itself between presses, and views of the
+// music's shape, read it.
+struct PieceTime {
+    struct Tempo {
+        double tick;
+        double microsPerCrotchet;
+    };
+    struct Bar {
+        double tick;        // where the bar begins
+        double length;      // its length in ticks (0: the reading gave it none)
+        int beats;          // the beats a player counts: 6/8 has two, 3/4 three
+        double beatLength;  // ticks per beat (a dotted crotchet in 6/8)
+    };
+
+    double ticksPerCrotchet = 0;  // 0: the reading kept no time
+    std::vector<Tempo> tempo;     // rising ticks, the first at tick 0
+    std::vector<Bar> bars;        // bars[b] for bar b = 1..LastBar; bars[0] is not a bar
+    // [hand][step]: the tick where the step begins (after the reading's own moves: notes merged
+    // into one step stand at the step's tick); index 0 is no step.
+    std::array<std::vector<double>, 2> stepTick;
+    // [hand][step][i]: the tick where the i-th note of the step's press text ends.
+    std::array<std::vector<std::vector<double>>, 2> noteEnds;
+
+    bool known() const { return ticksPerCrotchet > 0; }
+    // Seconds from tick 0 to `tick` through the tempo map.
+    double seconds(double tick) const;
+};
+
+// A bar of `numerator`/`denominator` as a player counts it: compound metres (6/8, 9/8, 12/16) beat in
+// dotted notes, every other metre in its denominator's note.
+PieceTime::Bar BarOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet);
+
+}  // namespace brv
