@@ -12,8 +12,10 @@ namespace {
 
 class StepBuilder {
 public:
-    StepBuilder(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece, ReaderNotices& notices)
-        : m_grids(grids), m_lastBar(lastBar), m_lastTick(lastTick), m_piece(piece), m_notices(notices) {}
+    StepBuilder(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece, ReaderNotices& notices,
+                StepPlaces* places)
+        : m_grids(grids), m_lastBar(lastBar), m_lastTick(lastTick), m_piece(piece), m_notices(notices),
+          m_places(places) {}
 
     void build() {
         for (int hand : {kRightHand, kLeftHand}) gridToSteps(hand);
@@ -62,6 +64,11 @@ private:
                     if (t > 0) fileEnds(hand, K, cell.off);
                     if (hasRealCode(cell.on)) {
                         ++K;
+                        if (m_places) {
+                            auto& column = (*m_places)[std::size_t(hand)];
+                            if (column.empty()) column.push_back({0, 0});
+                            column.push_back({b, t});
+                        }
                         piece.PressText[hand].resize(std::size_t(K) + 1);
                         piece.PressText[hand][K] = cell.on + cell.voice;
                     }
@@ -182,13 +189,92 @@ private:
     long m_lastBar, m_lastTick;
     Piece& m_piece;
     ReaderNotices& m_notices;
+    StepPlaces* m_places;
 };
 
 }  // namespace
 
 void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
-                  ReaderNotices& notices) {
-    StepBuilder(grids, lastBar, lastTick, piece, notices).build();
+                  ReaderNotices& notices, StepPlaces* places) {
+    StepBuilder(grids, lastBar, lastTick, piece, notices, places).build();
+}
+
+void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
+                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks, double ticksPerCrotchet,
+                   Piece& piece) {
+    PieceTime& time = piece.Time;
+    time.ticksPerCrotchet = ticksPerCrotchet;
+    // Bars end to end from the lowest; a bar the parts never reached lasts as the bar before it.
+    std::map<long, double> barStart;
+    double at = 0, lastLength = 4 * ticksPerCrotchet;
+    const long first = bars.empty() ? 1 : std::min(1L, bars.begin()->first);
+    long last = std::max<long>(piece.LastBar, bars.empty() ? 0 : bars.rbegin()->first);
+    for (const auto& grid : grids)
+        if (!grid.empty()) last = std::max(last, grid.rbegin()->first);
+    last = std::min<long>(last, kMaxBar + 1);
+    time.bars.assign(1, PieceTime::Bar{0, 0, 0, 0});
+    for (long b = first; b <= last; ++b) {
+        barStart[b] = at;
+        const auto it = bars.find(b);
+        double length = lastLength;
+        int beats = 4, beatType = 4;
+        if (it != bars.end()) {
+            const BarMetre& m = it->second;
+            length = m.implicit && m.content > 0 ? m.content : m.length;
+            lastLength = m.length;
+            beats = m.beats;
+            beatType = m.beatType;
+        }
+        if (b >= 1 && b <= piece.LastBar) {
+            PieceTime::Bar bar = BarOfMetre(at, beats, beatType, ticksPerCrotchet);
+            bar.length = length;
+            time.bars.push_back(bar);
+        }
+        at += length;
+    }
+    auto absolute = [&](long bar, double tick) {
+        const auto it = barStart.find(bar);
+        return (it == barStart.end() ? at : it->second) + tick;
+    };
+    time.tempo.clear();
+    for (const auto& [place, perMinute] : tempoMarks)
+        if (perMinute > 0) time.tempo.push_back({absolute(place.first, place.second), 60e6 / perMinute});
+    std::stable_sort(time.tempo.begin(), time.tempo.end(),
+                     [](const auto& a, const auto& b) { return a.tick < b.tick; });
+    // Every part or staff may repeat a mark: one tempo a tick, the last given.
+    std::vector<PieceTime::Tempo> marks;
+    for (const PieceTime::Tempo& mark : time.tempo) {
+        if (!marks.empty() && marks.back().tick == mark.tick) marks.pop_back();
+        marks.push_back(mark);
+    }
+    time.tempo = std::move(marks);
+    if (time.tempo.empty() || time.tempo.front().tick > 0) time.tempo.insert(time.tempo.begin(), {0, 500000});
+    for (int hand : {kRightHand, kLeftHand}) {
+        // Where each code's notes end, in rising ticks.
+        std::map<std::string, std::vector<double>, std::less<>> ends;
+        for (const auto& [bar, cells] : grids[std::size_t(hand)])
+            for (const auto& [tick, cell] : cells)
+                for (std::size_t i = 0; i + 3 <= cell.off.size(); i += 3)
+                    ends[cell.off.substr(i, 3)].push_back(absolute(bar, double(tick)));
+        for (auto& [code, ticks] : ends) std::sort(ticks.begin(), ticks.end());
+        const std::size_t steps = std::size_t(piece.stepCount(hand)) + 1;
+        time.stepTick[std::size_t(hand)].assign(steps, -1);
+        time.noteEnds[std::size_t(hand)].assign(steps, {});
+        const auto& column = places[std::size_t(hand)];
+        for (std::size_t s = 1; s < steps && s < column.size(); ++s) {
+            const double start = absolute(column[s].first, double(column[s].second));
+            time.stepTick[std::size_t(hand)][s] = start;
+            const std::string_view press = piece.press(hand, int(s));
+            for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) {
+                double end = at;
+                if (const auto it = ends.find(press.substr(i, 3)); it != ends.end()) {
+                    const auto after = std::upper_bound(it->second.begin(), it->second.end(), start);
+                    if (after != it->second.end()) end = *after;
+                }
+                time.noteEnds[std::size_t(hand)][s].push_back(end);
+            }
+        }
+    }
 }
 
 }  // namespace brv

@@ -6,6 +6,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brv {
 
@@ -27,7 +29,25 @@ using HandGrid = std::map<long, BarCells>;  // bar -> its cells
 // left out, said once through `notices`); a note still held when a later bar starts is released
 // with that bar's first step unless a release of its own comes first. Sets the step texts and
 // counts, BarStart and BarCounter of `piece`.
+// Where each step was struck: [hand][step] = (bar, tick in the bar), index 0 no step.
+using StepPlaces = std::array<std::vector<std::pair<long, long>>, 2>;
 void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
-                  ReaderNotices& notices);
+                  ReaderNotices& notices, StepPlaces* places = nullptr);
+
+// What the MusicXML reading knows of one bar's time.
+struct BarMetre {
+    double length = 0;      // the time signature's length, in ticks
+    double content = 0;     // how far its notes reach (a pickup holds less than its signature)
+    bool implicit = false;  // <measure implicit="yes">: a pickup or a split bar, as long as its notes
+    int beats = 4, beatType = 4;
+};
+
+// The piece's time from the grids and the steps built from them: bars laid end to end from the
+// lowest bar (an implicit bar as long as its content), each step at its bar's start plus its tick,
+// each note ending at the first end of its code after its step; tempo marks (tick, crotchets a
+// minute) as the score gives them.
+void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
+                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks, double ticksPerCrotchet,
+                   Piece& piece);
 
 }  // namespace brv

@@ -249,6 +249,7 @@ private:
                 ++m_unnumbered;
             }
             m_barPosition = m_noteDuration = m_gapDuration = 0;
+            double reach = 0;  // how far the measure's notes go, for its time
             std::size_t j = i + 1;
             for (; j < m_lines.size(); ++j) {
                 const std::string_view m = m_lines[j];
@@ -259,10 +260,31 @@ private:
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);
                 if (hasElement(m, "<note")) j = note(j);
+                if (const auto sound = elementAt(m, "<sound"); sound != npos)
+                    if (const auto tempo = attribute(m, sound, "tempo"))
+                        m_tempoMarks.push_back(
+                            {{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, LeadingNumber(*tempo)});
+                reach = std::max(reach, m_barPosition + m_noteDuration);
             }
+            keepBarMetre(line, reach);
             i = j;
         }
         return std::nullopt;
+    }
+
+    // The bar's time as the first part to reach it gives it; how far its notes go, over all parts.
+    void keepBarMetre(std::string_view measureLine, double reach) {
+        const long bar = clampedLong(m_measureNumber);
+        auto [it, added] = m_barMetres.try_emplace(bar);
+        BarMetre& metre = it->second;
+        if (added) {
+            metre.length = m_measureLength;
+            const auto implicit = attribute(measureLine, elementAt(measureLine, "<measure"), "implicit");
+            metre.implicit = implicit && *implicit == "yes";
+            metre.beats = m_beats;
+            metre.beatType = m_beatType;
+        }
+        metre.content = std::max(metre.content, std::min(reach, m_measureLength));
     }
 
     void timeSignature(std::size_t j) {
@@ -272,6 +294,8 @@ private:
         // the measures keep their length.
         if (beats <= 0 || beatType <= 0) return;
         m_measureLength = 4 * m_carry.Divisions * beats * m_carry.DivisionScale / beatType;
+        m_beats = RoundToInt(beats, 1, 1000);
+        m_beatType = RoundToInt(beatType, 1, 1000);
         m_gridLength = std::max(m_gridLength, m_measureLength);
     }
 
@@ -524,9 +548,11 @@ private:
         const int lastBar = int(std::clamp(m_measureNumber, 0.0, double(kMaxBar)));
         if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
         Piece& piece = m_result.piece;
+        StepPlaces places;
         GridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
-                     m_notices);
+                     m_notices, &places);
         piece.LastBar = lastBar;
+        KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_maxDivisions, piece);
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
@@ -547,6 +573,9 @@ private:
     int m_unnumbered = 0;  // measures of this part without a numeric number so far
     double m_barPosition = 0, m_noteDuration = 0, m_gapDuration = 0;
     double m_measureLength = 0, m_gridLength = 0;
+    int m_beats = 4, m_beatType = 4;  // the time signature in force
+    std::map<long, BarMetre> m_barMetres;
+    std::vector<std::pair<std::pair<long, double>, double>> m_tempoMarks;  // ((bar, position), crotchets a minute)
     double m_partOffset = -1;
     double m_voiceCount = 0;
     bool m_tieStart = false;
