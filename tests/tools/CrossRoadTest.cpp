@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <cmath>
 #include <algorithm>
@@ -31,13 +32,19 @@ Piece readOneHand(const std::filesystem::path& file) {
     return reading.piece;
 }
 
+const std::filesystem::path kCorpus = BRV_CORPUS_DIR;
+// Pieces of the corpus written both ways: MusicXML, and MIDI that MuseScore made of it.
+constexpr const char* kPieces[] = {"bach-prelude-c-major-bwv846", "luca-gloria-q15"};
+
+std::pair<Piece, Piece> bothRoads(const std::string& name) {
+    return {readOneHand(kCorpus / "musicxml" / (name + ".xml")), readOneHand(kCorpus / "midi" / (name + ".mid"))};
+}
+
 TEST(CrossRoad, MusicXmlAndMidiOfOnePieceSoundAndSilenceTheSameNotesAtEachStep) {
-    const std::filesystem::path corpus = BRV_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus / "musicxml") || !std::filesystem::is_directory(corpus / "midi"))
-        GTEST_SKIP() << "no corpus at " << corpus << ": nothing to compare";
-    for (const char* name : {"bach-prelude-c-major-bwv846", "luca-gloria-q15"}) {
-        const Piece xml = readOneHand(corpus / "musicxml" / (std::string(name) + ".xml"));
-        const Piece midi = readOneHand(corpus / "midi" / (std::string(name) + ".mid"));
+    if (!std::filesystem::is_directory(kCorpus / "musicxml") || !std::filesystem::is_directory(kCorpus / "midi"))
+        GTEST_SKIP() << "no corpus at " << kCorpus << ": nothing to compare";
+    for (const char* name : kPieces) {
+        const auto [xml, midi] = bothRoads(name);
         ASSERT_EQ(xml.RightStepCount, midi.RightStepCount) << name;
         ASSERT_GT(xml.RightStepCount, 0) << name;
         int pressDiffer = 0, releaseDiffer = 0;
@@ -64,12 +71,10 @@ TEST(CrossRoad, MusicXmlAndMidiOfOnePieceSoundAndSilenceTheSameNotesAtEachStep) 
 // same places (the MIDI files, made by MuseScore, end each note one tick early: within a tick), the
 // same tempo, the same bars.
 TEST(CrossRoad, MusicXmlAndMidiOfOnePieceKeepTheSameTime) {
-    const std::filesystem::path corpus = BRV_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus / "musicxml") || !std::filesystem::is_directory(corpus / "midi"))
-        GTEST_SKIP() << "no corpus at " << corpus << ": nothing to compare";
-    for (const char* name : {"bach-prelude-c-major-bwv846", "luca-gloria-q15"}) {
-        const Piece xml = readOneHand(corpus / "musicxml" / (std::string(name) + ".xml"));
-        const Piece midi = readOneHand(corpus / "midi" / (std::string(name) + ".mid"));
+    if (!std::filesystem::is_directory(kCorpus / "musicxml") || !std::filesystem::is_directory(kCorpus / "midi"))
+        GTEST_SKIP() << "no corpus at " << kCorpus << ": nothing to compare";
+    for (const char* name : kPieces) {
+        const auto [xml, midi] = bothRoads(name);
         const PieceTime &x = xml.Time, &m = midi.Time;
         ASSERT_TRUE(x.known() && m.known()) << name;
         ASSERT_EQ(x.stepTick[kRightHand].size(), m.stepTick[kRightHand].size()) << name;
