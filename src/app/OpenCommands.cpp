@@ -159,9 +159,11 @@ void OpenMidiFile(AppContext& c) {
                                                " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
     // What the converter passed over in the file, in the log as it said it ("tomidxml: ...").
-    std::string notes = c.converter.notes();
-    for (std::size_t at = 0; (at = notes.find('\n', at)) != std::string::npos; at += 2)
-        if (at == 0 || notes[at - 1] != '\r') notes.insert(at, 1, '\r');
+    std::string notes;
+    for (const char ch : c.converter.notes()) {
+        if (ch == '\n' && (notes.empty() || notes.back() != '\r')) notes += '\r';
+        notes += ch;
+    }
     if (!notes.empty()) c.port.insertLog(notes);
     c.port.setLabel(Label::Label4, kProcessingFile);
     readInOneHandMode(c);

@@ -7,30 +7,34 @@
 
 namespace brv {
 
+namespace {
+
+// Asks `question`; Save runs `save`. True when the player may go on: Discard, or Save that saved.
+template <typename Save>
+bool askThenSave(AppContext& c, const std::string& question, Save save) {
+    switch (c.port.askToSave(question)) {
+    case SaveChoice::Save: return save();
+    case SaveChoice::Discard: return true;
+    case SaveChoice::Cancel: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool LetGoOfWork(AppContext& c, Leaving leaving) {
-    const char* when = leaving == Leaving::Program ? "before Brenvolada closes" : "before another piece is opened";
-    if (leaving == Leaving::Program && TakeUnsaved(c)) {
-        switch (c.port.askToSave("The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
-                                 " notes) has not been saved.\r\nSave it " + when + "?")) {
-        case SaveChoice::Save:
-            if (!SavePerformanceAs(c)) return false;
-            break;
-        case SaveChoice::Discard: break;
-        case SaveChoice::Cancel: return false;
-        }
-    }
-    if (MapChanged(c)) {
-        const std::string piece = std::filesystem::path(c.piece.Fitxer).filename().string();
-        switch (c.port.askToSave("The voice map of " + piece + " has changed since it was last saved.\r\nSave it " +
-                                 when + "?")) {
-        case SaveChoice::Save:
-            if (!SaveMap(c)) return false;
-            break;
-        case SaveChoice::Discard: break;
-        case SaveChoice::Cancel: return false;
-        }
-    }
-    return true;
+    const std::string when =
+        leaving == Leaving::Program ? "before Brenvolada closes?" : "before another piece is opened?";
+    if (leaving == Leaving::Program && TakeUnsaved(c) &&
+        !askThenSave(c,
+                     "The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
+                         " notes) has not been saved.\r\nSave it " + when,
+                     [&] { return SavePerformanceAs(c); }))
+        return false;
+    const std::string piece = std::filesystem::path(c.piece.Fitxer).filename().string();
+    return !MapChanged(c) ||
+           askThenSave(c, "The voice map of " + piece + " has changed since it was last saved.\r\nSave it " + when,
+                       [&] { return SaveMap(c); });
 }
 
 }  // namespace brv

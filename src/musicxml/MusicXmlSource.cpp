@@ -1,6 +1,8 @@
 #include "MusicXmlSource.h"
 
 #include "score/FileLines.h"
+#include "score/PieceKinds.h"
+#include "score/TextHelpers.h"
 
 #include "XmlCheck.h"
 
@@ -129,24 +131,6 @@ std::string declaredEncoding(std::string_view bytes) {
     return name;
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
 // UTF-16 after its byte order mark, which tells the order, as UTF-8; false when it is not valid
 // UTF-16 (a lone surrogate, an odd byte at the end).
 bool utf16ToUtf8(std::string_view bytes, std::string& out) {
@@ -167,7 +151,7 @@ bool utf16ToUtf8(std::string_view bytes, std::string& out) {
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        appendUtf8(out, code);
+        AppendUtf8(out, code);
     }
     return true;
 }
@@ -185,7 +169,7 @@ MusicXmlText decode(std::string_view bytes, std::string& text, bool& utf8) {
     const std::string encoding = declaredEncoding(bytes);
     if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "iso8859-1") {
         text.reserve(bytes.size() + bytes.size() / 8);
-        for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
+        for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
         return {};
     }
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
@@ -424,9 +408,8 @@ MusicXmlText PrepareMusicXml(std::string_view bytes) {
 MusicXmlText LoadMusicXml(const std::string& path) {
     const std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes) return {{}, "The file " + path + " could not be read."};
-    std::string ext = path.substr(std::min(path.size(), path.rfind('.')));
-    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    if (ext == ".mxl" && !bytes->empty() && std::string_view(*bytes).substr(0, kZipMagic.size()) != kZipMagic)
+    if (LowerExtension(path) == ".mxl" && !bytes->empty() &&
+        std::string_view(*bytes).substr(0, kZipMagic.size()) != kZipMagic)
         return {{},
                 "The file " + path +
                     " is not a compressed MusicXML file: an .mxl file is a zip archive, and this "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ VoiceRange ReadVoiceRange(std::string_view text);
 
 // The bytes as UTF-8: valid UTF-8 sequences are kept, every other byte is read as Latin-1.
 std::string AsUtf8(std::string_view bytes);
+
+// Appends the UTF-8 bytes of the code point `code` (at most 0x10FFFF) to `out`.
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 // Line end of every text the program writes for the user (log pane, map files).
 inline constexpr std::string_view kCrLf = "\r\n";

@@ -6,6 +6,7 @@
 #include "score/FileLines.h"
 #include "score/HandSteps.h"
 #include "score/NoteCodes.h"
+#include "support/MidiXmlFixture.h"
 #include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
@@ -131,13 +132,9 @@ std::pair<int, std::string> runTool(const std::string& arguments) {
 // with the warning in the trace; and a split typed as -1 stays -1, so key 0 plays the right hand.
 TEST(Perform, PlaysAWarnedReadingAndKeepsTheSplitsSign) {
     const fs::path piece = scratch("low.midxml");
-    std::ofstream(piece) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MidiFile Format=\"1\" TrackCount=\"1\" "
-                            "Ticks=\"480\">\n<TrackChunk>\n"
-                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"05 64\"/>\n"
-                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
-                            "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
-                            "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"05 00\"/>\n"
-                            "</TrackChunk>\n</MidiFile>\n";
+    // C4 for a crotchet, and a note below C0 (MIDI 5) beside it, which the reading leaves out.
+    std::ofstream(piece) << fixture::file(
+        480, {fixture::chunk({fixture::on(0, 5), fixture::note(0, 60, 480), fixture::off(0, 5)})});
     const fs::path script = scratch("split.json");
     std::ofstream(script) << R"({"settings": {}, "events": [{"op": "split", "value": -1}, {"op": "start"},
                                 {"op": "key", "msg": [144, 0, 100]}]})";
