@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace brv {
 namespace {
@@ -41,6 +42,71 @@ void notePedal(PlayState& state, ShortMessage message) {
     down = Data2Of(message) >= 64 ? std::uint8_t(down | bit) : std::uint8_t(down & ~bit);
 }
 
+// --- Notes that sound by themselves ------------------------------------------------------------
+
+// A press more than this many times later than the one before it (tick for tick) is a pause the
+// player took, not a new tempo: the music goes on at the tempo it had.
+constexpr double kPauseFactor = 2;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool comesBefore(const TimedPlay::Event& a, const TimedPlay::Event& b) {
+    if (a.tick != b.tick) return a.tick < b.tick;
+    if ((a.step != 0) != (b.step != 0)) return a.step == 0;  // a note ends before the next starts
+    return a.order < b.order;
+}
+
+void addEvent(TimedPlay& timed, int clock, TimedPlay::Event event) {
+    event.order = ++timed.lastOrder;
+    auto& events = timed.clocks[std::size_t(clock)].events;
+    events.insert(std::upper_bound(events.begin(), events.end(), event, comesBefore), event);
+}
+
+// The end of the `index`-th note of a step, where the reading wrote it.
+void scheduleNoteEnd(PlayState& state, int clock, int hand, int step, std::size_t index, int pitch, std::uint32_t id) {
+    const PressPlan& plan = *state.timed.plan;
+    const PieceTime& time = plan.piece->Time;
+    const double start = plan.stepTick(hand, step);
+    const auto& ends = time.noteEnds[std::size_t(hand)];
+    double end = start + time.ticksPerCrotchet;  // a note the reading kept no end for lasts a crotchet
+    if (std::size_t(step) < ends.size() && index < ends[std::size_t(step)].size()) end = ends[std::size_t(step)][index];
+    addEvent(state.timed, clock, {std::max(end, start), 0, hand, 0, 0, pitch, id});
+}
+
+PlayClock::time_point dueOf(const TimedPlay::Clock& clock, double tick) {
+    const std::chrono::duration<double> after((tick - clock.anchorTick) * clock.secondsPerTick);
+    return clock.anchorAt + std::chrono::duration_cast<PlayClock::duration>(after);
+}
+
+// The tempo of a press at `tick`: the time between the last presses over the ticks between their
+// units, over the last two intervals so that one uneven press moves it only half as far. The first
+// press after Start or a jump plays at the written tempo. A press more than kPauseFactor times
+// later than the tempo expects is a pause (the player stopped, the music waited): the tempo stays,
+// and the interval after it is taken alone, so a player who really slowed down is followed from
+// the second press at the new pace.
+void takeTempo(TimedPlay::Clock& clock, const PressPlan& plan, double tick, PlayClock::time_point now) {
+    if (!clock.pressed) {
+        if (clock.secondsPerTick <= 0) clock.secondsPerTick = plan.writtenSecondsPerTick(tick);
+    } else if (const double ticks = tick - clock.lastPressTick; ticks > 0) {
+        const double seconds = std::chrono::duration<double>(now - clock.lastPressAt).count();
+        if (!clock.afterPause && seconds / ticks > kPauseFactor * clock.secondsPerTick) {
+            clock.afterPause = true;
+            clock.lastIntervalSeconds = clock.lastIntervalTicks = 0;
+        } else if (seconds > 0) {
+            clock.afterPause = false;
+            clock.secondsPerTick = (seconds + clock.lastIntervalSeconds) / (ticks + clock.lastIntervalTicks);
+            clock.lastIntervalSeconds = seconds;
+            clock.lastIntervalTicks = ticks;
+        }
+    }  // a loop starting over goes back in the score: the tempo stays
+    clock.pressed = true;
+    clock.lastPressAt = now;
+    clock.lastPressTick = tick;
+}
+
+int pressCount(const PlayState& state, int hand) {
+    return std::max(0, hand == kRightHand ? state.RightPressCount : state.LeftPressCount);
+}
+
 }  // namespace
 
 void KeyPressEngine::OnMidiInput(ShortMessage message) {
@@ -58,11 +124,25 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
         const bool rightHand = key > state.SplitNote;
         const bool press = status >= 0x90 && velocity > 0;
         const std::size_t keyIndex = std::size_t(status & 0x0F) * 128 + std::size_t(key);
+        const TimedPlay& timed = state.timed;
+        if (timed.active() && timed.leftFollows && !rightHand) {
+            // The left hand plays by itself: its keys are the player's own.
+            if (state.output) state.output->send(message);
+            return;
+        }
+        const bool byClock = timed.active() && timed.plays != PressPlays::Step;
         if (!press) {
             // A key that went down before the last Start or jump: its release belongs to no step.
             if (state.keysDown[keyIndex] == 0) return;
             --state.keysDown[keyIndex];
+            if (byClock) return;  // the notes end where they are written
             release(state, rightHand ? kRightHand : kLeftHand);
+            m_panes.playStateChanged();
+            return;
+        }
+        if (byClock) {
+            if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
+            pressTimed(state, rightHand ? kRightHand : kLeftHand, velocity);
             m_panes.playStateChanged();
             return;
         }
@@ -70,9 +150,17 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
             // The loop starts over: keys held from before are as after any jump; this one is down.
             jumpToLoop(state);
         }
+        // A press that only starts the left hand's notes before the right hand's next step counts
+        // as no key down: its release must not silence that step's group.
+        if (timed.active() && rightHand && !pressStepLeading(state, velocity)) {
+            m_panes.playStateChanged();
+            return;
+        }
         if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
         if (rightHand) {
             pressRight(state, velocity);
+            if (timed.active() && state.RightPressCount <= state.piece->RightStepCount)
+                anchorClock(state, kRightHand, timed.plan->stepTick(kRightHand, state.RightPressCount), true, velocity);
         } else {
             const int step = ++state.LeftPressCount;
             if (step <= state.piece->LeftStepCount) soundStep(state, kLeftHand, step, velocity, Pane::Text4);
@@ -93,14 +181,14 @@ bool KeyPressEngine::loopEnds(const PlayState& state) {
 void KeyPressEngine::jumpToLoop(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
-    PlaceAtBar(state, state.loop->first);
+    PlaceAtBar(state, state.loop->first, true);  // the player plays on at the tempo they keep
     state.CurrentBar = state.loop->first;
 }
 
-void KeyPressEngine::pressRight(PlayState& state, int velocity) {
+void KeyPressEngine::pressRight(PlayState& state, int velocity, int clock) {
     const int step = ++state.RightPressCount;
     if (state.piece->barStart(kRightHand, kPressKind, state.BarCounter) == step) announceBar(state);
-    if (step <= state.piece->RightStepCount) soundStep(state, kRightHand, step, velocity, Pane::Text1);
+    if (step <= state.piece->RightStepCount) soundStep(state, kRightHand, step, velocity, Pane::Text1, clock);
 }
 
 // The first step of a bar: show the bar, apply its balance, and pass on at once over the bars
@@ -128,7 +216,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
     }
 }
 
-void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocity, Pane pane) {
+void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocity, Pane pane, int clock) {
     const std::string_view text = state.piece->press(hand, step);
     const std::size_t half = text.size() / 2;
     std::string paneText(text.substr(0, half));
@@ -150,7 +238,19 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
                 log += "\r\n";
             }
         }
-        sendNote(state, 0x90, NoteNumber(code), outVelocity, hand);
+        const int pitch = NoteNumber(code);
+        if (clock < 0 || pitch < 0 || pitch > 127) {
+            sendNote(state, 0x90, pitch, outVelocity, hand);
+            continue;
+        }
+        // On one channel a key struck again must end first, and the earlier note's written end
+        // must then not cut the new one short.
+        if (state.soundingNotes.test(std::size_t(pitch))) sendNote(state, 0x80, pitch, 0, -1);
+        sendNote(state, 0x90, pitch, outVelocity, hand);
+        TimedPlay& timed = state.timed;
+        const std::uint32_t id = ++timed.lastNote;
+        timed.noteOwner[std::size_t(pitch)] = id;
+        scheduleNoteEnd(state, clock, hand, step, i / 3, pitch, id);
     }
     if (!log.empty()) m_panes.insertLog(log);
 }
@@ -166,7 +266,7 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     for (std::size_t i = 0; i + 3 <= text.size(); i += 3) sendNote(state, 0x80, NoteNumber(text.substr(i, 3)), 0, hand);
 }
 
-void PlaceAtBar(PlayState& state, int bar) {
+void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {
     const Piece& piece = *state.piece;
     state.keysDown.fill(0);
     state.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
@@ -175,6 +275,7 @@ void PlaceAtBar(PlayState& state, int bar) {
     state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
     state.BarCounter = bar;
     RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, bar, state.BalanceDisabled);
+    SettleTimedPlay(state, keepTempo);
 }
 
 void ReleaseSoundingNotes(PlayState& state) {
@@ -187,6 +288,184 @@ void ReleaseSoundingNotes(PlayState& state) {
                 state.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), std::uint8_t(number), 0));
         }
         state.pedalsDown[channel] = 0;
+    }
+    SettleTimedPlay(state, true);
+}
+
+}  // namespace brv
+
+// --- Notes that sound by themselves ------------------------------------------------------------
+
+namespace brv {
+
+void KeyPressEngine::pressTimed(PlayState& state, int hand, int velocity) {
+    TimedPlay& timed = state.timed;
+    if (hand == kRightHand && state.loop) {
+        const TimedPlay::Clock& clock = timed.clocks[kRightHand];
+        const auto& units = timed.plan->units[kRightHand];
+        const int after = state.loop->last + 1;
+        const int boundary = after <= kMaxBar ? state.piece->barStart(kRightHand, kPressKind, after) : 0;
+        if (clock.nextUnit >= units.size() || (boundary > 0 && units[clock.nextUnit].firstStep >= boundary))
+            jumpToLoop(state);
+    }
+    const TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
+    const auto& units = timed.plan->units[std::size_t(hand)];
+    double tick = clock.nextUnit < units.size() ? units[clock.nextUnit].tick : kInfinity;
+    bool playsUnit = tick < kInfinity;
+    if (hand == kRightHand && timed.leftFollows && !clock.anchored) {
+        // The left hand begins before the right: the first press starts it there.
+        const int next = clock.scheduledTo[kLeftHand] + 1;
+        if (next <= state.piece->LeftStepCount) {
+            const double lead = timed.plan->lineOf(timed.plan->stepTick(kLeftHand, next));
+            if (lead < tick) {
+                tick = lead;
+                playsUnit = false;
+            }
+        }
+    }
+    if (tick == kInfinity) {
+        flushBefore(state, hand, kInfinity);  // past the last unit: what still waits sounds now
+        return;
+    }
+    anchorClock(state, hand, tick, playsUnit, velocity);
+}
+
+bool KeyPressEngine::pressStepLeading(PlayState& state, int velocity) {
+    TimedPlay& timed = state.timed;
+    const TimedPlay::Clock& clock = timed.clocks[kRightHand];
+    if (clock.anchored) return true;
+    const int next = clock.scheduledTo[kLeftHand] + 1;
+    if (next > state.piece->LeftStepCount) return true;
+    const double lead = timed.plan->stepTick(kLeftHand, next);
+    const int step = state.RightPressCount + 1;
+    if (step <= state.piece->RightStepCount && timed.plan->stepTick(kRightHand, step) <= lead) return true;
+    anchorClock(state, kRightHand, lead, false, velocity);
+    return false;
+}
+
+// A press at `tick` of `hand`'s clock: what waited before it sounds at once, the tempo follows the
+// presses, and the notes up to the next unit wait for their places after this moment.
+void KeyPressEngine::anchorClock(PlayState& state, int hand, double tick, bool playsUnit, int velocity) {
+    TimedPlay& timed = state.timed;
+    const PressPlan& plan = *timed.plan;
+    TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
+    const auto& units = plan.units[std::size_t(hand)];
+    const auto now = m_now();
+    flushBefore(state, hand, tick);
+    takeTempo(clock, plan, tick, now);
+    clock.anchored = true;
+    clock.anchorAt = now;
+    clock.anchorTick = tick;
+    if (plan.plays == PressPlays::Step) {
+        clock.nextUnit = plan.unitFrom(hand, state.RightPressCount + 1);  // the step itself was pressed
+    } else if (playsUnit) {
+        ++clock.nextUnit;
+    }
+    clock.holdTick = clock.nextUnit < units.size() ? units[clock.nextUnit].tick : kInfinity;
+    for (const int played : {kRightHand, kLeftHand}) {
+        const bool own = played == hand && plan.plays != PressPlays::Step;
+        const bool follower = played == kLeftHand && hand == kRightHand && plan.leftFollows;
+        if (!own && !follower) continue;
+        int& scheduled = clock.scheduledTo[std::size_t(played)];
+        while (scheduled < state.piece->stepCount(played) && plan.stepTick(played, scheduled + 1) < clock.holdTick) {
+            ++scheduled;
+            addEvent(timed, hand, {plan.stepTick(played, scheduled), 0, played, scheduled, velocity, 0, 0});
+        }
+    }
+    soundDue(state, now, nullptr);
+    if (m_wake) m_wake();
+}
+
+void KeyPressEngine::flushBefore(PlayState& state, int hand, double tick) {
+    auto& events = state.timed.clocks[std::size_t(hand)].events;
+    while (!events.empty() && events.front().tick < tick) {
+        const TimedPlay::Event event = events.front();
+        events.erase(events.begin());
+        soundEvent(state, hand, event);
+    }
+}
+
+void KeyPressEngine::soundEvent(PlayState& state, int clock, const TimedPlay::Event& event) {
+    if (event.step == 0) {
+        const std::size_t pitch = std::size_t(event.pitch);
+        if (state.timed.noteOwner[pitch] == event.note && state.soundingNotes.test(pitch))
+            sendNote(state, 0x80, event.pitch, 0, event.hand);
+        return;
+    }
+    if (event.hand == kRightHand) {
+        state.RightPressCount = event.step - 1;
+        pressRight(state, event.velocity, clock);
+    } else {
+        state.LeftPressCount = event.step;
+        soundStep(state, kLeftHand, event.step, event.velocity, Pane::Text4, clock);
+    }
+}
+
+std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, PlayClock::time_point now,
+                                                              std::vector<double>* lateness) {
+    TimedPlay& timed = state.timed;
+    if (!state.inputEnabled || !timed.active()) return std::nullopt;
+    for (;;) {
+        int first = -1;
+        PlayClock::time_point due{};
+        for (const int hand : {kRightHand, kLeftHand}) {
+            const TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
+            if (!clock.anchored || clock.events.empty() || clock.events.front().tick >= clock.holdTick) continue;
+            const auto at = dueOf(clock, clock.events.front().tick);
+            if (first < 0 || at < due) {
+                first = hand;
+                due = at;
+            }
+        }
+        if (first < 0) return std::nullopt;
+        if (due > now) return due;
+        auto& events = timed.clocks[std::size_t(first)].events;
+        const TimedPlay::Event event = events.front();
+        events.erase(events.begin());
+        soundEvent(state, first, event);
+        if (lateness) lateness->push_back(std::chrono::duration<double>(m_now() - due).count());
+    }
+}
+
+std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_point now,
+                                                              std::vector<double>* lateness) {
+    return m_shared.with([&](PlayState& state) {
+        const std::uint64_t before = state.timed.lastOrder;
+        const std::size_t waiting = state.timed.clocks[0].events.size() + state.timed.clocks[1].events.size();
+        auto next = soundDue(state, now, lateness);
+        const std::size_t left = state.timed.clocks[0].events.size() + state.timed.clocks[1].events.size();
+        if (left != waiting || state.timed.lastOrder != before) m_panes.playStateChanged();
+        return next;
+    });
+}
+
+void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows) {
+    ReleaseSoundingNotes(state);
+    TimedPlay& timed = state.timed;
+    timed.plays = plays;
+    timed.leftFollows = leftFollows;
+    timed.plan = MakePressPlan(state.piece, plays, leftFollows);
+    SettleTimedPlay(state, false);
+}
+
+void SettleTimedPlay(PlayState& state, bool keepTempo) {
+    TimedPlay& timed = state.timed;
+    for (const int hand : {kRightHand, kLeftHand}) {
+        TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
+        clock.events.clear();
+        clock.anchored = false;
+        clock.scheduledTo = {pressCount(state, kRightHand), pressCount(state, kLeftHand)};
+        if (!keepTempo) {
+            clock.secondsPerTick = 0;
+            clock.pressed = clock.afterPause = false;
+            clock.lastIntervalSeconds = clock.lastIntervalTicks = 0;
+        }
+        clock.nextUnit = 0;
+        clock.holdTick = kInfinity;
+        if (!timed.plan) continue;
+        const auto& units = timed.plan->units[std::size_t(hand)];
+        clock.nextUnit = timed.plan->unitFrom(hand, pressCount(state, hand) + 1);
+        if (clock.nextUnit < units.size()) clock.holdTick = units[clock.nextUnit].tick;
     }
 }
 

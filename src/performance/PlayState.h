@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiMessage.h"
+#include "TimedPlay.h"
 #include "VoiceBalance.h"
 #include "score/Piece.h"
 
@@ -51,6 +52,8 @@ struct PlayState {
     // Per channel, the pedals a passed-through controller put down and none has lifted yet
     // (kSustainPedal, kSostenutoPedal, kSoftPedal bits), lifted again when the notes are silenced.
     std::array<std::uint8_t, 16> pedalsDown{};
+    // A press playing a beat or a bar, or the left hand playing by itself: what waits to sound.
+    TimedPlay timed;
 };
 
 // The pedal bits of PlayState::pedalsDown.

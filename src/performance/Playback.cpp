@@ -13,6 +13,7 @@ void Playback::Start() {
         s.ViewBar = 1;
         RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
+        SettleTimedPlay(s, false);
     });
     StartPlaying();
 }
@@ -42,6 +43,7 @@ bool Playback::StartPlaying() {
     m_port.setEnabled(Control::Command1, false);
     m_port.setEnabled(Control::Command2, true);
     m_midi.SendLocalControl(0);
+    if (!m_ownTime) m_scheduler.start();
     m_shared.with([this](PlayState& s) {
         s.output = &m_midi;
         s.inputEnabled = true;
@@ -62,6 +64,7 @@ void Playback::holdEngineAndSilence(bool resetPosition) {
             s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
             ClearVoiceReduction(s.VoiceReduction);
             s.ViewBar = std::min(1, s.LastBar.value_or(0));  // where the next Start begins
+            SettleTimedPlay(s, false);
         }
     });
 }
@@ -70,6 +73,7 @@ void Playback::holdEngineAndSilence(bool resetPosition) {
 void Playback::closeDevices() {
     m_midi.stopInput();
     m_midi.closeInput();
+    m_scheduler.stop();
     m_shared.with([](PlayState& s) { s.output = nullptr; });
     m_midi.closeOutput();
 }
@@ -172,12 +176,24 @@ void Playback::PreviousBar() {
     PositionAtBar(bar);
 }
 
+void Playback::setPressPlays(PressPlays plays, bool leftFollows) {
+    m_shared.with([&](PlayState& s) { SetPressPlays(s, plays, leftFollows); });
+    m_port.playStateChanged();
+}
+
+void Playback::keepOwnTime(KeyPressEngine::TimeSource now) {
+    m_scheduler.stop();
+    m_ownTime = true;
+    m_engine.setTimeSource(std::move(now));
+}
+
 void Playback::publish(std::shared_ptr<const Piece> piece) {
     m_shared.with([&](PlayState& s) {
         s.LastBar = piece->LastBar;
         s.ViewBar = std::min(1, piece->LastBar);  // the bar shown belonged to the piece before
         s.piece = std::move(piece);
         s.loop.reset();  // its bars belonged to the piece before
+        SetPressPlays(s, s.timed.plays, s.timed.leftFollows);
     });
     m_port.playStateChanged();
 }

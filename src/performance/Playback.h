@@ -2,6 +2,7 @@
 
 #include "KeyPressEngine.h"
 #include "MidiDevices.h"
+#include "NoteScheduler.h"
 #include "PlayState.h"
 #include "score/UserPort.h"
 
@@ -51,6 +52,13 @@ public:
 
     // Makes `piece` the one the engine plays; its last bar becomes the one navigation knows.
     void publish(std::shared_ptr<const Piece> piece);
+
+    // What a press plays from now on, and whether the left hand plays by itself (two-hand mode).
+    void setPressPlays(PressPlays plays, bool leftFollows);
+    // For a tool that keeps time of its own (playing a file of taps offline): presses are read on
+    // `now` and no scheduling thread runs; the tool calls the engine's SoundDue as its time passes.
+    void keepOwnTime(KeyPressEngine::TimeSource now);
+    NoteScheduler& scheduler() { return m_scheduler; }
     int lastBar();
 
 private:
@@ -63,6 +71,8 @@ private:
     MidiSystem& m_midi;
     SharedPlayState& m_shared;
     KeyPressEngine& m_engine;
+    NoteScheduler m_scheduler{m_engine};
+    bool m_ownTime = false;
 };
 
 }  // namespace brv

@@ -25,6 +25,11 @@ inline std::string off(int delta, int note) {
 inline std::string timeSignature(int delta, int numerator, int power) {
     return event(delta, "TimeSignature", " Data=\"58 04 " + hex2(numerator) + " " + hex2(power) + " 18 08\"/>");
 }
+inline std::string tempo(int delta, int microsPerCrotchet) {
+    return event(delta, "Tempo",
+                 " Data=\"51 03 " + hex2(microsPerCrotchet >> 16) + " " + hex2(microsPerCrotchet >> 8) + " " +
+                     hex2(microsPerCrotchet) + "\"/>");
+}
 inline std::string name(int delta, const std::string& text) {
     return event(delta, "TrackName", " Data=\"03 00\">" + text + "</Event>");
 }

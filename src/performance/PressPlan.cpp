@@ -1,0 +1,97 @@
+#include "PressPlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brv {
+namespace {
+
+// Ticks closer than this are one moment: the readings keep whole ticks, metres may give thirds.
+constexpr double kSameTick = 1e-6;
+
+}  // namespace
+
+std::string_view PressPlaysName(PressPlays plays) {
+    switch (plays) {
+    case PressPlays::Beat: return "beat";
+    case PressPlays::Bar: return "bar";
+    case PressPlays::Step: break;
+    }
+    return "step";
+}
+
+std::optional<PressPlays> PressPlaysNamed(std::string_view name) {
+    for (const PressPlays plays : {PressPlays::Step, PressPlays::Beat, PressPlays::Bar})
+        if (PressPlaysName(plays) == name) return plays;
+    return std::nullopt;
+}
+
+double PressPlan::lineOf(double tick) const {
+    if (plays == PressPlays::Step) return tick;
+    const auto& bars = piece->Time.bars;
+    // bars[0] is no bar; the last bar that begins at or before the tick holds it.
+    const auto after = std::upper_bound(bars.begin() + std::min<std::ptrdiff_t>(1, std::ssize(bars)), bars.end(),
+                                        tick + kSameTick, [](double t, const PieceTime::Bar& b) { return t < b.tick; });
+    if (after == bars.begin() || after - 1 == bars.begin()) return tick;  // before the first bar
+    const PieceTime::Bar& bar = *(after - 1);
+    if (plays == PressPlays::Bar) return bar.tick;
+    const double beat = bar.beatLength > 0 ? bar.beatLength : piece->Time.ticksPerCrotchet;
+    if (beat <= 0) return bar.tick;
+    return bar.tick + std::floor((tick - bar.tick) / beat + kSameTick) * beat;
+}
+
+std::size_t PressPlan::unitFrom(int hand, int step) const {
+    const auto& list = units[std::size_t(hand)];
+    return std::size_t(
+        std::partition_point(list.begin(), list.end(), [step](const PressUnit& u) { return u.lastStep < step; }) -
+        list.begin());
+}
+
+double PressPlan::stepTick(int hand, int step) const {
+    const auto& ticks = stepTicks[std::size_t(hand)];
+    if (ticks.empty()) return 0;
+    return ticks[std::size_t(std::clamp(step, 0, int(ticks.size()) - 1))];
+}
+
+double PressPlan::writtenSecondsPerTick(double tick) const {
+    const PieceTime& time = piece->Time;
+    double micros = 500000;
+    for (const PieceTime::Tempo& change : time.tempo) {
+        if (change.tick > tick + kSameTick) break;
+        micros = change.microsPerCrotchet;
+    }
+    return micros / 1e6 / time.ticksPerCrotchet;
+}
+
+std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows) {
+    if (!piece || (plays == PressPlays::Step && !leftFollows)) return nullptr;
+    const PieceTime& time = piece->Time;
+    if (!time.known()) return nullptr;
+    auto plan = std::make_shared<PressPlan>();
+    plan->piece = piece;
+    plan->plays = plays;
+    plan->leftFollows = leftFollows;
+    for (const int hand : {kRightHand, kLeftHand}) {
+        const int steps = piece->stepCount(hand);
+        const auto& kept = time.stepTick[std::size_t(hand)];
+        auto& ticks = plan->stepTicks[std::size_t(hand)];
+        ticks.assign(std::size_t(steps) + 1, 0);
+        for (int step = 1; step <= steps; ++step) {
+            const double tick = std::size_t(step) < kept.size() ? kept[std::size_t(step)] : -1;
+            ticks[std::size_t(step)] = std::max(tick, ticks[std::size_t(step) - 1]);
+        }
+        if (leftFollows && hand == kLeftHand) continue;  // the right hand's presses lead it
+        auto& units = plan->units[std::size_t(hand)];
+        for (int step = 1; step <= steps; ++step) {
+            const double line = plan->lineOf(ticks[std::size_t(step)]);
+            if (!units.empty() && std::fabs(units.back().tick - line) < kSameTick && plays != PressPlays::Step) {
+                units.back().lastStep = step;
+            } else {
+                units.push_back({line, step, step});
+            }
+        }
+    }
+    return plan;
+}
+
+}  // namespace brv
