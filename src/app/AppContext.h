@@ -29,6 +29,14 @@ struct OpenPiece {
     PieceSettings settings;
 };
 
+// How a piece is played: what a press plays, and whether the left hand plays by itself (in
+// two-hand mode).
+struct PlayingChoice {
+    PressPlays plays = PressPlays::Step;
+    bool leftPlaysItself = false;
+    bool operator==(const PlayingChoice&) const = default;
+};
+
 // Everything the program's operations work on: the person (port), the play state shared with the
 // key-press engine, playback, the file readers, and the open piece with its map name. The Session
 // owns the parts; every operation takes this and runs on the window thread.
@@ -50,6 +58,7 @@ struct AppContext {
     bool takeSaved = false;       // the take since the last Start was saved
     std::string savedMapEdits;    // MapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
+    PlayingChoice playing;        // how the open piece is played
 
     // Makes `read` the piece the engine plays.
     void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }

@@ -4,6 +4,7 @@
 #include "HandAssignment.h"
 
 #include "OpenCommands.h"
+#include "PlayingChoice.h"
 #include "score/NoteCodes.h"
 #include "score/TextHelpers.h"
 
@@ -45,6 +46,7 @@ void SelectTwoHands(AppContext& c) {
     if (!c.piece.IsMusicXmlSource) c.port.setEnabled(Control::Command_var_hands, true);
     ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
     c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
+    ApplyPlayingChoice(c);
 }
 
 void ChangeSplitNote(AppContext& c) {

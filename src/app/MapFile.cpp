@@ -1,5 +1,7 @@
 #include "MapFile.h"
 
+#include "PlayingChoice.h"
+
 #include "score/AtomicFile.h"
 #include "score/FileLines.h"
 #include "score/TextHelpers.h"
@@ -195,6 +197,7 @@ void ReadPieceMap(AppContext& c) {
         if (complete) reportMap(c, path, map);
     }
     MarkMapSaved(c);
+    ReadPiecePlaying(c);  // kept beside the map, read with it
 }
 
 void LoadMap(AppContext& c) {

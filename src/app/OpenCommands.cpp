@@ -1,5 +1,7 @@
 #include "OpenCommands.h"
 
+#include "PlayingChoice.h"
+
 #include "MapFile.h"
 #include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
@@ -274,6 +276,7 @@ void SelectOneHand(AppContext& c) {
     c.port.setLabel(Label::Label9, "");
     ReloadPiece(c, {.caption = false, .splitNote = 0.0});
     c.setBalanceDisabled(false);
+    ApplyPlayingChoice(c);
 }
 
 void Check3Click(AppContext& c) {

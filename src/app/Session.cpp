@@ -19,6 +19,7 @@ void Session::Load(const DeviceChoice& devices) {
     if (m_midi.statusText() == kNoMidiSystemMessage) m_port.insertLog(std::string(kNoMidiSystemMessage) + "\r\n");
     m_app.piece.settings = PieceSettings{};
     m_app.setSplitNote(LeadingNumber(m_app.piece.settings.SplitNoteText));
+    ApplyPlayingChoice(m_app);
 }
 
 void Session::Check2Click() {

@@ -8,6 +8,7 @@
 #include "Listings.h"
 #include "MapFile.h"
 #include "OpenCommands.h"
+#include "PlayingChoice.h"
 #include "Practice.h"
 #include "Quantisation.h"
 #include "Take.h"
@@ -60,6 +61,8 @@ public:
     bool SavePerformanceAs() { return brv::SavePerformanceAs(m_app); }
     void UpdateTakeState() { brv::UpdateTakeState(m_app); }
     void RefreshDevices() { brv::RefreshDevices(m_app); }
+    void ChoosePressPlays(PressPlays plays) { brv::ChoosePressPlays(m_app, plays); }  // Options > "A press plays"
+    void ToggleLeftPlaysItself() { brv::ToggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
     void LoopBars() { brv::LoopBars(m_app); }  // Options > "Loop bars ..."  // Options > "Refresh MIDI devices"
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
@@ -72,6 +75,7 @@ public:
     void ShowVoices() { brv::ShowVoices(m_app); }
 
     Playback& playback() { return m_playback; }
+    KeyPressEngine& engine() { return m_engine; }
     SharedPlayState& playState() { return m_shared; }
     OpenPiece& piece() { return m_app.piece; }
     AppContext& context() { return m_app; }

@@ -38,6 +38,10 @@ enum class Control {
     Check3,             // "Playing all notes"
     Dont_map,           // menu item with a check mark
     SavePerformance,    // File > "Save Performance As ..."
+    PressPlaysStep,     // Options > "A press plays" > "a step"
+    PressPlaysBeat,     // ... "a beat"
+    PressPlaysBar,      // ... "a bar"
+    LeftPlaysItself,    // Options > "Left hand plays by itself"
 };
 
 // How the core reaches the person using the program. The window implements it; the command-line

@@ -302,6 +302,16 @@ void MainWindow::connectEvents() {
         dontMap->setChecked(!checked);
         m_session->ToggleDontMap();
     });
+    // The Session shows the way of playing in force on these items.
+    for (const auto& [name, plays] :
+         {std::pair{"PressPlaysStep", PressPlays::Step}, std::pair{"PressPlaysBeat", PressPlays::Beat},
+          std::pair{"PressPlaysBar", PressPlays::Bar}})
+        menuItem(name, [this, plays] { m_session->ChoosePressPlays(plays); });
+    auto* leftPlaysItself = findChild<QAction*>(QStringLiteral("LeftPlaysItself"));
+    connect(leftPlaysItself, &QAction::triggered, this, [this, leftPlaysItself](bool checked) {
+        leftPlaysItself->setChecked(!checked);
+        m_session->ToggleLeftPlaysItself();
+    });
     connect(findChild<QRadioButton*>(QStringLiteral("Option1")), &QRadioButton::clicked, this,
             [this] { m_session->Option1Click(); });
     connect(findChild<QRadioButton*>(QStringLiteral("Option2")), &QRadioButton::clicked, this,

@@ -9,6 +9,7 @@
 #include "score/TextHelpers.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -128,6 +129,8 @@ const std::vector<MenuSpec>& menus() {
           {"NotaMinima", "Minimum note/value"},
           {"Note_Split", "Change keyboard split"},
           {"Dont_map", "Don't use voice balance when using two hands"},
+          {"PressPlays", kPressPlaysCaption.data()},
+          {"LeftPlaysItself", kLeftPlaysItselfCaption.data()},
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
@@ -155,6 +158,10 @@ const char* controlName(Control c) {
     case Control::Check3: return "Check3";
     case Control::Dont_map: return "Dont_map";
     case Control::SavePerformance: return "SavePerformance";
+    case Control::PressPlaysStep: return "PressPlaysStep";
+    case Control::PressPlaysBeat: return "PressPlaysBeat";
+    case Control::PressPlaysBar: return "PressPlaysBar";
+    case Control::LeftPlaysItself: return "LeftPlaysItself";
     }
     return "";
 }
@@ -296,11 +303,30 @@ void MainWindow::buildMenus() {
                 m_recentMenu->setObjectName(QString::fromUtf8(name));
                 continue;
             }
+            if (std::string_view(name) == "PressPlays") {
+                QMenu* plays = menu->addMenu(QString::fromUtf8(caption));
+                plays->setObjectName(QString::fromUtf8(name));
+                auto* group = new QActionGroup(plays);
+                for (const auto& [control, choice] :
+                     {std::pair{Control::PressPlaysStep, "a step"}, std::pair{Control::PressPlaysBeat, "a beat"},
+                      std::pair{Control::PressPlaysBar, "a bar"}}) {
+                    QAction* action = plays->addAction(QString::fromUtf8(choice));
+                    action->setObjectName(QString::fromUtf8(controlName(control)));
+                    action->setCheckable(true);
+                    action->setActionGroup(group);
+                    m_actions[control] = action;
+                }
+                continue;
+            }
             QAction* action = menu->addAction(QString::fromUtf8(caption));
             action->setObjectName(QString::fromUtf8(name));
             if (std::string_view(name) == "SavePerformance") m_actions[Control::SavePerformance] = action;
             if (std::string_view(name) == "Quit") action->setShortcut(QKeySequence::Quit);
             if (std::string_view(name) == "HelpKeys") action->setShortcut(QKeySequence(Qt::Key_F1));
+            if (std::string_view(name) == "LeftPlaysItself") {
+                action->setCheckable(true);
+                m_actions[Control::LeftPlaysItself] = action;
+            }
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);
                 action->setChecked(true);

@@ -180,8 +180,8 @@ private slots:
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Time signature", "Minimum note/value", "Change keyboard split",
-              "Don't use voice balance when using two hands", "Loop bars ...", "Refresh MIDI devices",
-              "All notes off"}},
+              "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
+              "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
         const auto bar = window.menuBar()->actions();
@@ -198,6 +198,15 @@ private slots:
             QVERIFY2(window.findChild<QAction*>(name), name);
         auto* dontMap = window.findChild<QAction*>("Dont_map");
         QVERIFY(dontMap && dontMap->isCheckable() && dontMap->isChecked());
+        // A press plays a step until the player chooses otherwise; the left hand plays by itself
+        // only with two hands.
+        QStringList plays;
+        for (QAction* a : window.findChild<QMenu*>("PressPlays")->actions())
+            plays << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(plays, (QStringList{"a step*", "a beat", "a bar"}));
+        auto* leftPlaysItself = window.findChild<QAction*>("LeftPlaysItself");
+        QVERIFY(leftPlaysItself && leftPlaysItself->isCheckable() && !leftPlaysItself->isChecked() &&
+                !leftPlaysItself->isEnabled());
 
         // Tab order, labels aside.
         const QStringList order = {"Command1",       "Command2", "Command3", "List2",    "List3",
@@ -278,6 +287,17 @@ private slots:
              [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
              [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 2; }},
             {"AllNotesOff", {}, {}, {}},
+            {"PressPlaysBeat",
+             {},
+             {},
+             [](ScriptedWindow& w) {
+                 return w.isChecked(Control::PressPlaysBeat) && !w.isChecked(Control::PressPlaysStep) &&
+                        w.session().playState().with([](PlayState& s) { return s.timed.plays == PressPlays::Beat; });
+             }},
+            {"LeftPlaysItself",
+             {},
+             [](ScriptedWindow& w) { w.setEnabled(Control::LeftPlaysItself, true); },
+             [](ScriptedWindow& w) { return w.isChecked(Control::LeftPlaysItself); }},
             {"LoopBars", {"ask: Loop bars: first bar - last bar (for example 5-8)"}},
             {"Quit", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
             {"HelpAbout", {"page: About Brenvolada"}},

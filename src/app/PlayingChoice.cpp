@@ -1,0 +1,107 @@
+#include "PlayingChoice.h"
+
+#include "score/AtomicFile.h"
+#include "score/FileLines.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace brv {
+namespace {
+
+constexpr std::string_view kFirstLine = "Brenvolada playing";
+
+void rememberChoice(AppContext& c) {
+    const std::string path = PlayingFilePath(c);
+    if (path.empty()) return;
+    std::error_code error;
+    if (c.playing == PlayingChoice{}) {
+        // The default needs no file: one left from before would only say the same thing wrongly.
+        if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
+        if (error)
+            c.port.showMessage("The way of playing could not be kept for this piece: " + path +
+                               " could not be removed (" + error.message() + ").");
+        return;
+    }
+    if (const std::string why = WriteFileAtomically(path, PlayingFileText(c.playing)); !why.empty())
+        c.port.showMessage("The way of playing could not be kept for this piece: " + why +
+                           ". It holds until the piece is closed.");
+}
+
+}  // namespace
+
+std::string PlayingFileText(const PlayingChoice& choice) {
+    std::string text(kFirstLine);
+    text += "\npress-plays=";
+    text += PressPlaysName(choice.plays);
+    text += "\nleft-hand-plays-by-itself=";
+    text += choice.leftPlaysItself ? "yes" : "no";
+    text += "\n";
+    return text;
+}
+
+std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    if (!std::getline(lines, line) ||
+        (!line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line) != kFirstLine)
+        return "it is not a playing file of this program";
+    PlayingChoice read;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const auto equals = line.find('=');
+        const std::string key = line.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+        if (key == "press-plays") {
+            const auto plays = PressPlaysNamed(value);
+            if (!plays) return "\"" + value + "\" is no way a press plays (step, beat or bar)";
+            read.plays = *plays;
+        } else if (key == "left-hand-plays-by-itself") {
+            if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
+            read.leftPlaysItself = value == "yes";
+        }  // a line a later version wrote is left for it
+    }
+    choice = read;
+    return {};
+}
+
+std::string PlayingFilePath(const AppContext& c) {
+    return c.piece.FitxerNoExt.empty() ? std::string() : c.piece.FitxerNoExt + ".play";
+}
+
+void ChoosePressPlays(AppContext& c, PressPlays plays) {
+    c.playing.plays = plays;
+    ApplyPlayingChoice(c);
+    rememberChoice(c);
+}
+
+void ToggleLeftPlaysItself(AppContext& c) {
+    c.playing.leftPlaysItself = !c.playing.leftPlaysItself;
+    ApplyPlayingChoice(c);
+    rememberChoice(c);
+}
+
+void ReadPiecePlaying(AppContext& c) {
+    c.playing = {};
+    if (const std::string path = PlayingFilePath(c); !path.empty()) {
+        if (const auto text = ReadWholeFile(path)) {
+            if (const std::string why = ReadPlayingFileText(*text, c.playing); !why.empty())
+                c.port.showMessage("The way of playing kept in " + path + " could not be read: " + why +
+                                   ". A press plays a step.");
+        }
+    }
+    ApplyPlayingChoice(c);
+}
+
+void ApplyPlayingChoice(AppContext& c) {
+    const bool twoHands = c.port.isChecked(Control::Option2);
+    c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands);
+    c.port.setChecked(Control::PressPlaysStep, c.playing.plays == PressPlays::Step);
+    c.port.setChecked(Control::PressPlaysBeat, c.playing.plays == PressPlays::Beat);
+    c.port.setChecked(Control::PressPlaysBar, c.playing.plays == PressPlays::Bar);
+    c.port.setChecked(Control::LeftPlaysItself, c.playing.leftPlaysItself);
+    c.port.setEnabled(Control::LeftPlaysItself, twoHands);
+}
+
+}  // namespace brv

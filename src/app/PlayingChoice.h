@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AppContext.h"
+#include "performance/PressPlan.h"
+
+#include <string>
+#include <string_view>
+
+namespace brv {
+
+inline constexpr std::string_view kPressPlaysCaption = "A press plays";
+inline constexpr std::string_view kLeftPlaysItselfCaption = "Left hand plays by itself";
+
+// The choice is kept per piece in a small file beside its map, "PIECE.play", so that the map file
+// stays as every version of the program reads it.
+std::string PlayingFileText(const PlayingChoice& choice);
+// Reads the text of a playing file into `choice`; "" or what in it cannot be read (then `choice`
+// is left as it was).
+[[nodiscard]] std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice);
+// The playing file of the open piece, "" while none is open.
+std::string PlayingFilePath(const AppContext& c);
+
+// Options > "A press plays" > a step / a beat / a bar, and Options > "Left hand plays by itself":
+// the engine plays so from the hands' places on, and the open piece remembers it.
+void ChoosePressPlays(AppContext& c, PressPlays plays);
+void ToggleLeftPlaysItself(AppContext& c);
+// The choice the open piece remembers (the default where it has none), on opening it.
+void ReadPiecePlaying(AppContext& c);
+// Hands the choice to the engine as the hand mode allows (the left hand plays by itself only with
+// two hands) and shows it on the menu.
+void ApplyPlayingChoice(AppContext& c);
+
+}  // namespace brv
