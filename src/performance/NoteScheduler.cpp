@@ -1,5 +1,11 @@
 #include "NoteScheduler.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#endif
+
 namespace brv {
 
 void NoteScheduler::start() {
@@ -33,6 +39,19 @@ void NoteScheduler::wake() {
 }
 
 void NoteScheduler::run() {
+#if defined(PR_SET_TIMERSLACK)
+    // Linux lets a sleeping thread wake up to 50 us late to save power; a note must not.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+#if defined(__linux__)
+    // Where the system lets this user (audio set-ups often do), the notes go before other work; a
+    // low real-time priority, below the sound server's. Refused: the thread runs as any other.
+    if (m_realTime) {
+        sched_param param{};
+        param.sched_priority = 10;
+        m_gotRealTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }
+#endif
     std::vector<double>* lateness = m_keepLateness ? &m_lateness : nullptr;
     std::optional<PlayClock::time_point> next;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include "KeyPressEngine.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,9 @@ public:
     // after stop().
     void keepLateness(bool keep) { m_keepLateness = keep; }
     const std::vector<double>& lateness() const { return m_lateness; }
+    // Whether the thread asks for real-time priority (by default it does), and whether it got it.
+    void askRealTime(bool ask) { m_realTime = ask; }
+    bool gotRealTime() const { return m_gotRealTime; }
 
 private:
     void run();
@@ -44,6 +48,8 @@ private:
     bool m_woken = false;
     bool m_quit = false;
     bool m_keepLateness = false;
+    bool m_realTime = true;
+    std::atomic<bool> m_gotRealTime{false};
     std::vector<double> m_lateness;  // touched by the thread only while it runs
 };
 

@@ -51,7 +51,7 @@ TEST(Perform, OneTapPerStepPlaysThePieceStepByStep) {
     ASSERT_EQ(taps.size(), std::size_t(2 * steps + 1));
     EXPECT_EQ(taps[2 * (steps / 2) + 2].micros, (steps / 2) * 500000.0 + 1000000.0);  // tempo honoured
 
-    const std::string rendition = PerformTaps(piece, false, 0, taps);
+    const std::string rendition = PerformTaps(piece, {}, taps);
     const SmfConversion read = ConvertSmfToMidiXml(rendition);
     ASSERT_TRUE(read.ok()) << read.error;
     std::vector<int> played;
@@ -80,7 +80,7 @@ TEST(Perform, AShortScriptGivesItsTrace) {
                             "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n</TrackChunk>\n"
                             "</MidiFile>\n";
     std::string trace;
-    ASSERT_EQ(RunScript(readPiece(piece.string()), false,
+    ASSERT_EQ(RunScript(readPiece(piece.string()), {},
                         R"({"settings": {"voiceMap": {"1": ",1-50"}},
                             "events": [{"op": "start"}, {"op": "key", "msg": [144, 70, 100]},
                                        {"op": "key", "msg": [128, 99, 0]}, {"op": "goto", "answers": []}]})",

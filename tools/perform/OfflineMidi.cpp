@@ -79,6 +79,11 @@ void OfflineMidiBackend::setTime(double micros) {
     m_now = micros;
 }
 
+double OfflineMidiBackend::time() const {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
 std::vector<OfflineMidiBackend::Sent> OfflineMidiBackend::sent() const {
     std::lock_guard lock(m_mutex);
     return m_sent;

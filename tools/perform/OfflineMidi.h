@@ -30,6 +30,7 @@ public:
     void play(ShortMessage message);
     // The time stamped on what is sent from now on.
     void setTime(double micros);
+    double time() const;
     // Everything sent so far; and the devices open now.
     std::vector<Sent> sent() const;
     int openInputs() const;

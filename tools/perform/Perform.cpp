@@ -58,13 +58,43 @@ public:
     bool oneHand = true;
 };
 
-// The program's session on the offline devices, with the piece read as the window reads it.
+PlayClock::time_point timeOf(double micros) {
+    return PlayClock::time_point(
+        std::chrono::duration_cast<PlayClock::duration>(std::chrono::duration<double, std::micro>(micros)));
+}
+double microsOf(PlayClock::time_point t) {
+    return std::chrono::duration<double, std::micro>(t.time_since_epoch()).count();
+}
+
+// The program's session on the offline devices, with the piece read as the window reads it, on
+// the devices' clock: the notes a press leaves waiting sound as that clock passes their times.
 struct OfflineSession {
-    explicit OfflineSession(const PieceReading& reading, bool twoHands) : midi(backends()), session(port, midi) {
-        port.oneHand = !twoHands;
+    explicit OfflineSession(const PieceReading& reading, const PerformOptions& options)
+        : midi(backends()), session(port, midi) {
+        port.oneHand = !options.twoHands;
         session.Load();
         session.publishPiece(std::make_shared<const Piece>(reading.piece));
         if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
+        session.playback().keepOwnTime([this] { return now; });
+        session.playback().setPressPlays(options.plays, options.twoHands && options.leftPlaysItself);
+    }
+    // Sounds what waits, each at its own time, until `micros`; the clock then stands there.
+    void runUntil(double micros) {
+        const PlayClock::time_point until = timeOf(micros);
+        for (;;) {
+            const auto next = session.engine().SoundDue(now);
+            if (!next || *next > until) break;
+            setNow(*next);
+        }
+        if (until > now) setNow(until);
+    }
+    // Sounds everything that waits and does not wait for a press.
+    void runOut() {
+        while (const auto next = session.engine().SoundDue(now)) setNow(*next);
+    }
+    void setNow(PlayClock::time_point t) {
+        now = t;
+        devices->setTime(microsOf(t));
     }
     std::vector<std::unique_ptr<MidiBackend>> backends() {
         std::vector<std::unique_ptr<MidiBackend>> list;
@@ -73,6 +103,7 @@ struct OfflineSession {
         return list;
     }
     OfflineMidiBackend* devices = nullptr;
+    PlayClock::time_point now{};  // the clock presses are read on and the waiting notes sound by
     MidiSystem midi;
     ScriptPort port;
     Session session;
@@ -180,35 +211,55 @@ std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
         if (e.tempo) {
             tempo = e.tempo;
         } else {
-            taps.push_back({micros, e.message});
+            taps.push_back({micros, e.message, e.tick});
         }
     }
     return {};
 }
 
-std::string PerformTaps(const PieceReading& reading, bool twoHands, double splitNote,
-                        const std::vector<TimedMessage>& taps) {
-    OfflineSession offline(reading, twoHands);
+std::vector<TimedMessage> UnitTaps(const Piece& piece, PressPlays plays, double microsPerCrotchet) {
+    std::vector<TimedMessage> taps;
+    // A step at a time, the plan of the right hand leading is the one that lists every step.
+    const auto plan = MakePressPlan(std::make_shared<const Piece>(piece), plays, plays == PressPlays::Step);
+    if (!plan) return taps;
+    for (const PressUnit& unit : plan->units[kRightHand]) {
+        const double micros = unit.tick / piece.Time.ticksPerCrotchet * microsPerCrotchet;
+        taps.push_back({micros, PackShortMessage(0x90, 72, 100), unit.tick});
+        taps.push_back({micros, PackShortMessage(0x80, 72, 0), unit.tick});
+    }
+    return taps;
+}
+
+std::vector<OfflineMidiBackend::Sent> PlayTaps(const PieceReading& reading, const PerformOptions& options,
+                                               const std::vector<TimedMessage>& taps) {
+    OfflineSession offline(reading, options);
     OfflineMidiBackend& midiDevices = *offline.devices;
     Session& session = offline.session;
-    session.setSplitNote(twoHands ? splitNote : 0);
+    session.setSplitNote(options.twoHands ? options.splitNote : 0);
     session.playback().Start();
     for (const TimedMessage& tap : taps) {
-        midiDevices.setTime(tap.micros);
+        offline.runUntil(tap.micros);
         midiDevices.play(tap.message);
     }
-    const double end = taps.empty() ? 0 : taps.back().micros;
-    midiDevices.setTime(end);
-    session.playback().Stop();  // what is still sounding ends with the last tap
+    // What is still sounding ends with the last tap, or where the music then waits for a press.
+    offline.runOut();
+    session.playback().Stop();
+    return midiDevices.sent();
+}
+
+std::string PerformTaps(const PieceReading& reading, const PerformOptions& options,
+                        const std::vector<TimedMessage>& taps) {
     const auto start = std::chrono::steady_clock::time_point();
     std::vector<SentMessage> take;
-    for (const auto& sent : midiDevices.sent())
+    for (const auto& sent : PlayTaps(reading, options, taps))
         take.push_back({start + std::chrono::microseconds(std::llround(sent.micros)), sent.message});
     const std::string title = reading.piece.Title.empty() ? "Brenvolada rendition" : reading.piece.Title;
     return TakeToSmf(take, start, title);
 }
 
-std::string RunScript(const PieceReading& reading, bool twoHands, std::string_view scriptText, std::string& trace) {
+std::string RunScript(const PieceReading& reading, const PerformOptions& options, std::string_view scriptText,
+                      std::string& trace) {
+    const bool twoHands = options.twoHands;
     const Json document = Json::parse(scriptText.begin(), scriptText.end(), nullptr, false);
     if (document.is_discarded()) return "the script is not JSON: it cannot be parsed as a JSON document";
     if (!document.is_object() || document.size() != 2 || !document.contains("settings") ||
@@ -250,6 +301,9 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
             ok = ok && event.size() == 2 && has("text") && event["text"].is_string();
         } else if (op == "split") {
             ok = ok && event.size() == 2 && has("value") && isNumber(event["value"]);
+        } else if (op == "wait") {
+            ok = ok && event.size() == 2 && has("ms") && isNumber(event["ms"]) && event["ms"].get<double>() >= 0 &&
+                 event["ms"].get<double>() <= 1e9;
         } else if (op == "show") {
             ok = ok && event.size() == 2 && has("on") && event["on"].is_boolean();
         } else {
@@ -258,7 +312,7 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
         if (!ok) return where + "\"" + op + "\" is not written as the script format says";
     }
 
-    OfflineSession offline(reading, twoHands);
+    OfflineSession offline(reading, options);
     OfflineMidiBackend& devices = *offline.devices;
     ScriptPort& port = offline.port;
     Session& session = offline.session;
@@ -293,6 +347,8 @@ std::string RunScript(const PieceReading& reading, bool twoHands, std::string_vi
         } else if (op == "key") {
             bool valid = false;
             devices.play(messageOf(event["msg"], valid));
+        } else if (op == "wait") {
+            offline.runUntil(devices.time() + event["ms"].get<double>() * 1000);
         } else if (op == "goto") {
             port.answers.clear();
             for (const Json& a : event["answers"]) port.answers.push_back(a.get<std::string>());

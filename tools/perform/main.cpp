@@ -16,10 +16,13 @@ constexpr const char* kUsage =
     "usage: brenvolada-perform [PIECE OPTIONS] PIECE --taps TAPS.mid -o OUT.mid\n"
     "       brenvolada-perform [PIECE OPTIONS] PIECE --script EVENTS.json\n"
     "PIECE OPTIONS: [--hands RIGHT LEFT] [--split NOTE] [--divisor N] [--time-units T] [--all-notes]\n"
-    "               [--join A-B]... [--map MAPFILE]\n"
+    "               [--join A-B]... [--map MAPFILE] [--press-plays step|beat|bar] [--left-plays-itself]\n"
     "With --taps, every key, pedal and controller of TAPS.mid is handed in time order to the engine\n"
     "after Start, and OUT.mid receives what it sent, at the taps' times. With --script, the window\n"
-    "events of EVENTS.json run on the program's session and a JSON trace is printed.\n";
+    "events of EVENTS.json run on the program's session and a JSON trace is printed.\n"
+    "--press-plays beat or bar: a press plays the hand's next beat or bar, the rest of its notes\n"
+    "starting and ending by themselves at the tempo of the presses. --left-plays-itself (with --hands):\n"
+    "the left hand's notes sound by themselves on the right hand's clock.\n";
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "brenvolada-perform: %s\n", why.c_str());
@@ -35,12 +38,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string taps, out, script;
-    double split = 64;
+    brv::PerformOptions perform;
     std::vector<std::string> pieceArgs;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if ((a == "--taps" || a == "-o" || a == "--script" || a == "--split") && !hasValue)
+        if ((a == "--taps" || a == "-o" || a == "--script" || a == "--split" || a == "--press-plays") && !hasValue)
             return fail(a + " needs a value");
         if (a == "--taps") {
             taps = args[++i];
@@ -49,7 +52,13 @@ int main(int argc, char** argv) {
         } else if (a == "--script") {
             script = args[++i];
         } else if (a == "--split") {
-            split = brv::LeadingNumber(args[++i]);
+            perform.splitNote = brv::LeadingNumber(args[++i]);
+        } else if (a == "--press-plays") {
+            const auto plays = brv::PressPlaysNamed(args[++i]);
+            if (!plays) return fail("--press-plays takes step, beat or bar, not \"" + args[i] + "\"");
+            perform.plays = *plays;
+        } else if (a == "--left-plays-itself") {
+            perform.leftPlaysItself = true;
         } else {
             pieceArgs.push_back(a);
         }
@@ -73,14 +82,16 @@ int main(int argc, char** argv) {
         if (!bytes) return fail("cannot read " + taps);
         std::vector<brv::TimedMessage> messages;
         if (const std::string error = brv::ReadTaps(*bytes, messages); !error.empty()) return fail(taps + ": " + error);
-        const std::string rendition = brv::PerformTaps(reading, options.twoHands, split, messages);
+        perform.twoHands = options.twoHands;
+        const std::string rendition = brv::PerformTaps(reading, perform, messages);
         if (const std::string error = brv::WriteFileAtomically(out, rendition); !error.empty()) return fail(error);
         return 0;
     }
     const auto text = brv::ReadWholeFile(script);
     if (!text) return fail("cannot read " + script);
     std::string trace;
-    if (const std::string error = brv::RunScript(reading, options.twoHands, *text, trace); !error.empty())
+    perform.twoHands = options.twoHands;
+    if (const std::string error = brv::RunScript(reading, perform, *text, trace); !error.empty())
         return fail(script + ": " + error);
     std::fwrite(trace.data(), 1, trace.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
