@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 
@@ -65,6 +67,41 @@ TEST(Perform, OneTapPerStepPlaysThePieceStepByStep) {
     }
     EXPECT_EQ(played, steps_);
     EXPECT_NE(read.text.find("Kind=\"ControlChange\" Channel=\"0\" Data=\"40 7F\""), std::string::npos);
+}
+
+TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
+    const PieceReading piece = readPiece(BRV_EXAMPLES_DIR "/ode-to-joy.mid");
+    const PieceTime& time = piece.piece.Time;
+    ASSERT_EQ(time.tempo.size(), 1u);
+    ASSERT_EQ(time.tempo[0].microsPerCrotchet, 500000);  // taps at the written tempo: nothing to catch up
+    for (const PressPlays plays : {PressPlays::Beat, PressPlays::Bar}) {
+        SCOPED_TRACE(std::string(PressPlaysName(plays)));
+        PerformOptions options;
+        options.plays = plays;
+        const auto taps = UnitTaps(piece.piece, plays, 500000);
+        if (plays == PressPlays::Bar) {
+            EXPECT_LT(taps.size(), std::size_t(piece.piece.RightStepCount));  // far fewer presses than steps
+        }
+        std::vector<std::pair<int, double>> heard, written;
+        std::map<int, int> sounding;
+        for (const auto& sent : PlayTaps(piece, options, taps)) {
+            const int status = StatusOf(sent.message) & 0xF0, pitch = Data1Of(sent.message);
+            if (status == 0x90 && Data2Of(sent.message) > 0) {
+                heard.push_back({pitch, std::round(sent.micros)});
+                ++sounding[pitch];
+            } else if (status == 0x80 || status == 0x90) {
+                sounding[pitch] = 0;
+            }
+        }
+        for (int step = 1; step <= piece.piece.RightStepCount; ++step) {
+            const std::string_view press = piece.piece.press(kRightHand, step);
+            for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3)
+                written.push_back({NoteNumber(press.substr(i, 3)),
+                                   std::round(time.stepTick[0][std::size_t(step)] / time.ticksPerCrotchet * 500000)});
+        }
+        EXPECT_EQ(heard, written);
+        for (const auto& [pitch, count] : sounding) EXPECT_EQ(count, 0) << "still sounding: " << pitch;
+    }
 }
 
 TEST(Perform, AShortScriptGivesItsTrace) {
@@ -161,6 +198,8 @@ TEST(Perform, BadInputIsOneLineAndStatusTwoAndWritesNothing) {
         {demo + " --script " + scratch("not.json").string(), "the script is not JSON"},
         {demo + " --script " + scratch("shape.json").string(), "the script must be an object"},
         {demo + " --script " + scratch("op.json").string(), "event 1: unknown op \"dance\""},
+        {demo + " --press-plays minuet --script " + scratch("op.json").string(),
+         "--press-plays takes step, beat or bar, not \"minuet\""},
     };
     for (const auto& [arguments, reason] : cases) {
         const auto [status, output] = runTool(arguments);
