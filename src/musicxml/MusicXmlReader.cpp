@@ -260,6 +260,7 @@ private:
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);
                 if (hasElement(m, "<note")) j = note(j);
+                if (hasElement(m, "<metronome")) metronome(j);
                 if (const auto sound = elementAt(m, "<sound"); sound != npos)
                     if (const auto tempo = attribute(m, sound, "tempo"))
                         m_tempoMarks.push_back(
@@ -270,6 +271,28 @@ private:
             i = j;
         }
         return std::nullopt;
+    }
+
+    // A metronome mark (a beat unit, maybe dotted, so many a minute) as crotchets a minute. A
+    // <sound tempo> of the same direction comes after it and is the one kept at that place; a mark
+    // that gives no number ("Allegro", a modulation of one unit to another) gives no tempo.
+    void metronome(std::size_t j) {
+        static constexpr std::pair<std::string_view, double> kUnits[] = {
+            {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
+        double unit = 0, perMinute = 0;
+        bool dotted = false;
+        for (std::size_t k = j; k < m_lines.size() && k < j + 12; ++k) {
+            const std::string_view m = m_lines[k];
+            if (const std::string name = textBetween(m, "<beat-unit>", "</beat-unit>"); !name.empty() && unit == 0)
+                for (const auto& [unitName, crotchets] : kUnits)
+                    if (name == unitName) unit = crotchets;
+            if (contains(m, "<beat-unit-dot")) dotted = true;
+            if (contains(m, "<per-minute>")) perMinute = numberAfter(m, "<per-minute>", 12);
+            if (contains(m, "</metronome>") || contains(m, "</measure>")) break;
+        }
+        if (unit > 0 && perMinute > 0)
+            m_tempoMarks.push_back({{clampedLong(m_measureNumber), m_barPosition + m_noteDuration},
+                                    perMinute * unit * (dotted ? 1.5 : 1)});
     }
 
     // The bar's time as the first part to reach it gives it; how far its notes go, over all parts.

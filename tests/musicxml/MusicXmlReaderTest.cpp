@@ -218,5 +218,33 @@ TEST(ReadMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
     EXPECT_EQ(far.port.messages, Texts{std::string(kTooManyBarsMessage)});
 }
 
+// Tempo from metronome marks (a beat unit, dotted or not, so many a minute) where no <sound tempo>
+// gives it; a <sound tempo> beside a mark is the one kept; a mark without a number gives none.
+TEST(ReadMusicXml, KeepsTheTempoOfMetronomeMarksAndSoundTempo) {
+    auto mark = [](const std::string& unit, bool dotted, const std::string& perMinute, const std::string& sound) {
+        return "<direction>\n<direction-type>\n<metronome parentheses=\"no\">\n<beat-unit>" + unit + "</beat-unit>\n" +
+               (dotted ? "<beat-unit-dot/>\n" : "") + perMinute + "</metronome>\n</direction-type>\n" + sound +
+               "</direction>\n";
+    };
+    const std::string quavers = crotchets({'C', 'D', 'E'}, 1, 1);
+    const auto r = read(score(part(
+        "P1",
+        measure("1", attributes(2, 6, 8) + mark("quarter", true, "<per-minute>60</per-minute>\n", "") + quavers +
+                         mark("half", false, "", "") + quavers) +
+            measure("2", quavers + mark("half", false, "<per-minute>80</per-minute>\n", "<sound tempo=\"100\"/>\n") +
+                             quavers))));
+    const PieceTime& time = r.read.piece.Time;
+    ASSERT_EQ(time.ticksPerCrotchet, 2);
+    ASSERT_EQ(time.tempo.size(), 2u);
+    EXPECT_EQ(time.tempo[0].tick, 0);
+    EXPECT_NEAR(time.tempo[0].microsPerCrotchet, 60e6 / 90, 1e-6);  // a dotted crotchet 60 a minute
+    EXPECT_EQ(time.tempo[1].tick, 9);
+    EXPECT_EQ(time.tempo[1].microsPerCrotchet, 600000);
+    ASSERT_EQ(time.bars.size(), 3u);
+    EXPECT_EQ(time.bars[2].tick, 6);
+    EXPECT_EQ(time.bars[2].beats, 2);
+    EXPECT_EQ(time.bars[2].beatLength, 3);
+}
+
 }  // namespace
 }  // namespace brv
