@@ -440,7 +440,9 @@ std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_po
 }
 
 void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows) {
-    ReleaseSoundingNotes(state);
+    // Notes left to end by themselves would hang once what waits is forgotten. A step at a time
+    // leaves none, and then nothing is sent: a new piece or setting silences as it always has.
+    if (state.timed.active()) ReleaseSoundingNotes(state);
     TimedPlay& timed = state.timed;
     timed.plays = plays;
     timed.leftFollows = leftFollows;

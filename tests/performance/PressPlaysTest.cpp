@@ -237,5 +237,19 @@ TEST(PressPlays, AFirstPressStartsTheLeftHandWhereItBeginsBeforeTheRight) {
                                 "off 72 @3000", "off 52 @3000", "on 74 @3000", "on 48 @3000", "off 48 @3250"}));
 }
 
+TEST(PressPlays, WithTwoHandsEachHandKeepsItsOwnClock) {
+    TimedRig rig(song(480), PressPlays::Beat, false, 64);
+    rig.key(0, 80);    // right: D5's beat
+    rig.key(0, 40);    // left: C3 then E3 at the written tempo
+    rig.key(400, 41);  // left again, sooner: its quavers 200 ms apart
+    rig.runTo(650);
+    EXPECT_EQ(rig.heard, (Heard{"on 72 @0", "on 48 @0", "off 48 @250", "on 52 @250", "off 52 @400", "on 55 @400",
+                                "off 55 @600", "on 52 @600"}));
+    rig.state([](PlayState& s) {
+        EXPECT_EQ(s.RightPressCount, 1);  // the right hand waits for its next press
+        EXPECT_EQ(s.LeftPressCount, 4);
+    });
+}
+
 }  // namespace
 }  // namespace brv
