@@ -58,13 +58,21 @@ void NoteScheduler::run() {
         {
             std::unique_lock lock(m_mutex);
             // A wake between the last look and here is kept in m_woken, so none is missed.
-            auto woken = [this] { return m_woken || m_quit; };
+            auto woken = [this] { return m_woken.load() || m_quit; };
             if (next) {
-                m_changed.wait_until(lock, *next, woken);
+                m_changed.wait_until(lock, *next - kLastStretch, woken);
             } else {
                 m_changed.wait(lock, woken);
             }
             if (m_quit) return;
+            if (next && !m_woken) {
+                // A thread asleep until the very moment may wake a millisecond late on a machine that
+                // idles deeply; the last stretch watches the clock instead.
+                lock.unlock();
+                while (PlayClock::now() < *next && !m_woken.load()) std::this_thread::yield();
+                lock.lock();
+                if (m_quit) return;
+            }
             m_woken = false;
         }
         next = m_engine.SoundDue(PlayClock::now(), lateness);

@@ -41,11 +41,14 @@ public:
 private:
     void run();
 
+    // How long before a note is due the thread stops sleeping and watches the clock.
+    static constexpr std::chrono::microseconds kLastStretch{1000};
+
     KeyPressEngine& m_engine;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_woken = false;
+    std::atomic<bool> m_woken{false};  // set under m_mutex; read without it while watching the clock
     bool m_quit = false;
     bool m_keepLateness = false;
     bool m_realTime = true;
