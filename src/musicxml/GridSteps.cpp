@@ -200,8 +200,8 @@ void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastT
 }
 
 void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
-                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks, double ticksPerCrotchet,
-                   Piece& piece) {
+                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks,
+                   const std::vector<WrittenNote>& written, double ticksPerCrotchet, Piece& piece) {
     PieceTime& time = piece.Time;
     time.ticksPerCrotchet = ticksPerCrotchet;
     // Bars end to end from the lowest; a bar the parts never reached lasts as the bar before it.
@@ -236,6 +236,14 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
         const auto it = barStart.find(bar);
         return (it == barStart.end() ? at : it->second) + tick;
     };
+    time.notes.clear();
+    time.notes.reserve(written.size());
+    for (const WrittenNote& note : written) {
+        const double tick = absolute(note.bar, note.position);
+        time.notes.push_back({tick, tick + std::max(0.0, note.duration), note.pitch, note.voice});
+    }
+    std::stable_sort(time.notes.begin(), time.notes.end(),
+                     [](const auto& a, const auto& b) { return a.tick < b.tick; });
     time.tempo.clear();
     for (const auto& [place, perMinute] : tempoMarks)
         if (perMinute > 0) time.tempo.push_back({absolute(place.first, place.second), 60e6 / perMinute});

@@ -42,12 +42,20 @@ struct BarMetre {
     int beats = 4, beatType = 4;
 };
 
+// A note as the score writes it: its bar, where it starts in the bar, how long it lasts (ties
+// joined), its pitch and voice.
+struct WrittenNote {
+    long bar;
+    double position, duration;
+    int pitch, voice;
+};
+
 // The piece's time from the grids and the steps built from them: bars laid end to end from the
 // lowest bar (an implicit bar as long as its content), each step at its bar's start plus its tick,
 // each note ending at the first end of its code after its step; tempo marks (tick, crotchets a
-// minute) as the score gives them.
+// minute) as the score gives them; every written note at its tick.
 void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
-                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks, double ticksPerCrotchet,
-                   Piece& piece);
+                   const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks,
+                   const std::vector<WrittenNote>& written, double ticksPerCrotchet, Piece& piece);
 
 }  // namespace brv

@@ -116,7 +116,9 @@ long tickMod(double x, double length) {
 struct NoteRead {
     std::string step = "G";
     double alter = 0, octave = 0, duration = 0;
-    bool isChord = false, tieStart = false, tieStop = false, grace = false;
+    bool isChord = false, tieStart = false, tieStop = false, grace = false, rest = false;
+    int staff = 1;
+    double voiceInPart = 0;
 };
 
 constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
@@ -138,6 +140,7 @@ public:
         m_right = right;
         m_left = left;
         m_lines = source.LoadFileLines(m_request.Fitxer, m_port);
+        readPartNames();
         m_maxDivisions = FindMaxDivisions(m_lines, m_carry.Divisions);
         if (m_maxDivisions <= 0) {
             // No <divisions> at all: durations are counted in divisions of 1 per crotchet.
@@ -171,6 +174,12 @@ private:
         m_unnumbered = 0;  // each part counts its own measures
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
+            if (const auto part = elementAt(line, "<part"); part != npos && contains(line, "<part id")) {
+                const auto id = attribute(line, part, "id");
+                m_partId = id ? std::string(*id) : std::string();
+                ++m_partIndex;
+                m_staves = 1;
+            }
             if (contains(line, "<movement-title>")) {
                 m_result.piece.Title = textBetween(line, "<movement-title>", "</movement-title>");
                 m_port.insertLog("Title: " + m_result.piece.Title + "\r\n");
@@ -256,6 +265,7 @@ private:
                 if (contains(m, "</measure>")) break;
                 // A part may change its divisions (LilyPond does): later durations follow the new one.
                 if (contains(m, "<divisions>")) readDivisions(m, false);
+                if (contains(m, "<staves>")) m_staves = RoundToInt(numberAfter(m, "<staves>", 8), 1, 1000);
                 if (hasElement(m, "<time")) timeSignature(j);
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);
@@ -362,12 +372,17 @@ private:
         if (contains(line, "<alter>")) n.alter = numberAfter(line, "<alter>", 7);
         if (contains(line, "<octave>")) n.octave = numberAfter(line, "<octave>", 8);
         if (hasElement(line, "<rest")) {
+            n.rest = true;
             n.step = "G";
             n.alter = 0;
             n.octave = 0;
         }
         if (contains(line, "<duration>")) n.duration = numberAfter(line, "<duration>", 10) * m_carry.DivisionScale;
-        if (contains(line, "<voice>")) m_carry.CurrentVoice = m_partOffset + numberAfter(line, "<voice>", 7);
+        if (contains(line, "<voice>")) {
+            n.voiceInPart = numberAfter(line, "<voice>", 7);
+            m_carry.CurrentVoice = m_partOffset + n.voiceInPart;
+        }
+        if (contains(line, "<staff>")) n.staff = RoundToInt(numberAfter(line, "<staff>", 7), 1, 1000);
         if (hasElement(line, "<grace")) n.grace = true;
         if (contains(line, "<tie") && contains(line, "stop")) n.tieStop = true;
         if (contains(line, "<tie") && contains(line, "start")) n.tieStart = true;
@@ -403,6 +418,7 @@ private:
         if (n.grace) return;
         const double voice = m_carry.CurrentVoice;
         if (voice > m_voiceCount) m_voiceCount = voice;
+        keepWritten(n, voice);
         if (m_right.contains(voice)) {
             m_buildHand = kRightHand;
         } else if (m_left.contains(voice)) {
@@ -450,6 +466,55 @@ private:
         }
         m_noteDuration -= tieExtension;
         m_carry.CurrentVoice = 0;
+    }
+
+    // Every pitched note of every voice as written, whichever hand plays it, and where its voice
+    // comes from. A note tied from the one before lengthens that one.
+    void keepWritten(const NoteRead& n, double voiceNumber) {
+        if (n.rest || voiceNumber < 1 || voiceNumber > kMaxVoice) return;
+        const int voice = int(voiceNumber);
+        const int pitch = NoteNumber(SpellNote(n.step, to16(n.alter), to16(n.octave)));
+        if (pitch < 0 || pitch > 127) return;
+        const auto key = std::pair{voice, pitch};
+        if (n.tieStop) {
+            if (const auto it = m_lastWritten.find(key); it != m_lastWritten.end()) {
+                m_written[it->second].duration += m_noteDuration;
+                return;
+            }
+        }
+        m_lastWritten[key] = m_written.size();
+        m_written.push_back({clampedLong(m_measureNumber), m_barPosition, m_noteDuration, pitch, voice});
+        auto& voices = m_result.piece.Voices;
+        if (voices.size() <= std::size_t(voice)) voices.resize(std::size_t(voice) + 1);
+        const auto name = m_partNames.find(m_partId);
+        const Piece::VoiceOrigin origin{m_partIndex, name == m_partNames.end() ? std::string() : name->second, n.staff,
+                                        std::max(m_staves, n.staff), RoundToInt(n.voiceInPart, 0, 1000)};
+        auto& origins = voices[std::size_t(voice)].origins;
+        for (Piece::VoiceOrigin& known : origins) {
+            if (known.part == origin.part && known.staff == origin.staff && known.voice == origin.voice) {
+                known.staves = std::max(known.staves, origin.staves);
+                return;
+            }
+        }
+        origins.push_back(origin);
+    }
+
+    // The names of the parts, by id, from the part list.
+    void readPartNames() {
+        std::string id;
+        for (const std::string_view line : m_lines) {
+            if (const auto part = elementAt(line, "<score-part"); part != npos) {
+                const auto value = attribute(line, part, "id");
+                id = value ? std::string(*value) : std::string();
+            }
+            if (contains(line, "<part-name") && !id.empty() && !m_partNames.contains(id)) {
+                const auto gt = line.find('>', line.find("<part-name"));
+                const auto end = line.find("</part-name>");
+                if (gt != npos && end != npos && end > gt)
+                    m_partNames[id] = std::string(line.substr(gt + 1, end - gt - 1));
+            }
+            if (contains(line, "</part-list>")) break;
+        }
     }
 
     // --- The look-ahead scans ------------------------------------------------------------------
@@ -575,7 +640,7 @@ private:
         GridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
                      m_notices, &places);
         piece.LastBar = lastBar;
-        KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_maxDivisions, piece);
+        KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
@@ -598,6 +663,12 @@ private:
     double m_measureLength = 0, m_gridLength = 0;
     int m_beats = 4, m_beatType = 4;  // the time signature in force
     std::map<long, BarMetre> m_barMetres;
+    std::vector<WrittenNote> m_written;
+    std::map<std::pair<int, int>, std::size_t> m_lastWritten;  // (voice, pitch) -> its last note in m_written
+    std::map<std::string, std::string> m_partNames;            // part id -> name
+    std::string m_partId;
+    int m_partIndex = 0;
+    int m_staves = 1;
     std::vector<std::pair<std::pair<long, double>, double>> m_tempoMarks;  // ((bar, position), crotchets a minute)
     double m_partOffset = -1;
     double m_voiceCount = 0;

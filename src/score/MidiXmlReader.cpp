@@ -193,6 +193,7 @@ private:
             if (!contains(lines[i], "<TrackChunk")) continue;
             bool chunkHasNotes = false;
             std::int64_t chunkTick = 0;
+            std::string chunkName;
             std::size_t j = i + 1;
             for (; j < lines.size(); ++j) {
                 const std::string_view line = lines[j];
@@ -213,7 +214,7 @@ private:
                 }
 
                 if (contains(line, "TrackName")) {
-                    m_piece.Title = trackName(line);
+                    m_piece.Title = chunkName = trackName(line);
                     m_port.insertLog(m_piece.Title);
                     m_port.insertLog(kCrLf);
                 }
@@ -278,11 +279,16 @@ private:
                     m_noteEndTicks[{note, voice}].push_back(chunkTick);
                 }
             }
-            if (chunkHasNotes) ++voice;
+            if (chunkHasNotes) {
+                m_piece.Voices.resize(std::size_t(voice) + 1);
+                m_piece.Voices[std::size_t(voice)].trackName = chunkName;
+                ++voice;
+            }
             i = j;  // the walk goes on after the chunk's end line
         }
         m_voiceNumber = voice;
         for (auto& [key, ticks] : m_noteEndTicks) std::sort(ticks.begin(), ticks.end());
+        keepWrittenNotes();
         m_noteOns = tickTable(m_onEvents);
         m_noteOffs = tickTable(m_offEvents);
         return true;
@@ -498,6 +504,22 @@ private:
             }
             ends.push_back(std::max(end, double(t)));
         }
+    }
+
+    // Every note as the file writes it, before any step is made of it: each ends at the first
+    // note-off of its pitch and voice after it (or with the piece).
+    void keepWrittenNotes() {
+        auto& notes = m_piece.Time.notes;
+        notes.reserve(m_onEvents.size());
+        for (const NoteEvent& on : m_onEvents) {
+            double end = double(m_lastTick);
+            if (auto it = m_noteEndTicks.find({on.note, on.voice}); it != m_noteEndTicks.end()) {
+                const auto after = std::upper_bound(it->second.begin(), it->second.end(), on.tick);
+                if (after != it->second.end()) end = double(*after);
+            }
+            notes.push_back({double(on.tick), std::max(end, double(on.tick)), on.note, on.voice});
+        }
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
     }
 
     // The piece's time: its ticks, the tempo map, the bars as the right hand's pass met them.

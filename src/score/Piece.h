@@ -43,6 +43,20 @@ struct Piece {
     int BarCounter = 0;  // bars counted by the reader
     std::string Title;
     PieceTime Time;  // when each step begins and each note ends; empty where a reading keeps none
+    // Where each voice comes from, for showing it ([voice number]; index 0 is no voice): a MIDI
+    // track's name, or the MusicXML parts, staves and voices that the reading numbered so.
+    struct VoiceOrigin {
+        int part = 0;  // 1 for the first part
+        std::string partName;
+        int staff = 1, staves = 1;
+        int voice = 0;  // the voice's number within its part
+        bool operator==(const VoiceOrigin&) const = default;
+    };
+    struct VoiceSource {
+        std::string trackName;
+        std::vector<VoiceOrigin> origins;
+    };
+    std::vector<VoiceSource> Voices;
 
     int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
 

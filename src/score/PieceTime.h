@@ -29,6 +29,16 @@ struct PieceTime {
     // [hand][step][i]: the tick where the i-th note of the step's press text ends.
     std::array<std::vector<std::vector<double>>, 2> noteEnds;
 
+    // Every note of every voice as written (whichever hand plays it, or none), in rising ticks: what a
+    // voice sounds like alone, and its range.
+    struct Note {
+        double tick;
+        double end;
+        int pitch;
+        int voice;
+    };
+    std::vector<Note> notes;
+
     bool known() const { return ticksPerCrotchet > 0; }
     // Seconds from tick 0 to `tick` through the tempo map.
     double seconds(double tick) const;

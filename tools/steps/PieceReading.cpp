@@ -1,5 +1,8 @@
 #include "PieceReading.h"
 
+#include "score/NoteCodes.h"
+#include "score/VoiceFacts.h"
+
 #include "smf/SmfToMidiXml.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
@@ -229,6 +232,45 @@ std::string number(double value) {
 }
 
 }  // namespace
+
+std::string VoicesJson(const PieceReading& reading) {
+    const std::vector<VoiceFact> facts = VoiceFacts(reading.piece);
+    auto note = [](int pitch) { return pitch < 0 ? std::string() : NoteName(pitch); };
+    std::string out = "{\n  \"voices\": [";
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const VoiceFact& f = facts[i];
+        out += i ? ",\n    {\"number\": " : "\n    {\"number\": ";
+        out += std::to_string(f.number) + ", \"name\": ";
+        AppendJsonString(out, f.name);
+        out += ", \"notes\": " + std::to_string(f.notes) + ", \"lowest\": ";
+        AppendJsonString(out, note(f.lowest));
+        out += ", \"highest\": ";
+        AppendJsonString(out, note(f.highest));
+        out += ", \"median\": ";
+        AppendJsonString(out, note(f.median));
+        if (!f.origins.empty()) {
+            out += ", \"origins\": ";
+            appendJsonArray(out, int(f.origins.size()), [&](int k) {
+                const Piece::VoiceOrigin& o = f.origins[std::size_t(k)];
+                out += "{\"part\": " + std::to_string(o.part) + ", \"partName\": ";
+                AppendJsonString(out, o.partName);
+                out += ", \"staff\": " + std::to_string(o.staff) + ", \"staves\": " + std::to_string(o.staves) +
+                       ", \"voice\": " + std::to_string(o.voice) + "}";
+            });
+        }
+        out += "}";
+    }
+    out += facts.empty() ? "],\n" : "\n  ],\n";
+    const HandSuggestion s = SuggestHands(facts);
+    out += "  \"suggestion\": {\"right\": ";
+    AppendJsonString(out, s.choice.rightAnswer());
+    out += ", \"left\": ";
+    AppendJsonString(out, s.choice.leftAnswer());
+    out += ", \"split\": " + std::to_string(s.choice.splitNote) + ", \"how\": ";
+    AppendJsonString(out, s.how);
+    out += std::string(", \"exact\": ") + (s.exact ? "true" : "false") + "}\n}\n";
+    return out;
+}
 
 std::string TimesJson(const PieceReading& reading) {
     const PieceTime& time = reading.piece.Time;

@@ -48,6 +48,12 @@ std::string PieceJson(const PieceReading& reading);
 // ticks where each step begins and where each note of its press text ends).
 std::string TimesJson(const PieceReading& reading);
 
+// The piece's voices as one JSON object (`brenvolada-steps --voices`): "voices", one per voice in
+// order, {"number", "name", "notes", "lowest", "highest", "median"} (note names, "" for a voice
+// without notes) with "origins" for MusicXML ({"part", "partName", "staff", "staves", "voice"});
+// then "suggestion": {"right", "left" (the prompts' answers), "split", "how", "exact"}.
+std::string VoicesJson(const PieceReading& reading);
+
 // `raw` as a JSON string (quotes, escapes, UTF-8), appended to `out`.
 void AppendJsonString(std::string& out, std::string_view raw);
 

@@ -11,11 +11,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brenvolada-steps [--times] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
+    "usage: brenvolada-steps [--times | --voices] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
     "                        [--join A-B]... [--map MAPFILE] FILE\n"
     "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
     "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
-    "each step begins and each note ends) instead of the steps.\n";
+    "each step begins and each note ends) instead of the steps; with --voices the piece's voices (names,\n"
+    "notes, ranges) and the hands suggested for them.\n";
 
 }  // namespace
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     const auto times = std::find(args.begin(), args.end(), std::string("--times"));
     const bool printTimes = times != args.end();
     if (printTimes) args.erase(times);
+    const auto voices = std::find(args.begin(), args.end(), std::string("--voices"));
+    const bool printVoices = voices != args.end();
+    if (printVoices) args.erase(voices);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -38,7 +42,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brenvolada-steps: %s\n", error.c_str());
         return 2;
     }
-    const std::string json = printTimes ? brv::TimesJson(reading) : brv::PieceJson(reading);
+    const std::string json = printVoices  ? brv::VoicesJson(reading)
+                             : printTimes ? brv::TimesJson(reading)
+                                          : brv::PieceJson(reading);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
