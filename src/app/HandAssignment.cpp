@@ -16,6 +16,8 @@ std::string splitNoteName(const std::string& splitNoteText) {
     return NoteName(RoundToInt(LeadingNumber(splitNoteText), -10000, 10000));
 }
 
+void applyTwoHands(AppContext& c);
+
 }  // namespace
 
 void SelectTwoHands(AppContext& c) {
@@ -37,6 +39,30 @@ void SelectTwoHands(AppContext& c) {
     });
     c.piece.settings.LeftHandVoices =
         askRange([] { return std::string("Left hand: Voice or from voice - to voice\r\nEx: 2, 3-5, 0 "); });
+    applyTwoHands(c);
+}
+
+void ApplyHandChoice(AppContext& c, const HandChoice& choice) {
+    if (c.piece.Fitxer.empty()) {
+        c.port.showMessage(kFirstOpenAFileMessage);
+        return;
+    }
+    // As the split-note prompt takes its answer, then as the two voice prompts take theirs.
+    c.piece.settings.SplitNoteText = std::to_string(choice.splitNote);
+    c.setSplitNote(choice.splitNote);
+    c.piece.settings.RightHandVoices = choice.rightAnswer();
+    c.piece.settings.LeftHandVoices = choice.leftAnswer();
+    applyTwoHands(c);
+}
+
+std::vector<VoiceFact> PieceVoiceFacts(AppContext& c) {
+    return c.shared.with([](PlayState& s) { return VoiceFacts(*s.piece); });
+}
+
+namespace {
+
+// What follows the hands' answers, however they were given.
+void applyTwoHands(AppContext& c) {
     c.port.setLabel(Label::Label5, c.piece.settings.LeftHandVoices);
     c.port.setLabel(Label::Label6, c.piece.settings.RightHandVoices);
     c.port.setLabel(Label::Label9, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
@@ -48,6 +74,8 @@ void SelectTwoHands(AppContext& c) {
     c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
     ApplyPlayingChoice(c);
 }
+
+}  // namespace
 
 void ChangeSplitNote(AppContext& c) {
     const std::string answer = c.port.ask(

@@ -1,12 +1,20 @@
 #pragma once
 
 #include "AppContext.h"
+#include "score/VoiceFacts.h"
+
+#include <vector>
 
 namespace brv {
 
 // "Left hand + Right hand" (Option2) and "Change": asks each hand's voices (the first voice of an
 // answer must exist), shows them, selects two-hand mode and reads the piece again.
 void SelectTwoHands(AppContext& context);
+// The hand chooser's OK: exactly as answering the split-note prompt and the two voice prompts with
+// `choice`'s answers would (the same settings, labels, re-reading and Stop).
+void ApplyHandChoice(AppContext& context, const HandChoice& choice);
+// The open piece's voices as the chooser shows them.
+std::vector<VoiceFact> PieceVoiceFacts(AppContext& context);
 // Options > "Change keyboard split": the split note acts at once, without reading the piece again.
 void ChangeSplitNote(AppContext& context);
 // Options > "Don't use voice balance when using two hands": flips the check mark.

@@ -49,7 +49,9 @@ public:
     void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_app); }
     bool OpenFile(const std::string& path) { return brv::OpenFile(m_app, path); }
 
-    void SelectTwoHands() { brv::SelectTwoHands(m_app); }        // Option2, and "Change"
+    void SelectTwoHands() { brv::SelectTwoHands(m_app); }                                    // Option2, and "Change"
+    void ApplyHandChoice(const HandChoice& choice) { brv::ApplyHandChoice(m_app, choice); }  // the chooser's OK
+    std::vector<VoiceFact> VoiceFactsOfPiece() { return PieceVoiceFacts(m_app); }
     void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }      // "Change keyboard split"
     void ToggleDontMap() { brv::ToggleDontMap(m_app); }          // "Don't use voice balance ..."
     void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"

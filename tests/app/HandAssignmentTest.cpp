@@ -4,6 +4,7 @@
 #include "support/SessionFixture.h"
 #include "app/Session.h"
 #include "support/SmfBytes.h"
+#include "PieceReading.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,54 @@ TEST_F(PieceOptions, TwoHandsJoinedBarsAndABalanceEndToEnd) {
     EXPECT_EQ(session->piece().settings.JoinedBar[2], 1);
     EXPECT_EQ(session->piece().settings.JoinedBar[3], 1);
     EXPECT_EQ(session->piece().settings.JoinedBar[4], 0);
+}
+
+// The hand chooser's OK does exactly what typing its answers into the prompts does: the same
+// steps, settings, labels and split, whatever the piece's kind.
+TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
+    struct Outcome {
+        std::string steps, right, left, split, labels;
+        double splitNote;
+        bool twoHands;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto outcome = [&] {
+        Outcome o;
+        state([&](PlayState& s) {
+            PieceReading reading;
+            reading.piece = *s.piece;
+            o.steps = PieceJson(reading);
+            o.splitNote = s.SplitNote;
+        });
+        const PieceSettings& settings = session->piece().settings;
+        o.right = settings.RightHandVoices;
+        o.left = settings.LeftHandVoices;
+        o.split = settings.SplitNoteText;
+        o.labels = port.label(Label::Label5) + "|" + port.label(Label::Label6) + "|" + port.label(Label::Label9);
+        o.twoHands = port.isChecked(Control::Option2);
+        return o;
+    };
+    const HandChoice choices[] = {{1, 1, 2, 2, 57}, {2, 2, 1, 1, 70}, {1, 2, 0, 0, 60}, {0, 0, 1, 2, 40}};
+    for (const HandChoice& choice : choices) {
+        SCOPED_TRACE(choice.rightAnswer() + " / " + choice.leftAnswer());
+        open(twoVoices());
+        port.answers = {std::to_string(choice.splitNote)};
+        session->ChangeSplitNote();
+        port.answers = {choice.rightAnswer(), choice.leftAnswer()};
+        session->SelectTwoHands();
+        const Outcome typed = outcome();
+        ASSERT_TRUE(typed.twoHands);
+
+        open(twoVoices());
+        session->ApplyHandChoice(choice);
+        EXPECT_EQ(outcome(), typed);
+        EXPECT_TRUE(port.answers.empty());
+    }
+    // The voices the chooser lists come from the piece whatever hands play it.
+    const auto facts = session->VoiceFactsOfPiece();
+    ASSERT_EQ(facts.size(), 2u);
+    EXPECT_EQ(facts[0].notes, 4);
+    EXPECT_EQ(facts[1].notes, 4);
 }
 
 }  // namespace
