@@ -22,6 +22,34 @@ void Session::Load(const DeviceChoice& devices) {
     ApplyPlayingChoice(m_app);
 }
 
+bool Session::Listen(int first, int last) {
+    StopListening();
+    std::vector<PreviewMessage> messages =
+        m_shared.with([&](PlayState& s) { return VoicePreview(*s.piece, first, last); });
+    if (messages.empty()) {
+        m_port.showMessage(first == last ? "Voice " + std::to_string(first) + " has no notes to listen to."
+                                         : "Voices " + std::to_string(first) + " to " + std::to_string(last) +
+                                               " have no notes to listen to.");
+        return false;
+    }
+    if (!m_midi.outputOpen()) {
+        const int output = m_port.selectedIndex(Control::List3);
+        if (output < 0 || m_midi.openOutput(output) != kMidiOk) {
+            m_port.showMessage(kSelectOutputMessage);
+            return false;
+        }
+        m_previewOpenedOutput = true;
+    }
+    m_preview.play(std::move(messages));
+    return true;
+}
+
+void Session::StopListening() {
+    m_preview.stop();
+    if (m_previewOpenedOutput && !m_playback.playing()) m_midi.closeOutput();
+    m_previewOpenedOutput = false;
+}
+
 void Session::Check2Click() {
     const bool on = m_port.isChecked(Control::Check2);
     m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });

@@ -16,6 +16,7 @@
 #include "performance/KeyPressEngine.h"
 #include "performance/MidiDevices.h"
 #include "performance/Playback.h"
+#include "performance/VoicePreview.h"
 #include "score/FileLines.h"
 
 #include <memory>
@@ -36,7 +37,10 @@ public:
     // selected, start-up settings.
     void Load(const DeviceChoice& devices = {});
     // Exit, or the window closing.
-    void Unload() { m_playback.CloseDown(); }
+    void Unload() {
+        StopListening();
+        m_playback.CloseDown();
+    }
     // Before Exit, Quit or closing the window: asks about an unsaved take or map. False when the
     // player chose to stay (the program must not close then).
     bool MayClose() { return LetGoOfWork(m_app, Leaving::Program); }
@@ -52,6 +56,12 @@ public:
     void SelectTwoHands() { brv::SelectTwoHands(m_app); }                                    // Option2, and "Change"
     void ApplyHandChoice(const HandChoice& choice) { brv::ApplyHandChoice(m_app, choice); }  // the chooser's OK
     std::vector<VoiceFact> VoiceFactsOfPiece() { return PieceVoiceFacts(m_app); }
+    // The chooser's "Listen": voices `first` to `last` alone for a few seconds through the chosen
+    // output (opened for it while not playing), kept out of the take. False, with a message, where
+    // no output is chosen or the voices have no notes.
+    bool Listen(int first, int last);
+    void StopListening();
+    bool Listening() const { return m_preview.playing(); }
     void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }      // "Change keyboard split"
     void ToggleDontMap() { brv::ToggleDontMap(m_app); }          // "Don't use voice balance ..."
     void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
@@ -95,6 +105,8 @@ private:
     KeyPressEngine m_engine;
     Playback m_playback;
     AppContext m_app;
+    PreviewPlayer m_preview{[this](ShortMessage m) { m_midi.sendAside(m); }};
+    bool m_previewOpenedOutput = false;
 };
 
 }  // namespace brv

@@ -256,6 +256,7 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
         marks.push_back(mark);
     }
     time.tempo = std::move(marks);
+    time.tempoWritten = !time.tempo.empty();
     if (time.tempo.empty() || time.tempo.front().tick > 0) time.tempo.insert(time.tempo.begin(), {0, 500000});
     for (int hand : {kRightHand, kLeftHand}) {
         // Where each code's notes end, in rising ticks.

@@ -86,11 +86,15 @@ bool MidiSystem::outputOpen() const {
     return m_out != nullptr;
 }
 
-int MidiSystem::send(ShortMessage message) noexcept {
+int MidiSystem::send(ShortMessage message) noexcept { return send(message, true); }
+
+int MidiSystem::sendAside(ShortMessage message) noexcept { return send(message, false); }
+
+int MidiSystem::send(ShortMessage message, bool kept) noexcept {
     std::lock_guard lock(m_sendMutex);
     const int result = m_out ? m_out->send(message) : kMidiNoDevice;
     if (m_out && result != kMidiOk) m_sendFailed = true;
-    if (result == kMidiOk && m_recording.load(std::memory_order_relaxed)) {
+    if (kept && result == kMidiOk && m_recording.load(std::memory_order_relaxed)) {
         m_take.push_back({t_receivedAt ? *t_receivedAt : std::chrono::steady_clock::now(), message});
         if ((StatusOf(message) & 0xF0) == 0x90 && Data2Of(message) > 0) ++m_takeNotes;
     }

@@ -107,6 +107,8 @@ public:
     bool outputOpen() const;
 
     int send(ShortMessage message) noexcept override;
+    // The same, kept out of the take: a voice heard on its own while choosing hands is no playing.
+    int sendAside(ShortMessage message) noexcept;
 
     // The name of the open input or output that is gone (no longer listed by its back-end) or that
     // its system reported broken, or that a send failed on; empty while both are fine. Lists the
@@ -144,6 +146,8 @@ private:
     std::unique_ptr<MidiInputDevice> m_in;    // MidiInHandle
     std::unique_ptr<MidiOutputDevice> m_out;  // MidiOutHandle
     Entry m_openIn{nullptr, {}}, m_openOut{nullptr, {}};
+    int send(ShortMessage message, bool kept) noexcept;
+
     std::atomic<bool> m_sendFailed{false};
     mutable std::mutex m_sendMutex;        // guards m_out, m_openOut and the take
     std::atomic<bool> m_recording{false};  // set once, under the send lock; read by the input wrapper

@@ -527,6 +527,7 @@ private:
         PieceTime& time = m_piece.Time;
         time.ticksPerCrotchet = m_ticksPerCrotchet;
         std::stable_sort(m_tempo.begin(), m_tempo.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
+        time.tempoWritten = !m_tempo.empty();
         if (m_tempo.empty() || m_tempo.front().tick > 0) time.tempo.push_back({0, 500000});
         for (const PieceTime::Tempo& change : m_tempo) time.tempo.push_back(change);
         time.bars.assign(1, PieceTime::Bar{0, 0, 0, 0});

@@ -22,6 +22,7 @@ struct PieceTime {
 
     double ticksPerCrotchet = 0;  // 0: the reading kept no time
     std::vector<Tempo> tempo;     // rising ticks, the first at tick 0
+    bool tempoWritten = false;    // the piece names a tempo (else the first is the 120 a file defaults to)
     std::vector<Bar> bars;        // bars[b] for bar b = 1..LastBar; bars[0] is not a bar
     // [hand][step]: the tick where the step begins (after the reading's own moves: notes merged
     // into one step stand at the step's tick); index 0 is no step.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace brv {
 namespace {
@@ -195,6 +196,30 @@ TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
     ASSERT_EQ(facts.size(), 2u);
     EXPECT_EQ(facts[0].notes, 4);
     EXPECT_EQ(facts[1].notes, 4);
+}
+
+// "Listen" plays the chosen voices alone through the chosen output, kept out of the take, and lets
+// the output go again; without an output or notes it says why.
+TEST_F(PieceOptions, ListeningPlaysTheVoicesAloneAndKeepsNoTake) {
+    // Two crotchets in each of two voices at 600 a minute: a tenth of a second each.
+    open(smf::header(1, 3, 480) + smf::track("00 FF 51 03 01 86 A0") + noteTrack(0, {72, 74}, 480) +
+         noteTrack(1, {48, 50}, 480));
+    midi->beginTake();
+    ASSERT_TRUE(session->Listen(2, 2));
+    ASSERT_TRUE(fake->waitForSent("Synth", 4, std::chrono::seconds(10)));
+    for (int i = 0; i < 500 && session->Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(session->Listening());
+    EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(48, 90), NoteOff(48), NoteOn(50, 90), NoteOff(50)}));
+    EXPECT_TRUE(midi->take().empty());
+    EXPECT_EQ(fake->openOutputs(), 1);
+    session->StopListening();
+    EXPECT_EQ(fake->openOutputs(), 0);
+
+    EXPECT_FALSE(session->Listen(3, 3));
+    EXPECT_EQ(port.messages, std::vector<std::string>{"Voice 3 has no notes to listen to."});
+    port.selected[Control::List3] = -1;
+    EXPECT_FALSE(session->Listen(1, 2));
+    EXPECT_EQ(port.messages.back(), "Please select an Output Device");
 }
 
 }  // namespace
