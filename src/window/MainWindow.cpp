@@ -294,6 +294,8 @@ void MainWindow::connectEvents() {
     menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
     menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });
     menuItem("LoopBars", [this] { m_session->LoopBars(); });
+    menuItem("ChooseHands", [this] { chooseHands(); });
+    connect(button("ChooseHandsButton"), &QPushButton::clicked, this, [this] { chooseHands(); });
     menuItem("AllNotesOff", [this] { m_session->AllNotesOff(); });
     menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });
     // The check mark is the Session's to flip: undo the one Qt made on its own.

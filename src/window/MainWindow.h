@@ -65,6 +65,10 @@ public:
     QStringList recentPieces() const;
     // A page of Help (rich text) in a modal box.
     virtual void showPage(const QString& title, const QString& richText);
+    // Runs a modal dialog of the window's own (the hand chooser) and gives its result.
+    virtual int runDialog(QDialog& dialog);
+    // Options > "Choose hands ...", the "Choose ..." button and Ctrl+H.
+    void chooseHands();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include "MainWindow.h"
 
+#include "HandChooser.h"
+
 #include "app/ConverterRunner.h"
 #include "musicxml/MusicXmlSource.h"
 #include "performance/SystemMidi.h"
@@ -161,6 +163,17 @@ QString MainWindow::aboutText() {
         .arg(QStringLiteral(BRV_VERSION), QString::fromLatin1(qVersion()),
              QString::fromStdString(SoundLibraryVersions()), QString::fromStdString(ZipLibraryVersion()),
              demo.isEmpty() ? QStringLiteral("the examples folder of the source") : demo.toHtmlEscaped());
+}
+
+int MainWindow::runDialog(QDialog& dialog) { return dialog.exec(); }
+
+void MainWindow::chooseHands() {
+    if (m_session->piece().Fitxer.empty()) {
+        showMessage(kFirstOpenAFileMessage);
+        return;
+    }
+    HandChooser chooser(*m_session, this);
+    if (runDialog(chooser) == QDialog::Accepted) m_session->ApplyHandChoice(chooser.choice());
 }
 
 void MainWindow::showPage(const QString& title, const QString& richText) {

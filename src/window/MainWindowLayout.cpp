@@ -79,6 +79,7 @@ constexpr ControlSpec kControls[] = {
     {"Label3", Kind::Label, "Right hand:", 4440, 4680, 855, 255},
     {"Text1", Kind::Text, "", 5400, 4560, 3015, 405},
     {"Command8", Kind::Button, "Change", 2640, 4800, 735, 255},
+    {"ChooseHandsButton", Kind::Button, "Choose ...", 3420, 4800, 900, 255},
     {"Label5", Kind::Label, "", 1200, 5160, 495, 255},
     {"Label6", Kind::Label, "", 2160, 5160, 495, 255},
     {"Label9", Kind::Label, "", 2760, 5160, 1455, 255},
@@ -125,7 +126,8 @@ const std::vector<MenuSpec>& menus() {
           {"ShowVoices", "Show Voices"}}},
         {"optionsitem",
          "&Options",
-         {{"TimeSignature", "Time signature"},
+         {{"ChooseHands", "Choose hands ..."},
+          {"TimeSignature", "Time signature"},
           {"NotaMinima", "Minimum note/value"},
           {"Note_Split", "Change keyboard split"},
           {"Dont_map", "Don't use voice balance when using two hands"},
@@ -323,6 +325,7 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "SavePerformance") m_actions[Control::SavePerformance] = action;
             if (std::string_view(name) == "Quit") action->setShortcut(QKeySequence::Quit);
             if (std::string_view(name) == "HelpKeys") action->setShortcut(QKeySequence(Qt::Key_F1));
+            if (std::string_view(name) == "ChooseHands") action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
             if (std::string_view(name) == "LeftPlaysItself") {
                 action->setCheckable(true);
                 m_actions[Control::LeftPlaysItself] = action;

@@ -5,6 +5,7 @@
 #include "support/MidiXmlFixture.h"
 #include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
+#include "window/HandChooser.h"
 #include "window/PlayViewWidget.h"
 #include "window/TapArea.h"
 
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -90,6 +93,11 @@ public:
     }
     void showNotice(std::string_view, std::string_view text) override { showMessage(text); }
     void showPage(const QString& title, const QString&) override { dialogs.push_back("page: " + title.toStdString()); }
+    int runDialog(QDialog& dialog) override {
+        dialogs.push_back("dialog: " + dialog.objectName().toStdString());
+        return dialogScript ? dialogScript(dialog) : int(QDialog::Rejected);
+    }
+    std::function<int(QDialog&)> dialogScript;  // plays the part of the player in a dialog of the window's own
     SaveChoice askToSave(std::string_view question) override {
         dialogs.push_back("save?: " + firstLine(question));
         return saveChoice;
@@ -140,6 +148,7 @@ private slots:
             {"Label3", "QLabel", "Right hand:", true},
             {"Text1", "QLineEdit", "", true},
             {"Command8", "QPushButton", "Change", true},
+            {"ChooseHandsButton", "QPushButton", "Choose ...", true},
             {"Label5", "QLabel", "", true},
             {"Label6", "QLabel", "", true},
             {"Label9", "QLabel", "", true},
@@ -179,7 +188,7 @@ private slots:
               "Quit"}},
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
-             {"Time signature", "Minimum note/value", "Change keyboard split",
+             {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
               "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
             {"&Help", {"About Brenvolada", "Keys"}},
@@ -302,6 +311,8 @@ private slots:
             {"Quit", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
             {"HelpAbout", {"page: About Brenvolada"}},
             {"HelpKeys", {"page: Keys"}},
+            {"ChooseHands", {noFile}},
+            {"ChooseHandsButton", {noFile}},
         };
         for (const Row& row : rows) {
             QSettings().clear();
@@ -657,6 +668,66 @@ private slots:
                 std::string::npos);
         QVERIFY(window.recentPieces().isEmpty());
         QVERIFY(!recent->isEnabled());
+        QDir(folder).removeRecursively();
+    }
+
+    // The hand chooser lists the voices, plays one alone, suggests, and its OK applies the hands as
+    // the prompts would; Cancel changes nothing.
+    void theHandChooserListsListensSuggestsAndApplies() {
+        FakeMidiBackend* fake = nullptr;
+        ScriptedWindow window(fakeMidi(fake));
+        window.show();
+        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("brv-window-hands"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString piece = folder + QStringLiteral("/ode.midxml");
+        QVERIFY(QFile::copy(QStringLiteral(BRV_EXAMPLES_DIR "/ode-to-joy.midxml"), piece));
+        window.files = {piece.toStdString()};
+        window.findChild<QAction*>("mnuOpenItem3")->trigger();
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);  // the "Synth" output
+
+        QStringList rows;
+        HandChoice offered;
+        window.dialogScript = [&](QDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("Voices");
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < 5; ++c) cells << table->item(r, c)->text();
+                rows << cells.join(QStringLiteral(" | "));
+            }
+            offered = static_cast<HandChooser&>(dialog).choice();  // not in two-hand mode: the suggestion
+            dialog.findChild<QPushButton*>("Listen2")->click();
+            fake->waitForSent("Synth", 2, std::chrono::seconds(10));
+            dialog.findChild<QPushButton*>("StopListening")->click();
+            dialog.findChild<QSpinBox*>("SplitNote")->setValue(59);
+            return int(QDialog::Accepted);
+        };
+        window.dialogs.clear();
+        window.findChild<QAction*>("ChooseHands")->trigger();
+        QCOMPARE(window.dialogs, std::vector<std::string>{"dialog: HandChooser"});
+        QCOMPARE(rows, (QStringList{"1 | (no name) | Cn4 | Gn4 | 30", "2 | (no name) | Gn2 | Gn3 | 48"}));
+        QVERIFY((offered == HandChoice{1, 1, 2, 2, 57}));
+        // Voice 2 alone: its first chord (C3 E3 G3), and nothing of voice 1's E4.
+        const auto heard = fake->sent("Synth");
+        QVERIFY(heard.size() >= 2);
+        QCOMPARE(Data1Of(heard[0]), std::uint8_t(48));
+        for (ShortMessage m : heard) QVERIFY(Data1Of(m) != 64);
+        const PieceSettings& settings = window.session().piece().settings;
+        QCOMPARE(settings.RightHandVoices, std::string("1"));
+        QCOMPARE(settings.LeftHandVoices, std::string("2"));
+        QCOMPARE(settings.SplitNoteText, std::string("59"));
+        QVERIFY(window.isChecked(Control::Option2));
+        QCOMPARE(window.session().playState().with([](PlayState& s) { return s.SplitNote; }), 59.0);
+
+        // In two-hand mode it offers the hands in force; Cancel leaves them.
+        window.dialogScript = [&](QDialog& dialog) {
+            offered = static_cast<HandChooser&>(dialog).choice();
+            static_cast<HandChooser&>(dialog).suggest();
+            return int(QDialog::Rejected);
+        };
+        window.findChild<QPushButton*>("ChooseHandsButton")->click();
+        QVERIFY((offered == HandChoice{1, 1, 2, 2, 59}));
+        QCOMPARE(settings.SplitNoteText, std::string("59"));
         QDir(folder).removeRecursively();
     }
 
