@@ -17,6 +17,7 @@ std::string splitNoteName(const std::string& splitNoteText) {
 }
 
 void applyTwoHands(AppContext& c);
+void tellEmptyHands(AppContext& c);
 
 }  // namespace
 
@@ -73,6 +74,32 @@ void applyTwoHands(AppContext& c) {
     ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
     c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
     ApplyPlayingChoice(c);
+    tellEmptyHands(c);
+}
+
+// A range that names no voice of the piece ("abc") leaves its hand silent without a word from the
+// prompts: the status line says so. "0" for one hand is a choice; for both it is told too.
+void tellEmptyHands(AppContext& c) {
+    const auto [right, left] = c.shared.with([](PlayState& s) {
+        return std::pair{s.piece->RightStepCount, s.piece->LeftStepCount};
+    });
+    auto trimmed = [](std::string text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(text.begin());
+        return text;
+    };
+    const std::string rightAnswer = trimmed(c.piece.settings.RightHandVoices);
+    const std::string leftAnswer = trimmed(c.piece.settings.LeftHandVoices);
+    const bool bothSilent = right == 0 && left == 0;
+    std::vector<std::string> silent;
+    if (right == 0 && (rightAnswer != "0" || bothSilent)) silent.push_back("the right hand (\"" + rightAnswer + "\")");
+    if (left == 0 && (leftAnswer != "0" || bothSilent)) silent.push_back("the left hand (\"" + leftAnswer + "\")");
+    if (silent.empty()) return;
+    std::string text = silent.size() == 2 ? silent[0] + " and " + silent[1] : silent[0];
+    text[0] = 'T';
+    text += silent.size() == 2 ? " have no notes: no voice of this piece is in their answers."
+                               : " has no notes: no voice of this piece is in its answer.";
+    c.port.setStatus(StatusPart::Notice, text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "MusicXmlReader.h"
 
+#include "score/VoiceFacts.h"
+
 #include "GridSteps.h"
 #include "SpellNote.h"
 #include "score/HandSteps.h"
@@ -642,6 +644,7 @@ private:
         piece.LastBar = lastBar;
         KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
+        NameHands(piece);
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
                          "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");

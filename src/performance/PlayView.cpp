@@ -22,6 +22,7 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
         HandView& h = view.hands[hand];
         h.sounding = state.handSounding[std::size_t(hand)];
         h.steps = piece.stepCount(hand);
+        h.voices = piece.HandNames[std::size_t(hand)];
         h.step = std::clamp(hand == kRightHand ? state.RightPressCount : state.LeftPressCount, 0, h.steps);
         if (h.step < h.steps) {
             const std::string_view press = piece.press(hand, h.step + 1);
@@ -38,7 +39,9 @@ std::string ProgressText(const PlayView& view) {
     if (view.hands[kRightHand].steps + view.hands[kLeftHand].steps == 0) return std::string(kNothingToPlayText);
     std::string text = "Bar " + std::to_string(view.bar) + " of " + std::to_string(view.lastBar);
     auto hand = [&](const char* name, const HandView& h) {
-        text += std::string("   ") + name + ": ";
+        text += std::string("   ") + name;
+        if (view.twoHands && !h.voices.empty()) text += " (" + h.voices + ")";
+        text += ": ";
         text += h.ended() ? std::string(kEndOfPieceText)
                           : "step " + std::to_string(h.step) + " of " + std::to_string(h.steps);
     };

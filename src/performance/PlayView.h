@@ -11,8 +11,9 @@ namespace brv {
 struct HandView {
     std::bitset<128> sounding;
     std::bitset<128> next;
-    int step = 0;   // the steps played so far
-    int steps = 0;  // the hand's steps in the piece
+    int step = 0;        // the steps played so far
+    int steps = 0;       // the hand's steps in the piece
+    std::string voices;  // the names of its voices, "" where they have none
     bool ended() const { return steps > 0 && step >= steps; }
 };
 
@@ -30,7 +31,8 @@ struct PlayView {
 // The view of a play state: a plain function, so what the window draws is tested as data.
 PlayView ViewOf(const PlayState& state, bool twoHands);
 
-// "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode), or at
+// "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode, each
+// hand then with the names of its voices: "Right hand (Soprano, Alto): step 12 of 300"), or at
 // the end of a hand's steps what to do then; with no steps at all (no piece, or one being read),
 // what to do first.
 std::string ProgressText(const PlayView& view);

@@ -1,5 +1,7 @@
 #include "MidiXmlReader.h"
 
+#include "VoiceFacts.h"
+
 #include "NoteCodes.h"
 
 #include "HandSteps.h"
@@ -546,6 +548,7 @@ private:
     // Stage 6.
     void finish() {
         keepPieceTime();
+        NameHands(m_piece);
         m_piece.LastBar = m_piece.BarCounter;
         m_port.setLabel(Label::Label4, "Midi File: " + m_request.FitxerMidi);
         m_piece.VoiceCount = m_voiceNumber - 1;

@@ -57,6 +57,8 @@ struct Piece {
         std::vector<VoiceOrigin> origins;
     };
     std::vector<VoiceSource> Voices;
+    // [hand]: the short names of the voices the hand plays ("Soprano, Alto"), "" where none has one.
+    std::array<std::string, 2> HandNames;
 
     int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
 

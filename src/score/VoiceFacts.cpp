@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -66,6 +67,31 @@ std::string rangeAnswer(int first, int last) {
 
 std::string HandChoice::rightAnswer() const { return rangeAnswer(rightFirst, rightLast); }
 std::string HandChoice::leftAnswer() const { return rangeAnswer(leftFirst, leftLast); }
+
+void NameHands(Piece& piece) {
+    for (const int hand : {kRightHand, kLeftHand}) {
+        std::set<int> voices;
+        for (int step = 1; step <= piece.stepCount(hand); ++step) {
+            const std::string_view press = piece.press(hand, step);
+            for (std::size_t i = press.size() / 2; i + 3 <= press.size(); i += 3) {
+                const int voice = int(std::fabs(LeadingNumber(press.substr(i, 3)))) - 10;
+                if (voice >= 1) voices.insert(voice);
+            }
+        }
+        std::vector<std::string> names;
+        for (const int voice : voices) {
+            if (std::size_t(voice) >= piece.Voices.size()) continue;
+            const Piece::VoiceSource& source = piece.Voices[std::size_t(voice)];
+            std::string name = source.trackName;
+            if (name.empty() && !source.origins.empty()) name = source.origins.front().partName;
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        std::string text;
+        for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+        if (names.size() > 3) text += ", ...";
+        piece.HandNames[std::size_t(hand)] = text;
+    }
+}
 
 std::vector<VoiceFact> VoiceFacts(const Piece& piece) {
     const int count = std::clamp(piece.VoiceCount, 0, kMaxVoice);

@@ -17,6 +17,10 @@ struct VoiceFact {
     std::vector<Piece::VoiceOrigin> origins;     // MusicXML: the parts, staves and voices numbered so
 };
 
+// Sets the piece's HandNames from the voices in each hand's steps: their track or part names,
+// each once, at most three. Readers call it when the steps are made.
+void NameHands(Piece& piece);
+
 // Voices 1 to the piece's voice count, in that order.
 std::vector<VoiceFact> VoiceFacts(const Piece& piece);
 

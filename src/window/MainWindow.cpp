@@ -407,7 +407,11 @@ void MainWindow::insertLog(std::string_view text) { post({PaneUpdate::Insert, Pa
 void MainWindow::setPane(Pane pane, std::string_view text) { post({PaneUpdate::Replace, pane, std::string(text)}); }
 
 void MainWindow::setLabel(Label label, std::string_view caption) {
-    m_labels.at(label)->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    QString text = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
+    // The hands' voices say which hand they are.
+    if (label == Label::Label6 && !text.isEmpty()) text = QStringLiteral("Right: ") + text;
+    if (label == Label::Label5 && !text.isEmpty()) text = QStringLiteral("Left: ") + text;
+    m_labels.at(label)->setText(text);
 }
 
 QWidget* MainWindow::widgetOf(Control control) const {

@@ -222,5 +222,28 @@ TEST_F(PieceOptions, ListeningPlaysTheVoicesAloneAndKeepsNoTake) {
     EXPECT_EQ(port.messages.back(), "Please select an Output Device");
 }
 
+// An answer that names no voice of the piece leaves its hand silent: the status line says so; "0"
+// for one hand is a choice and is not told.
+TEST_F(PieceOptions, AHandLeftWithoutNotesIsToldOnTheStatusLine) {
+    open(twoVoices());
+    const struct {
+        std::vector<std::string> answers;
+        std::string notice;
+    } cases[] = {
+        {{"abc", "2"}, "The right hand (\"abc\") has no notes: no voice of this piece is in its answer."},
+        {{"1", "2-1"}, "The left hand (\"2-1\") has no notes: no voice of this piece is in its answer."},
+        {{"0", "0"},
+         "The right hand (\"0\") and the left hand (\"0\") have no notes: no voice of this piece is in their "
+         "answers."},
+        {{"1-2", "0"}, ""},
+    };
+    for (const auto& c : cases) {
+        port.status[StatusPart::Notice].clear();
+        port.answers = {c.answers.begin(), c.answers.end()};
+        session->SelectTwoHands();
+        EXPECT_EQ(port.status[StatusPart::Notice], c.notice) << c.answers[0] << " / " << c.answers[1];
+    }
+}
+
 }  // namespace
 }  // namespace brv

@@ -111,5 +111,22 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
     EXPECT_EQ(ProgressText(ViewOf(PlayState{}, false)), kNothingToPlayText);  // no piece, or one being read
 }
 
+TEST(PlayView, TwoHandsNameTheirVoices) {
+    using namespace fixture;
+    PieceSettings two;
+    two.RightHandVoices = "1-2";
+    two.LeftHandVoices = "3-4";
+    const auto piece =
+        ReadPiece(file(480, {chunk({name(0, "Soprano"), note(0, 72, 480)}), chunk({name(0, "Alto"), note(0, 67, 480)}),
+                             chunk({name(0, "Bass"), note(0, 48, 480)}), chunk({note(0, 43, 480)})}),
+                  two, false);
+    PlayState state;
+    state.piece = piece;
+    state.LastBar = 1;
+    EXPECT_EQ(ProgressText(ViewOf(state, true)),
+              "Bar 0 of 1   Right hand (Soprano, Alto): step 0 of 1   Left hand (Bass): step 0 of 1");
+    EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1");
+}
+
 }  // namespace
 }  // namespace brv

@@ -718,6 +718,8 @@ private slots:
         QCOMPARE(settings.SplitNoteText, std::string("59"));
         QVERIFY(window.isChecked(Control::Option2));
         QCOMPARE(window.session().playState().with([](PlayState& s) { return s.SplitNote; }), 59.0);
+        QCOMPARE(window.findChild<QLabel*>("Label6")->text(), QStringLiteral("Right: 1"));  // which hand is which
+        QCOMPARE(window.findChild<QLabel*>("Label5")->text(), QStringLiteral("Left: 2"));
 
         // In two-hand mode it offers the hands in force; Cancel leaves them.
         window.dialogScript = [&](QDialog& dialog) {
