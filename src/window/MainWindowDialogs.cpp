@@ -138,6 +138,7 @@ QString MainWindow::keysText() {
         "<tr><td>space bar</td><td></td><td>80</td><td>right hand</td></tr></table>"
         "<h3>Shortcuts</h3><table cellpadding=2>"
         "<tr><td>Ctrl+O</td><td>open a piece of the kind opened last</td></tr>"
+        "<tr><td>Ctrl+H</td><td>choose the hands (which voices each hand plays)</td></tr>"
         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
         "<tr><td>Escape</td><td>all notes off (while playing)</td></tr>"
         "<tr><td>F1</td><td>this page</td></tr>"

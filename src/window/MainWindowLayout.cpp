@@ -79,7 +79,7 @@ constexpr ControlSpec kControls[] = {
     {"Label3", Kind::Label, "Right hand:", 4440, 4680, 855, 255},
     {"Text1", Kind::Text, "", 5400, 4560, 3015, 405},
     {"Command8", Kind::Button, "Change", 2640, 4800, 735, 255},
-    {"ChooseHandsButton", Kind::Button, "Choose ...", 3420, 4800, 900, 255},
+    {"ChooseHandsButton", Kind::Button, "Choose ...", 2640, 5460, 900, 255},
     {"Label6", Kind::Label, "", 600, 5160, 1035, 255},
     {"Label5", Kind::Label, "", 1680, 5160, 1035, 255},
     {"Label9", Kind::Label, "", 2760, 5160, 1455, 255},
@@ -264,6 +264,14 @@ void MainWindow::buildControls() {
     // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
     if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
         change->move(byName["Option2"]->geometry().right() + 6, change->y());
+    // "Choose ..." goes under "Change" and the hands' labels, in the free band above the buttons
+    // (beside "Change" it would cover "Right hand:").
+    if (QWidget* choose = byName["ChooseHandsButton"]) {
+        const QRect change = byName["Command8"]->geometry();
+        const int top = byName["Label9"]->geometry().bottom() + 4;
+        choose->setGeometry(change.x(), top, std::max(choose->width(), choose->sizeHint().width()),
+                            std::min(change.height() + 6, byName["Command1"]->y() - top - 4));
+    }
     // The places as laid out: the window grows from these.
     for (QWidget* w : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_basePlaces.push_back({w, w->geometry()});
