@@ -35,18 +35,38 @@ int MidiSystem::openInput(int deviceNumber, MidiInputCallback callback) {
     closeInput();
     if (deviceNumber < 0 || std::size_t(deviceNumber) >= m_inputs.size()) return MidiResult = kMidiNoDevice;
     const Entry& e = m_inputs[std::size_t(deviceNumber)];
-    m_in = e.backend->openInput(e.name, [this, callback = std::move(callback)](ShortMessage message) {
-        if (!m_recording.load(std::memory_order_relaxed)) {
-            callback(message);
-            return;
+    // Each open input shapes its own keys (its bounces, its latched key), by the settings of the
+    // moment: a change takes effect from the next message.
+    auto shaper = std::make_shared<InputShaper>(inputSettings());
+    auto version = std::make_shared<int>(m_inputSettingsVersion.load());
+    m_in = e.backend->openInput(e.name, [this, shaper, version, callback = std::move(callback)](ShortMessage message) {
+        if (const int now = m_inputSettingsVersion.load(); now != *version) {
+            *shaper = InputShaper(inputSettings());
+            *version = now;
         }
-        const auto at = std::chrono::steady_clock::now();
-        t_receivedAt = &at;
-        callback(message);
+        const bool recording = m_recording.load(std::memory_order_relaxed);
+        const bool timed = recording || shaper->settings().guardMillis > 0;
+        const auto at = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+        const InputShaper::Out out = shaper->shape(message, at);
+        if (recording) t_receivedAt = &at;
+        for (int i = 0; i < out.count; ++i) callback(out.messages[std::size_t(i)]);
         t_receivedAt = nullptr;
     });
     m_openIn = m_in ? e : Entry{nullptr, {}};
     return MidiResult = m_in ? kMidiOk : kMidiDeviceError;
+}
+
+void MidiSystem::setInputSettings(const InputSettings& settings) {
+    {
+        std::lock_guard lock(m_inputSettingsMutex);
+        m_inputSettings = settings;
+    }
+    ++m_inputSettingsVersion;
+}
+
+InputSettings MidiSystem::inputSettings() const {
+    std::lock_guard lock(m_inputSettingsMutex);
+    return m_inputSettings;
 }
 
 int MidiSystem::openOutput(int deviceNumber) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputShaping.h"
 #include "MidiMessage.h"
 
 #include <atomic>
@@ -97,7 +98,11 @@ public:
     const std::vector<std::string>& inputNames() const { return m_inputNames; }
     const std::vector<std::string>& outputNames() const { return m_outputNames; }
 
+    // The callback gets the input's messages as the input settings shape them.
     int openInput(int deviceNumber, MidiInputCallback callback);
+    // How keys reach the engine from now on (the open input takes them from its next message).
+    void setInputSettings(const InputSettings& settings);
+    InputSettings inputSettings() const;
     int openOutput(int deviceNumber);
     int startInput();
     int stopInput();
@@ -148,6 +153,9 @@ private:
     Entry m_openIn{nullptr, {}}, m_openOut{nullptr, {}};
     int send(ShortMessage message, bool kept) noexcept;
 
+    mutable std::mutex m_inputSettingsMutex;
+    InputSettings m_inputSettings;
+    std::atomic<int> m_inputSettingsVersion{0};
     std::atomic<bool> m_sendFailed{false};
     mutable std::mutex m_sendMutex;        // guards m_out, m_openOut and the take
     std::atomic<bool> m_recording{false};  // set once, under the send lock; read by the input wrapper
