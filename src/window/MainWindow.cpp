@@ -208,6 +208,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     buildStatusLine();
     connectEvents();
     m_session->Load(savedDevices());
+    applyInputSettings();
     m_deviceWatch = new QTimer(this);
     m_deviceWatch->setInterval(500);
     connect(m_deviceWatch, &QTimer::timeout, this, [this] {
@@ -263,8 +264,10 @@ void MainWindow::connectEvents() {
     connect(findChild<QLineEdit*>(QStringLiteral("Text5")), &QLineEdit::textChanged, this,
             [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
     for (const char* list : {"List2", "List3"})
-        connect(findChild<QListWidget*>(QString::fromUtf8(list)), &QListWidget::itemSelectionChanged, this,
-                [this] { saveDevices(); });
+        connect(findChild<QListWidget*>(QString::fromUtf8(list)), &QListWidget::itemSelectionChanged, this, [this] {
+            saveDevices();
+            applyInputSettings();
+        });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_session->playback().playing()) m_session->AllNotesOff();
@@ -295,6 +298,7 @@ void MainWindow::connectEvents() {
     menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });
     menuItem("LoopBars", [this] { m_session->LoopBars(); });
     menuItem("ChooseHands", [this] { chooseHands(); });
+    menuItem("InputSettings", [this] { editInput(); });
     connect(button("ChooseHandsButton"), &QPushButton::clicked, this, [this] { chooseHands(); });
     menuItem("AllNotesOff", [this] { m_session->AllNotesOff(); });
     menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });

@@ -69,6 +69,10 @@ public:
     virtual int runDialog(QDialog& dialog);
     // Options > "Choose hands ...", the "Choose ..." button and Ctrl+H.
     void chooseHands();
+    // Options > "Input ...": how the chosen input device's keys reach the engine, remembered for it.
+    void editInput();
+    // The input settings remembered for `device` (the defaults for one never set).
+    static InputSettings savedInputSettings(const QString& device);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +99,7 @@ private:
     DeviceChoice savedDevices() const;
     void saveDevices();
     void releaseHeldKeys();
+    void applyInputSettings();  // the chosen input device's settings to the MIDI layer
     void placeControls();
     void refreshView();
     void connectEvents();

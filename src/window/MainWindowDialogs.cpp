@@ -9,6 +9,11 @@
 #include "performance/SystemMidi.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <QUrl>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +172,92 @@ QString MainWindow::aboutText() {
 }
 
 int MainWindow::runDialog(QDialog& dialog) { return dialog.exec(); }
+
+namespace {
+
+// A device's settings live under a key of their own; a name may hold any character.
+QString inputKey(const QString& device, const char* name) {
+    return QStringLiteral("input/") + QString::fromLatin1(QUrl::toPercentEncoding(device)) + QLatin1Char('/') +
+           QString::fromUtf8(name);
+}
+
+}  // namespace
+
+InputSettings MainWindow::savedInputSettings(const QString& device) {
+    QSettings s;
+    InputSettings settings;
+    settings.guardMillis = std::clamp(s.value(inputKey(device, "guard"), 0).toInt(), 0, 300);
+    settings.guardAnyKey = s.value(inputKey(device, "guardAnyKey"), false).toBool();
+    settings.latch = s.value(inputKey(device, "latch"), false).toBool();
+    settings.loudness = InputSettings::Loudness(std::clamp(s.value(inputKey(device, "loudness"), 0).toInt(), 0, 3));
+    settings.fixedVelocity = std::clamp(s.value(inputKey(device, "fixed"), 80).toInt(), 1, 127);
+    settings.floor = std::clamp(s.value(inputKey(device, "floor"), 1).toInt(), 1, 127);
+    return settings;
+}
+
+void MainWindow::applyInputSettings() {
+    const DeviceChoice chosen = m_session->chosenDevices();
+    m_midi->setInputSettings(chosen.input.empty() ? InputSettings{}
+                                                  : savedInputSettings(QString::fromStdString(chosen.input)));
+}
+
+void MainWindow::editInput() {
+    const QString device = QString::fromStdString(m_session->chosenDevices().input);
+    if (device.isEmpty()) {
+        showMessage(kSelectInputMessage);
+        return;
+    }
+    const InputSettings now = savedInputSettings(device);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("InputSettingsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Input: ") + device);
+    auto* form = new QFormLayout(&dialog);
+    auto* guard = new QSpinBox(&dialog);
+    guard->setObjectName(QStringLiteral("GuardMillis"));
+    guard->setRange(0, 300);
+    guard->setSingleStep(10);
+    guard->setSuffix(QStringLiteral(" ms"));
+    guard->setSpecialValueText(QStringLiteral("off"));
+    guard->setValue(now.guardMillis);
+    auto* anyKey = new QCheckBox(QStringLiteral("of any key, not only the same key"), &dialog);
+    anyKey->setObjectName(QStringLiteral("GuardAnyKey"));
+    anyKey->setChecked(now.guardAnyKey);
+    auto* latch = new QCheckBox(QStringLiteral("each press ends the step before it; letting go does nothing"), &dialog);
+    latch->setObjectName(QStringLiteral("Latch"));
+    latch->setChecked(now.latch);
+    auto* loudness = new QComboBox(&dialog);
+    loudness->setObjectName(QStringLiteral("Loudness"));
+    loudness->addItems({QStringLiteral("as played"), QStringLiteral("softer"), QStringLiteral("harder"),
+                        QStringLiteral("always the same")});
+    loudness->setCurrentIndex(int(now.loudness));
+    auto* fixed = new QSpinBox(&dialog);
+    fixed->setObjectName(QStringLiteral("FixedVelocity"));
+    fixed->setRange(1, 127);
+    fixed->setValue(now.fixedVelocity);
+    auto* floor = new QSpinBox(&dialog);
+    floor->setObjectName(QStringLiteral("Floor"));
+    floor->setRange(1, 127);
+    floor->setValue(now.floor);
+    form->addRow(QStringLiteral("Ignore a press that comes again within"), guard);
+    form->addRow(QString(), anyKey);
+    form->addRow(QStringLiteral("Latch"), latch);
+    form->addRow(QStringLiteral("Loudness"), loudness);
+    form->addRow(QStringLiteral("Always the same loudness (1-127)"), fixed);
+    form->addRow(QStringLiteral("Never softer than (1-127)"), floor);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (runDialog(dialog) != QDialog::Accepted) return;
+    QSettings s;
+    s.setValue(inputKey(device, "guard"), guard->value());
+    s.setValue(inputKey(device, "guardAnyKey"), anyKey->isChecked());
+    s.setValue(inputKey(device, "latch"), latch->isChecked());
+    s.setValue(inputKey(device, "loudness"), loudness->currentIndex());
+    s.setValue(inputKey(device, "fixed"), fixed->value());
+    s.setValue(inputKey(device, "floor"), floor->value());
+    applyInputSettings();
+}
 
 void MainWindow::chooseHands() {
     if (m_session->piece().Fitxer.empty()) {

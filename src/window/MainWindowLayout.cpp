@@ -133,6 +133,7 @@ const std::vector<MenuSpec>& menus() {
           {"Dont_map", "Don't use voice balance when using two hands"},
           {"PressPlays", kPressPlaysCaption.data()},
           {"LeftPlaysItself", kLeftPlaysItselfCaption.data()},
+          {"InputSettings", "Input ..."},
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -189,7 +190,7 @@ private slots:
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
-              "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
+              "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself", "Input ...",
               "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
@@ -312,6 +313,7 @@ private slots:
             {"HelpAbout", {"page: About Brenvolada"}},
             {"HelpKeys", {"page: Keys"}},
             {"ChooseHands", {noFile}},
+            {"InputSettings", {"message: Please select an Input Device"}},
             {"ChooseHandsButton", {noFile}},
         };
         for (const Row& row : rows) {
@@ -731,6 +733,44 @@ private slots:
         QVERIFY((offered == HandChoice{1, 1, 2, 2, 59}));
         QCOMPARE(settings.SplitNoteText, std::string("59"));
         QDir(folder).removeRecursively();
+    }
+
+    // Options > "Input ...": the chosen device's settings reach the MIDI layer, are remembered for
+    // that device alone, and come back when it is chosen again.
+    void inputSettingsAreKeptPerDevice() {
+        FakeMidiBackend* fake = nullptr;
+        ScriptedWindow window(MakeFakeMidiSystem({"Keys", "Switch/1"}, {"Synth"}, fake));
+        window.show();
+        auto* inputs = window.findChild<QListWidget*>("List2");
+        const int keys = inputs->row(inputs->findItems(QStringLiteral("Keys"), Qt::MatchExactly).front());
+        const int pads = inputs->row(inputs->findItems(QStringLiteral("Switch/1"), Qt::MatchExactly).front());
+        inputs->setCurrentRow(pads);
+        window.dialogScript = [](QDialog& dialog) {
+            dialog.findChild<QSpinBox*>("GuardMillis")->setValue(120);
+            dialog.findChild<QCheckBox*>("Latch")->setChecked(true);
+            dialog.findChild<QComboBox*>("Loudness")->setCurrentIndex(3);
+            dialog.findChild<QSpinBox*>("FixedVelocity")->setValue(70);
+            return int(QDialog::Accepted);
+        };
+        window.findChild<QAction*>("InputSettings")->trigger();
+        auto applied = [&] { return window.session().context().midi.inputSettings(); };
+        InputSettings wanted;
+        wanted.guardMillis = 120;
+        wanted.latch = true;
+        wanted.loudness = InputSettings::Loudness::Fixed;
+        wanted.fixedVelocity = 70;
+        QVERIFY(applied() == wanted);
+        inputs->setCurrentRow(keys);
+        QVERIFY(applied() == InputSettings{});
+        inputs->setCurrentRow(pads);
+        QVERIFY(applied() == wanted);
+        // Cancel keeps what there was.
+        window.dialogScript = [](QDialog& dialog) {
+            dialog.findChild<QCheckBox*>("Latch")->setChecked(false);
+            return int(QDialog::Rejected);
+        };
+        window.findChild<QAction*>("InputSettings")->trigger();
+        QVERIFY(applied() == wanted);
     }
 
     void keysFromTheMidiThreadUpdateThePanes() {
