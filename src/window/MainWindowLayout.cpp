@@ -96,10 +96,10 @@ constexpr ControlSpec kControls[] = {
 constexpr int kClientWidth = 9000;
 constexpr int kClientHeight = 7440;
 
-constexpr const char* kTabOrder[] = {"Command1",       "Command2", "Command3", "List2",    "List3",
-                                     "Text1",          "Command4", "Text2",    "Option1",  "Option2",
-                                     "Text3",          "Text4",    "Command8", "Command9", "CompasEnrera",
-                                     "CompasEndavant", "Check2",   "Check3",   "Text5",    "Command_var_hands"};
+constexpr const char* kTabOrder[] = {
+    "Command1", "Command2",     "Command3",       "List2",  "List3",  "Text1",    "Command4",
+    "Text2",    "Option1",      "Option2",        "Text3",  "Text4",  "Command8", "ChooseHandsButton",
+    "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3", "Text5",    "Command_var_hands"};
 
 struct MenuSpec {
     const char* name;

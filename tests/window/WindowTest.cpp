@@ -219,10 +219,10 @@ private slots:
                 !leftPlaysItself->isEnabled());
 
         // Tab order, labels aside.
-        const QStringList order = {"Command1",       "Command2", "Command3", "List2",    "List3",
-                                   "Text1",          "Command4", "Text2",    "Option1",  "Option2",
-                                   "Text3",          "Text4",    "Command8", "Command9", "CompasEnrera",
-                                   "CompasEndavant", "Check2",   "Check3",   "Text5",    "Command_var_hands"};
+        const QStringList order = {
+            "Command1", "Command2",     "Command3",       "List2",  "List3",  "Text1",    "Command4",
+            "Text2",    "Option1",      "Option2",        "Text3",  "Text4",  "Command8", "ChooseHandsButton",
+            "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3", "Text5",    "Command_var_hands"};
         QWidget* w = window.findChild<QWidget*>("Command1");
         for (const QString& name : order) {
             QCOMPARE(w->objectName(), name);
