@@ -9,6 +9,7 @@
 #include "performance/KeyPressEngine.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
+#include "PanePort.h"
 #include "score/HeadlessPort.h"
 
 #include <algorithm>
@@ -17,16 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Keeps the last text of the panes only, so a long run does not measure a growing log.
-class PanePort : public brv::HeadlessPort {
-public:
-    void insertLog(std::string_view text) override { m_log.assign(text); }
-    void setPane(brv::Pane, std::string_view text) override { m_pane.assign(text); }
-
-private:
-    std::string m_log, m_pane;
-};
 
 // Chords `spacing` ticks apart, each 100 ticks long.
 std::string chordPiece(int chords, int spacing) {
@@ -83,7 +74,7 @@ int main(int argc, char** argv) {
          {Run{false, false, false}, Run{true, false, false}, Run{false, false, true}, Run{false, true, false}}) {
         if (recording) system.beginTake();
         brv::SharedPlayState shared;
-        PanePort panes;
+        brv::PanePort panes;
         brv::KeyPressEngine engine(shared, panes);
         shared.with([&](brv::PlayState& s) {
             s.piece = beat ? beats : piece;

@@ -9,6 +9,7 @@
 #include "Perform.h"
 #include "support/FakeMidiBackend.h"
 #include "performance/NoteScheduler.h"
+#include "PanePort.h"
 #include "score/HeadlessPort.h"
 
 #include <algorithm>
@@ -18,20 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-
-namespace {
-
-// Keeps the last text of the panes only, so a long run does not measure a growing log.
-class PanePort : public brv::HeadlessPort {
-public:
-    void insertLog(std::string_view text) override { m_log.assign(text); }
-    void setPane(brv::Pane, std::string_view text) override { m_pane.assign(text); }
-
-private:
-    std::string m_log, m_pane;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace brv;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QInputDialog>
@@ -40,6 +41,16 @@ namespace {
 
 std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
     return MakeFakeMidiSystem({"Keys"}, {"Synth", "Other synth"}, fake);
+}
+
+// A copy of the demo piece as "ode.midxml" in a fresh folder of its own under the temporary folder;
+// empty when it could not be made.
+QString demoCopy(const char* folderName) {
+    const QString folder = QDir::temp().absoluteFilePath(QString::fromUtf8(folderName));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString piece = folder + QStringLiteral("/ode.midxml");
+    return QFile::copy(QStringLiteral(BRV_EXAMPLES_DIR "/ode-to-joy.midxml"), piece) ? piece : QString();
 }
 
 std::string firstLine(std::string_view text) { return std::string(text.substr(0, text.find('\r'))); }
@@ -637,11 +648,9 @@ private slots:
         FakeMidiBackend* fake = nullptr;
         ScriptedWindow window(fakeMidi(fake));
         window.show();
-        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("brv-window-recent"));
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        const QString piece = folder + QStringLiteral("/ode.midxml");
-        QVERIFY(QFile::copy(QStringLiteral(BRV_EXAMPLES_DIR "/ode-to-joy.midxml"), piece));
+        const QString piece = demoCopy("brv-window-recent");
+        QVERIFY(!piece.isEmpty());
+        const QString folder = QFileInfo(piece).absolutePath();
         window.files = {piece.toStdString()};
         window.findChild<QAction*>("mnuOpenItem3")->trigger();
         QCOMPARE(window.recentPieces(), QStringList{piece});
@@ -679,11 +688,9 @@ private slots:
         FakeMidiBackend* fake = nullptr;
         ScriptedWindow window(fakeMidi(fake));
         window.show();
-        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("brv-window-hands"));
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        const QString piece = folder + QStringLiteral("/ode.midxml");
-        QVERIFY(QFile::copy(QStringLiteral(BRV_EXAMPLES_DIR "/ode-to-joy.midxml"), piece));
+        const QString piece = demoCopy("brv-window-hands");
+        QVERIFY(!piece.isEmpty());
+        const QString folder = QFileInfo(piece).absolutePath();
         window.files = {piece.toStdString()};
         window.findChild<QAction*>("mnuOpenItem3")->trigger();
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);  // the "Synth" output
