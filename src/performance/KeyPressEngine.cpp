@@ -402,7 +402,7 @@ void KeyPressEngine::soundEvent(PlayState& state, int clock, const TimedPlay::Ev
 }
 
 std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, PlayClock::time_point now,
-                                                              std::vector<double>* lateness) {
+                                                              std::vector<double>* lateness, int* sounded) {
     TimedPlay& timed = state.timed;
     if (!state.inputEnabled || !timed.active()) return std::nullopt;
     for (;;) {
@@ -423,6 +423,7 @@ std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, 
         const TimedPlay::Event event = events.front();
         events.erase(events.begin());
         soundEvent(state, first, event);
+        if (sounded) ++*sounded;
         if (lateness) lateness->push_back(std::chrono::duration<double>(m_now() - due).count());
     }
 }
@@ -430,11 +431,9 @@ std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, 
 std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_point now,
                                                               std::vector<double>* lateness) {
     return m_shared.with([&](PlayState& state) {
-        const std::uint64_t before = state.timed.lastOrder;
-        const std::size_t waiting = state.timed.clocks[0].events.size() + state.timed.clocks[1].events.size();
-        auto next = soundDue(state, now, lateness);
-        const std::size_t left = state.timed.clocks[0].events.size() + state.timed.clocks[1].events.size();
-        if (left != waiting || state.timed.lastOrder != before) m_panes.playStateChanged();
+        int sounded = 0;
+        auto next = soundDue(state, now, lateness, &sounded);
+        if (sounded > 0) m_panes.playStateChanged();
         return next;
     });
 }

@@ -51,8 +51,9 @@ private:
     void anchorClock(PlayState& state, int hand, double tick, bool playsUnit, int velocity);
     void flushBefore(PlayState& state, int hand, double tick);
     void soundEvent(PlayState& state, int clock, const TimedPlay::Event& event);
+    // `sounded`, where given, counts what went out.
     std::optional<PlayClock::time_point> soundDue(PlayState& state, PlayClock::time_point now,
-                                                  std::vector<double>* lateness);
+                                                  std::vector<double>* lateness, int* sounded = nullptr);
 
     // `clock` >= 0: the notes end by themselves on that hand's clock, not by key releases.
     void pressRight(PlayState& state, int velocity, int clock = -1);
