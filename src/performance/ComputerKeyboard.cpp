@@ -1,6 +1,7 @@
 #include "ComputerKeyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brv {
 
@@ -43,13 +44,29 @@ bool ComputerKeyboardBackend::listening() const {
     return m_started != nullptr;
 }
 
+ComputerKey ComputerKeyAtCode(int code) {
+    if (code >= 2 && code <= 13) return {0, code - 2};
+    if (code >= 16 && code <= 27) return {1, code - 16};
+    if (code >= 30 && code <= 40) return {2, code - 30};
+    if (code >= 44 && code <= 53) return {3, code - 44};
+    if (code == 57) return {4, 0};  // space
+    if (code == 28) return {4, 1};  // Enter
+    if (code == 96) return {4, 2};  // the keypad's Enter
+    // The keypad's digits play as the number row's, for switch interfaces that type them.
+    static constexpr std::pair<int, int> kKeypad[] = {{79, 1}, {80, 2}, {81, 3}, {75, 4}, {76, 5},
+                                                      {77, 6}, {71, 7}, {72, 8}, {73, 9}, {82, 0}};
+    for (const auto& [keypad, digit] : kKeypad)
+        if (code == keypad) return {0, digit == 0 ? 9 : digit - 1};
+    return {};
+}
+
 ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote) {
     static constexpr int kVelocity[] = {112, 96, 80, 60, 80};
     if (key.row < 0 || key.row > 4 || key.column < 0 || key.column > 13) return 0;
     const int split = std::clamp(splitNote, 0, 126);
     int number = 0;
     if (key.row == 4) {
-        number = split + 1;  // the space bar: the right hand
+        number = std::min(127, split + 1 + key.column);  // the space bar and Enter: the right hand
     } else if (twoHands && key.column < kLeftHandColumns) {
         number = std::max(0, split - kLeftHandColumns + 1 + key.column);  // up to the split note itself
     } else {

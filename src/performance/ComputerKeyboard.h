@@ -32,15 +32,19 @@ private:
 };
 
 // Where a key of the computer keyboard plays, by its physical place: `row` 0 is the number row,
-// 1 the top letter row, 2 the home row, 3 the bottom row, 4 the space bar; `column` counts from the
-// left (0 for "1", "Q", "A", "Z"). Rows sound from loud to soft (112, 96, 80, 60; the space bar
-// 80). In two-hand mode the left half of each row plays key numbers at or below the split note and
-// the right half, and the space bar, above it; in one-hand mode every key plays above it. Each key
+// 1 the top letter row, 2 the home row, 3 the bottom row, 4 the keys a switch interface types
+// (column 0 the space bar, 1 Enter, 2 the keypad's Enter); `column` counts from the left (0 for
+// "1", "Q", "A", "Z"). Rows sound from loud to soft (112, 96, 80, 60; row 4 80). In two-hand mode
+// the left half of each row plays key numbers at or below the split note and the right half, and
+// row 4, above it; in one-hand mode every key plays above it. Each key
 // has a channel of its own row, so no two keys share a (channel, key) pair.
 struct ComputerKey {
     int row = -1;
     int column = -1;
 };
+// The place of the key with a Linux input event code (the PC scan code: Windows reports the same
+// numbers); no place for a key that plays nothing.
+ComputerKey ComputerKeyAtCode(int code);
 // The message a key sends going down (velocity > 0) or coming up (note-off); 0 for a key that
 // plays nothing.
 ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QKeySequence>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -97,15 +98,10 @@ ComputerKey physicalKey(const QKeyEvent& event) {
     } else if (platform == QLatin1String("windows")) {
         code = int(event.nativeScanCode());
     }
-    if (code > 0) {
-        if (code >= 2 && code <= 13) return {0, code - 2};
-        if (code >= 16 && code <= 27) return {1, code - 16};
-        if (code >= 30 && code <= 40) return {2, code - 30};
-        if (code >= 44 && code <= 53) return {3, code - 44};
-        if (code == 57) return {4, 0};
-        return {};
-    }
+    if (code > 0) return ComputerKeyAtCode(code);
     if (event.key() == Qt::Key_Space) return {4, 0};
+    if (event.key() == Qt::Key_Return) return {4, 1};
+    if (event.key() == Qt::Key_Enter) return {4, 2};
     const QString text = QKeySequence(event.key()).toString();
     if (text.size() != 1) return {};
     for (int row = 0; row < 4; ++row)
@@ -122,6 +118,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         placeControls();
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+        event->type() == QEvent::MouseButtonRelease)
+        return playMouseButton(watched, static_cast<QMouseEvent*>(event));
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     // Keys play only while playing from the computer keyboard with this window in front, and never
@@ -149,6 +148,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const ShortMessage up = held->second;
         m_heldKeys.erase(held);
         m_computerKeys->play(up);
+    }
+    return true;
+}
+
+// While the computer keyboard plays, a mouse button pressed where a click does nothing else (the
+// window's ground, its captions, the progress line, the keyboard strip) plays as the tap area
+// does, at the height of its middle: a switch that clicks can then play wherever the pointer rests.
+bool MainWindow::playMouseButton(QObject* watched, QMouseEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || !m_computerKeys || !m_computerKeys->listening() || !isActiveWindow() ||
+        QApplication::activeModalWidget())
+        return false;
+    const bool idle = widget == this || widget == centralWidget() || widget == m_area || widget == m_progress ||
+                      (widget->parentWidget() == m_area && qobject_cast<QLabel*>(widget)) ||
+                      (widget == m_strip && !m_strip->onRuler(event->position().toPoint()));
+    if (!idle) return false;
+    const int id = TapArea::MouseButtonId(event->button());
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_tapArea->release(id);
+    } else {
+        const QPointF at = m_tapArea->mapFromGlobal(event->globalPosition());
+        m_tapArea->press(id, QPointF(at.x(), m_tapArea->height() / 2.0));
     }
     return true;
 }
@@ -206,9 +227,16 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     m_session =
         std::make_unique<Session>(*this, *m_midi, lines, nullptr, QCoreApplication::applicationDirPath().toStdString());
     buildStatusLine();
+    nameForAssistiveTechnology();
     connectEvents();
     m_session->Load(savedDevices());
     applyInputSettings();
+    {
+        const QSettings settings;
+        m_textScale = std::clamp(settings.value(QStringLiteral("view/textSize"), 100).toInt(), 100, 150) / 100.0;
+        m_highContrast = settings.value(QStringLiteral("view/highContrast"), false).toBool();
+    }
+    applyLook();
     m_deviceWatch = new QTimer(this);
     m_deviceWatch->setInterval(500);
     connect(m_deviceWatch, &QTimer::timeout, this, [this] {
@@ -284,6 +312,17 @@ void MainWindow::connectEvents() {
     menuItem("Quit", [this] { quit(); });
     menuItem("HelpAbout", [this] { showAbout(); });
     menuItem("HelpKeys", [this] { showKeys(); });
+    for (int percent : {100, 125, 150})
+        menuItem(QStringLiteral("TextSize%1").arg(percent).toUtf8().constData(), [this, percent] {
+            QSettings().setValue(QStringLiteral("view/textSize"), percent);
+            m_textScale = percent / 100.0;
+            applyLook();
+        });
+    connect(findChild<QAction*>(QStringLiteral("HighContrast")), &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("view/highContrast"), on);
+        m_highContrast = on;
+        applyLook();
+    });
     // Ctrl+O opens a piece of the kind opened last (a MIDI file the first time).
     auto* openAgain = new QShortcut(QKeySequence::Open, this);
     connect(openAgain, &QShortcut::activated, this,

@@ -77,6 +77,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool playMouseButton(QObject* watched, class QMouseEvent* event);
     void changeEvent(QEvent* event) override;
 
 private:
@@ -101,6 +102,9 @@ private:
     void releaseHeldKeys();
     void applyInputSettings();  // the chosen input device's settings to the MIDI layer
     void placeControls();
+    void layoutControls();
+    void applyLook();  // the text size and colour set chosen in View, to every part of the window
+    void nameForAssistiveTechnology();
     void refreshView();
     void connectEvents();
     void post(PaneUpdate update);
@@ -136,6 +140,8 @@ private:
     bool m_drainPosted = false;
     std::atomic<bool> m_viewPending{false};  // a redraw of the strip and progress is queued
     bool m_closed = false;
+    double m_textScale = 1;  // View > "Larger text"
+    bool m_highContrast = false;
 };
 
 // The program's icon, drawn at the sizes a desktop asks for.

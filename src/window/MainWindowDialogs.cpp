@@ -140,14 +140,21 @@ QString MainWindow::keysText() {
         "<tr><td>top letters</td><td>Q ... ]</td><td>96</td><td>Q-T left, Y-] right</td></tr>"
         "<tr><td>home row</td><td>A ... '</td><td>80</td><td>A-G left, H-' right</td></tr>"
         "<tr><td>bottom letters</td><td>Z ... /</td><td>softest (60)</td><td>Z-B left, N-/ right</td></tr>"
-        "<tr><td>space bar</td><td></td><td>80</td><td>right hand</td></tr></table>"
+        "<tr><td>space bar, Enter</td><td>and the keypad's Enter and digits</td><td>80</td><td>right hand</td></tr>"
+        "</table>"
+        "<p>Any mouse button plays too, on the tap area or where a click does nothing else (the window's "
+        "ground, its captions, the keyboard strip): a switch that types a key or clicks a mouse button is "
+        "enough. Options &gt; \"Input ...\" sets a re-press guard, a latch and the loudness for each input.</p>"
         "<h3>Shortcuts</h3><table cellpadding=2>"
         "<tr><td>Ctrl+O</td><td>open a piece of the kind opened last</td></tr>"
         "<tr><td>Ctrl+H</td><td>choose the hands (which voices each hand plays)</td></tr>"
         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
         "<tr><td>Escape</td><td>all notes off (while playing)</td></tr>"
         "<tr><td>F1</td><td>this page</td></tr>"
-        "<tr><td>Alt+F, Alt+V, Alt+O, Alt+H</td><td>the File, VoiceMap, Options and Help menus</td></tr>"
+        "<tr><td>Alt+F, Alt+V, Alt+O, Alt+I, Alt+H</td><td>the File, VoiceMap, Options, View and Help menus; "
+        "then the arrow keys and Enter</td></tr>"
+        "<tr><td>View &gt; Larger text, View &gt; High contrast</td><td>text in three sizes; black ground, "
+        "white text</td></tr>"
         "<tr><td>Tab</td><td>from control to control</td></tr></table>");
 }
 

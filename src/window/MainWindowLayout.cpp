@@ -4,6 +4,7 @@
 
 #include "PlayViewWidget.h"
 #include "TapArea.h"
+#include "ViewColours.h"
 
 #include "score/PieceKinds.h"
 #include "score/TextHelpers.h"
@@ -39,6 +40,10 @@
 #include <QStatusBar>
 #include <QShortcut>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QApplication>
+
+#include <array>
 
 #include <algorithm>
 #include <utility>
@@ -101,6 +106,10 @@ constexpr const char* kTabOrder[] = {
     "Text2",    "Option1",      "Option2",        "Text3",  "Text4",  "Command8", "ChooseHandsButton",
     "Command9", "CompasEnrera", "CompasEndavant", "Check2", "Check3", "Text5",    "Command_var_hands"};
 
+// The sizes of View > "Larger text", in percent of the desktop's own.
+constexpr std::pair<int, const char*> kTextSizes[] = {
+    {100, "Usual size"}, {125, "Larger (125 %)"}, {150, "Largest (150 %)"}};
+
 struct MenuSpec {
     const char* name;
     const char* caption;
@@ -137,6 +146,7 @@ const std::vector<MenuSpec>& menus() {
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
+        {"viewItem", "V&iew", {{"TextSize", "Larger text"}, {"HighContrast", "High contrast"}}},
         {"helpItem", "&Help", {{"HelpAbout", "About Brenvolada"}, {"HelpKeys", "Keys"}}},
     };
     return kMenus;
@@ -216,16 +226,6 @@ void MainWindow::buildControls() {
     m_strip = new PlayViewWidget(central);
     m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
     column->addWidget(m_strip);
-    // The table was drawn for an 8-point font whose lines are 13 pixels high at 96 dots per inch;
-    // the window keeps its proportions for the font it gets. The desktop's own scaling (200 %)
-    // comes on top through Qt's device pixel ratio.
-    QFont small = font();
-    small.setPointSizeF(std::max(8.0, small.pointSizeF() - 1));
-    area->setFont(small);
-    const QFontMetrics fm(small);
-    const double scale = std::max(1.0, fm.height() / 13.0) / 15.0;
-    auto px = [scale](int twips) { return int(std::lround(twips * scale)); };
-
     std::map<QString, QWidget*> byName;
     for (const ControlSpec& c : kControls) {
         QWidget* w = nullptr;
@@ -246,45 +246,16 @@ void MainWindow::buildControls() {
         }
         }
         w->setObjectName(QString::fromUtf8(c.name));
-        QRect place(px(c.left), px(c.top), px(c.width), px(c.height));
-        const std::string_view name = c.name;
-        if (name == "Label3" || name == "Label7" || name == "Label8") {
-            // A heading left of its box grows towards its left, away from the box it names.
-            const int needed = fm.horizontalAdvance(caption) + 4;
-            if (needed > place.width()) place.setLeft(place.right() - needed);
+        if (c.kind == Kind::Label && (std::string_view(c.name) == "Label3" || std::string_view(c.name) == "Label7" ||
+                                      std::string_view(c.name) == "Label8"))
             static_cast<QLabel*>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        } else if (c.kind == Kind::Label && *c.caption) {
-            place.setWidth(std::max(place.width(), fm.horizontalAdvance(caption) + 4));
-        } else if ((c.kind == Kind::Check || c.kind == Kind::Option) && *c.caption) {
-            place.setWidth(std::max(place.width(), w->sizeHint().width()));
-        }
-        w->setGeometry(place);
         byName[w->objectName()] = w;
     }
-    area->setMinimumSize(px(kClientWidth), px(kClientHeight));
-    // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
-    if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
-        change->move(byName["Option2"]->geometry().right() + 6, change->y());
-    // "Choose ..." goes under "Change" and the hands' labels, in the free band above the buttons
-    // (beside "Change" it would cover "Right hand:").
-    if (QWidget* choose = byName["ChooseHandsButton"]) {
-        const QRect change = byName["Command8"]->geometry();
-        const int top = byName["Label9"]->geometry().bottom() + 4;
-        choose->setGeometry(change.x(), top, std::max(choose->width(), choose->sizeHint().width()),
-                            std::min(change.height() + 6, byName["Command1"]->y() - top - 4));
-    }
-    // The places as laid out: the window grows from these.
-    for (QWidget* w : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        m_basePlaces.push_back({w, w->geometry()});
-    m_baseArea = area->minimumSize();
+    layoutControls();
     area->installEventFilter(this);
 
     // The panes the program writes are for reading; the bar box is for typing.
     for (const char* name : {"Text1", "Text3", "Text4"}) static_cast<QLineEdit*>(byName[name])->setReadOnly(true);
-    QFont status = byName["Label4"]->font();
-    status.setPointSize(12);
-    status.setBold(true);
-    byName["Label4"]->setFont(status);
 
     for (Control c :
          {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
@@ -304,6 +275,126 @@ void MainWindow::buildControls() {
         QWidget::setTabOrder(byName[kTabOrder[i - 1]], byName[kTabOrder[i]]);
 }
 
+// The controls at the places of their table for the window's font. The table was drawn for an
+// 8-point font whose lines are 13 pixels high at 96 dots per inch; the window keeps its proportions
+// for the font it gets, so larger text makes a larger window. The desktop's own scaling (200 %)
+// comes on top through Qt's device pixel ratio.
+void MainWindow::layoutControls() {
+    // The program's font as just set: the window's own follows it only once the change has gone round.
+    QFont small = QApplication::font();
+    small.setPointSizeF(std::max(8.0 * m_textScale, small.pointSizeF() - 1));
+    m_area->setFont(small);
+    const QFontMetrics fm(small);
+    const double scale = std::max(1.0, fm.height() / 13.0) / 15.0;
+    auto px = [scale](int twips) { return int(std::lround(twips * scale)); };
+
+    std::map<QString, QWidget*> byName;
+    for (const ControlSpec& c : kControls) {
+        QWidget* w = m_area->findChild<QWidget*>(QString::fromUtf8(c.name), Qt::FindDirectChildrenOnly);
+        const QString caption = QString::fromUtf8(c.caption);
+        QRect place(px(c.left), px(c.top), px(c.width), px(c.height));
+        const std::string_view name = c.name;
+        if (name == "Label3" || name == "Label7" || name == "Label8") {
+            // A heading left of its box grows towards its left, away from the box it names.
+            const int needed = fm.horizontalAdvance(caption) + 4;
+            if (needed > place.width()) place.setLeft(place.right() - needed);
+        } else if (c.kind == Kind::Label && *c.caption) {
+            place.setWidth(std::max(place.width(), fm.horizontalAdvance(caption) + 4));
+        } else if ((c.kind == Kind::Check || c.kind == Kind::Option) && *c.caption) {
+            place.setWidth(std::max(place.width(), w->sizeHint().width()));
+        }
+        w->setGeometry(place);
+        byName[w->objectName()] = w;
+    }
+    QFont status = small;
+    status.setPointSizeF(12 * m_textScale);
+    status.setBold(true);
+    byName["Label4"]->setFont(status);
+    // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
+    if (QWidget* change = byName["Command8"]; change->x() < byName["Option2"]->geometry().right() + 6)
+        change->move(byName["Option2"]->geometry().right() + 6, change->y());
+    // "Choose ..." goes under "Change" and the hands' labels, in the free band above the buttons
+    // (beside "Change" it would cover "Right hand:").
+    if (QWidget* choose = byName["ChooseHandsButton"]) {
+        const QRect change = byName["Command8"]->geometry();
+        const int top = byName["Label9"]->geometry().bottom() + 4;
+        choose->setGeometry(change.x(), top, std::max(px(900), choose->sizeHint().width()),
+                            std::min(change.height() + 6, byName["Command1"]->y() - top - 4));
+    }
+    // The places as laid out: the window grows from these.
+    m_basePlaces.clear();
+    for (QWidget* w : m_area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_basePlaces.push_back({w, w->geometry()});
+    m_baseArea = QSize(px(kClientWidth), px(kClientHeight));
+    m_area->setMinimumSize(m_baseArea);
+    placeControls();
+}
+
+// View > "Larger text" and "High contrast": fonts and palette for the whole program (its dialogs
+// too), the controls laid out again for the new font, the drawn parts in their colours and sizes.
+void MainWindow::applyLook() {
+    static const QFont usualFont = QApplication::font();
+    static const QPalette usualPalette = QApplication::palette();
+    QFont font = usualFont;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * m_textScale);
+    else
+        font.setPixelSize(int(std::lround(font.pixelSize() * m_textScale)));
+    QApplication::setFont(font);
+    QApplication::setPalette(m_highContrast ? HighContrastPalette() : usualPalette);
+    for (const auto& [percent, caption] : kTextSizes)
+        if (auto* action = findChild<QAction*>(QStringLiteral("TextSize%1").arg(percent)))
+            action->setChecked(std::lround(m_textScale * 100) == percent);
+    if (auto* action = findChild<QAction*>(QStringLiteral("HighContrast"))) {
+        const QSignalBlocker quiet(action);
+        action->setChecked(m_highContrast);
+    }
+    m_strip->setLook(m_highContrast, m_textScale);
+    m_tapArea->setLook(m_highContrast, m_textScale);
+    layoutControls();
+}
+
+// Names and descriptions a screen reader speaks for every control: the captions alone do not say
+// what a box shows or a button does.
+void MainWindow::nameForAssistiveTechnology() {
+    static constexpr std::array<std::array<const char*, 3>, 28> kSpoken = {{
+        {"List2", "Input MIDI device", "The keyboard, switch or computer keyboard that plays the piece"},
+        {"List3", "Output MIDI device", "Where the notes sound: a synthesizer or the built-in one"},
+        {"Check2", "Show notes and voices", "Write each note played and its voice in the messages"},
+        {"Text2", "Messages", "What the program tells: the piece read, notes played, errors"},
+        {"Option1", "All voices, all keyboard", "Every key plays the next step of all voices"},
+        {"Option2", "Left hand and right hand", "Keys below the split play the left hand, above it the right"},
+        {"Text3", "Bar", "The bar being played"},
+        {"CompasEnrera", "Previous bar", "Go back one bar"},
+        {"CompasEndavant", "Next bar", "Go forward one bar"},
+        {"Check3", "Playing all notes", "Play every note of the step, even notes held from before"},
+        {"Text1", "Right hand notes", "The notes of the right hand's next step"},
+        {"Text4", "Left hand notes", "The notes of the left hand's next step"},
+        {"Command8", "Change hands", "Split the keyboard at a note and give each hand its voices"},
+        {"ChooseHandsButton", "Choose hands", "Choose which voices each hand plays, by name and range"},
+        {"Command_var_hands", "Variable left and right hands", "Choose bars where the hands change their voices"},
+        {"Command1", "Start playing", "Listen to the input and play the piece from the bar shown"},
+        {"Command4", "Go to bar", "Play from the bar typed in the box beside"},
+        {"Text5", "Bar to go to", "Type a bar number here"},
+        {"Command9", "Voice balance map", "How loud each voice sounds"},
+        {"Command2", "Stop playing", "Stop listening to the input; the notes stop"},
+        {"Command3", "Exit", "Close the program"},
+        {"Label4", "Piece", "The piece open now"},
+        {"Progress", "Progress", "The bar and the step of each hand"},
+        {"TapArea", "Tap area", "Press here to play the next step: near the top loud, near the bottom soft"},
+        {"KeyboardStrip", "Keyboard strip",
+         "The keys sounding now and the next step of each hand; below it the bars, where a click goes to a bar"},
+        {"MidiStatus", "MIDI status", "Which MIDI keyboards can be reached"},
+        {"SynthStatus", "Synthesizer status", "Whether the built-in synthesizer can sound"},
+        {"NoticeStatus", "Notices", "What the program noticed about the piece or a device"},
+    }};
+    for (const auto& [object, name, description] : kSpoken)
+        if (auto* w = findChild<QWidget*>(QString::fromUtf8(object))) {
+            w->setAccessibleName(QString::fromUtf8(name));
+            w->setAccessibleDescription(QString::fromUtf8(description));
+        }
+}
+
 void MainWindow::buildMenus() {
     for (const MenuSpec& layout : menus()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.caption));
@@ -312,6 +403,19 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "RecentPieces") {
                 m_recentMenu = menu->addMenu(QString::fromUtf8(caption));
                 m_recentMenu->setObjectName(QString::fromUtf8(name));
+                continue;
+            }
+            if (std::string_view(name) == "TextSize") {
+                QMenu* sizes = menu->addMenu(QString::fromUtf8(caption));
+                sizes->setObjectName(QString::fromUtf8(name));
+                auto* group = new QActionGroup(sizes);
+                for (const auto& [percent, choice] : kTextSizes) {
+                    QAction* action = sizes->addAction(QString::fromUtf8(choice));
+                    action->setObjectName(QStringLiteral("TextSize%1").arg(percent));
+                    action->setCheckable(true);
+                    action->setChecked(percent == 100);
+                    action->setActionGroup(group);
+                }
                 continue;
             }
             if (std::string_view(name) == "PressPlays") {
@@ -335,6 +439,7 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "Quit") action->setShortcut(QKeySequence::Quit);
             if (std::string_view(name) == "HelpKeys") action->setShortcut(QKeySequence(Qt::Key_F1));
             if (std::string_view(name) == "ChooseHands") action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+            if (std::string_view(name) == "HighContrast") action->setCheckable(true);
             if (std::string_view(name) == "LeftPlaysItself") {
                 action->setCheckable(true);
                 m_actions[Control::LeftPlaysItself] = action;

@@ -12,7 +12,6 @@ namespace {
 constexpr int kLowest = 21, kHighest = 108;  // A0 .. C8
 constexpr int kWhiteKeys = 52;
 constexpr int kRulerHeight = 26;
-const QColor kRight(0xf2, 0x8c, 0x28), kLeft(0x2f, 0x78, 0xd0);
 
 bool isBlack(int note) {
     const int pc = note % 12;
@@ -35,13 +34,26 @@ PlayViewWidget::PlayViewWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+QSize PlayViewWidget::sizeHint() const { return {600, int(std::lround(96 * m_scale))}; }
+
+void PlayViewWidget::setLook(bool highContrast, double scale) {
+    m_colours = &ColoursFor(highContrast);
+    m_scale = std::max(1.0, scale);
+    setMinimumHeight(int(std::lround(80 * m_scale)));
+    updateGeometry();
+    update();
+}
+
 void PlayViewWidget::setView(const PlayView& view) {
     m_view = view;
     update();
 }
 
-QRect PlayViewWidget::stripRect() const { return rect().adjusted(2, 2, -2, -kRulerHeight - 4); }
-QRect PlayViewWidget::rulerRect() const { return QRect(2, height() - kRulerHeight - 2, width() - 4, kRulerHeight); }
+QRect PlayViewWidget::stripRect() const { return rect().adjusted(2, 2, -2, -rulerRect().height() - 4); }
+QRect PlayViewWidget::rulerRect() const {
+    const int high = int(std::lround(kRulerHeight * m_scale));
+    return QRect(2, height() - high - 2, width() - 4, high);
+}
 
 int PlayViewWidget::barAt(int x) const {
     const QRect ruler = rulerRect();
@@ -61,9 +73,10 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRect strip = stripRect();
     const double white = double(strip.width()) / kWhiteKeys;
+    const ViewColours& c = *m_colours;
     auto colourOf = [&](int note, QColor idle) {
-        if (m_view.hands[kRightHand].sounding.test(std::size_t(note))) return kRight;
-        if (m_view.hands[kLeftHand].sounding.test(std::size_t(note))) return kLeft;
+        if (m_view.hands[kRightHand].sounding.test(std::size_t(note))) return c.right;
+        if (m_view.hands[kLeftHand].sounding.test(std::size_t(note))) return c.left;
         return idle;
     };
     auto mark = [&](int note, const QRectF& key) {
@@ -71,7 +84,7 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
             if (!m_view.hands[hand].next.test(std::size_t(note))) continue;
             const double d = std::max(4.0, key.width() * 0.55);
             p.setPen(Qt::NoPen);
-            p.setBrush(hand == kRightHand ? kRight : kLeft);
+            p.setBrush(hand == kRightHand ? c.right : c.left);
             p.drawEllipse(QPointF(key.center().x(), key.bottom() - d), d / 2, d / 2);
         }
     };
@@ -79,8 +92,8 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     for (int note = kLowest; note <= kHighest; ++note) {
         if (isBlack(note)) continue;
         const QRectF key(strip.left() + whiteIndex(note) * white, strip.top(), white, strip.height());
-        p.setPen(QColor(0x70, 0x70, 0x70));
-        p.setBrush(colourOf(note, Qt::white));
+        p.setPen(c.keyEdge);
+        p.setBrush(colourOf(note, c.whiteKey));
         p.drawRect(key);
         mark(note, key);
     }
@@ -88,47 +101,47 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
         if (!isBlack(note)) continue;
         const double x = strip.left() + whiteIndex(note) * white - white * 0.3;
         const QRectF key(x, strip.top(), white * 0.6, strip.height() * 0.6);
-        p.setPen(QColor(0x20, 0x20, 0x20));
-        p.setBrush(colourOf(note, QColor(0x22, 0x22, 0x22)));
+        p.setPen(c.keyEdge);
+        p.setBrush(colourOf(note, c.blackKey));
         p.drawRect(key);
         mark(note, key);
     }
     if (m_view.twoHands && m_view.splitNote >= kLowest && m_view.splitNote < kHighest) {
         // The split: a line after the split note, the last key of the left hand.
         const double x = strip.left() + (whiteIndex(m_view.splitNote) + (isBlack(m_view.splitNote) ? 0.3 : 1)) * white;
-        p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 3));
+        p.setPen(QPen(c.split, 3 * m_scale));
         p.drawLine(QPointF(x, strip.top() - 1), QPointF(x, strip.bottom() + 1));
     }
 
     // The bar ruler.
     const QRect ruler = rulerRect();
-    p.setPen(QColor(0x80, 0x80, 0x80));
-    p.setBrush(palette().color(QPalette::Base));
+    p.setPen(c.rulerMark);
+    p.setBrush(c.rulerBack);
     p.drawRect(ruler.adjusted(0, 0, -1, -1));
     if (m_view.lastBar < 1) return;
     const double perBar = double(ruler.width()) / m_view.lastBar;
-    const int labelEvery = std::max(1, int(std::ceil(36 / std::max(perBar, 1.0))));
+    const int labelEvery = std::max(1, int(std::ceil(36 * m_scale / std::max(perBar, 1.0))));
     if (m_view.loopFirst >= 0 && m_view.loopLast >= m_view.loopFirst) {
         // The looped bars: shaded, with a green line under them.
         const double from = ruler.left() + (std::max(m_view.loopFirst, 1) - 1) * perBar;
         const double to = ruler.left() + std::min(m_view.loopLast, m_view.lastBar) * perBar;
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x3a, 0x9a, 0x4a, 70));
+        p.setBrush(c.loop);
         p.drawRect(QRectF(from, ruler.top() + 1, std::max(to - from, 2.0), ruler.height() - 2));
-        p.setBrush(QColor(0x2a, 0x7a, 0x3a));
+        p.setBrush(c.loopLine);
         p.drawRect(QRectF(from, ruler.bottom() - 3, std::max(to - from, 2.0), 3));
     }
     for (int bar = 1; bar <= m_view.lastBar; ++bar) {
         const double x = ruler.left() + (bar - 1) * perBar;
         if (bar == m_view.bar) {
             p.setPen(Qt::NoPen);
-            p.setBrush(kRight);
+            p.setBrush(c.current);
             p.drawRect(QRectF(x, ruler.top() + 1, std::max(perBar, 2.0), ruler.height() - 2));
         }
         if (bar == 1 || bar % labelEvery == 0) {
-            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.setPen(c.rulerText);
             p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
-            p.drawText(QRectF(x + 2, ruler.top(), 40, ruler.height()), Qt::AlignVCenter | Qt::AlignLeft,
+            p.drawText(QRectF(x + 2, ruler.top(), 40 * m_scale, ruler.height()), Qt::AlignVCenter | Qt::AlignLeft,
                        QString::number(bar));
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "performance/PlayView.h"
+#include "ViewColours.h"
 
 #include <QWidget>
 
@@ -22,7 +23,11 @@ public:
     std::function<void(int)> onBarChosen;
     // The bar under x on the ruler, -1 where there is none.
     int barAt(int x) const;
-    QSize sizeHint() const override { return {600, 96}; }
+    // Whether `at` lies on the ruler (a click there goes to a bar).
+    bool onRuler(QPoint at) const { return rulerRect().contains(at); }
+    QSize sizeHint() const override;
+    // The colour set and the size (1 usual, larger for larger text) to draw in.
+    void setLook(bool highContrast, double scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +37,8 @@ private:
     QRect stripRect() const;
     QRect rulerRect() const;
     PlayView m_view;
+    const ViewColours* m_colours = &ColoursFor(false);
+    double m_scale = 1;
 };
 
 }  // namespace brv

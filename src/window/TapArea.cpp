@@ -11,7 +11,6 @@ namespace brv {
 namespace {
 
 constexpr int kLoudest = 120, kSoftest = 24;
-constexpr int kMouse = -1;
 constexpr std::uint8_t kTapChannel = 5;  // a channel of its own: its keys never meet the computer keys'
 
 }  // namespace
@@ -24,24 +23,49 @@ TapArea::TapArea(QWidget* parent) : QWidget(parent) {
     setToolTip(QStringLiteral("Press here to play the next step: near the top loud, near the bottom soft"));
 }
 
+QSize TapArea::sizeHint() const { return {600, int(std::lround(56 * m_scale))}; }
+
+void TapArea::setLook(bool highContrast, double scale) {
+    m_colours = &ColoursFor(highContrast);
+    m_scale = std::max(1.0, scale);
+    setMinimumHeight(int(std::lround(44 * m_scale)));
+    updateGeometry();
+    update();
+}
+
+int TapArea::MouseButtonId(Qt::MouseButton button) {
+    // Touch points count up from 0; mouse buttons take the negative numbers, one per button bit.
+    int bit = 0;
+    for (auto b = unsigned(button); b > 1; b >>= 1) ++bit;
+    return -1 - bit;
+}
+
 int TapArea::velocityAt(double y) const {
     const double share = std::clamp(y / std::max(1, height() - 1), 0.0, 1.0);
     return int(std::lround(kLoudest - share * (kLoudest - kSoftest)));
 }
 
-void TapArea::down(int id, QPointF at) {
+void TapArea::press(int id, QPointF at) {
     if (!play || m_down.count(id)) return;
     const auto [twoHands, split] = handsAndSplit ? handsAndSplit() : std::pair{false, 0};
     const bool left = twoHands && at.x() < width() / 2.0;
-    // Each pointer its own key, on the side of the split its hand plays.
-    const int index = int(m_down.size());
+    // Each pointer its own key, on the side of the split its hand plays: the first key no pointer
+    // still holds, so a key is never struck twice without its release in between.
+    int index = 0;
+    auto held = [&](int candidate) {
+        const int key = std::clamp(left ? split - candidate : split + 1 + candidate, 0, 127);
+        for (const auto& [other, off] : m_down)
+            if (Data1Of(off) == key) return true;
+        return false;
+    };
+    while (index < 127 && held(index)) ++index;
     const int key = std::clamp(left ? split - index : split + 1 + index, 0, 127);
     m_down[id] = PackShortMessage(0x80 | kTapChannel, std::uint8_t(key), 0);
     play(PackShortMessage(0x90 | kTapChannel, std::uint8_t(key), std::uint8_t(velocityAt(at.y()))));
     update();
 }
 
-void TapArea::up(int id) {
+void TapArea::release(int id) {
     const auto it = m_down.find(id);
     if (it == m_down.end()) return;
     const ShortMessage off = it->second;
@@ -50,8 +74,8 @@ void TapArea::up(int id) {
     update();
 }
 
-void TapArea::mousePressEvent(QMouseEvent* event) { down(kMouse, event->position()); }
-void TapArea::mouseReleaseEvent(QMouseEvent*) { up(kMouse); }
+void TapArea::mousePressEvent(QMouseEvent* event) { press(MouseButtonId(event->button()), event->position()); }
+void TapArea::mouseReleaseEvent(QMouseEvent* event) { release(MouseButtonId(event->button())); }
 
 bool TapArea::event(QEvent* event) {
     switch (event->type()) {
@@ -61,8 +85,8 @@ bool TapArea::event(QEvent* event) {
     case QEvent::TouchCancel: {
         auto* touch = static_cast<QTouchEvent*>(event);
         for (const QEventPoint& point : touch->points()) {
-            if (point.state() == QEventPoint::Pressed) down(point.id(), point.position());
-            if (point.state() == QEventPoint::Released || event->type() == QEvent::TouchCancel) up(point.id());
+            if (point.state() == QEventPoint::Pressed) press(point.id(), point.position());
+            if (point.state() == QEventPoint::Released || event->type() == QEvent::TouchCancel) release(point.id());
         }
         event->accept();
         return true;
@@ -73,14 +97,15 @@ bool TapArea::event(QEvent* event) {
 
 void TapArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const ViewColours& c = *m_colours;
     QLinearGradient shade(0, 0, 0, height());
-    shade.setColorAt(0, QColor(0xf6, 0xd3, 0xa8));
-    shade.setColorAt(1, QColor(0xfb, 0xf3, 0xe8));
-    p.fillRect(rect(), m_down.empty() ? QBrush(shade) : QBrush(QColor(0xf2, 0x8c, 0x28)));
-    p.setPen(QColor(0x90, 0x90, 0x90));
+    shade.setColorAt(0, c.tapTop);
+    shade.setColorAt(1, c.tapBottom);
+    p.fillRect(rect(), m_down.empty() ? QBrush(shade) : QBrush(c.tapPressed));
+    p.setPen(QPen(c.tapEdge, m_scale));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const auto [twoHands, split] = handsAndSplit ? handsAndSplit() : std::pair{false, 0};
-    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setPen(c.tapText);
     if (twoHands) {
         p.drawLine(width() / 2, 0, width() / 2, height());
         p.drawText(QRect(0, 0, width() / 2, height()), Qt::AlignCenter, QStringLiteral("Tap: left hand"));

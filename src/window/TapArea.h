@@ -1,6 +1,7 @@
 #pragma once
 
 #include "performance/MidiMessage.h"
+#include "ViewColours.h"
 
 #include <QWidget>
 
@@ -10,9 +11,9 @@
 namespace brv {
 
 // A place on screen to play with a mouse, a touch screen or a switch: pressing it is a key going
-// down, letting go the key coming up. The height of the press sets the velocity (top loud, bottom
-// soft); in two-hand mode the left half plays the left hand and the right half the right hand;
-// several touches are several keys. It hands its messages to `play` (the computer keyboard input).
+// down, letting go the key coming up; every mouse button plays. The height of the press sets the velocity (top loud,
+// bottom soft); in two-hand mode the left half plays the left hand and the right half the right hand; several touches
+// are several keys. It hands its messages to `play` (the computer keyboard input).
 class TapArea : public QWidget {
 public:
     explicit TapArea(QWidget* parent = nullptr);
@@ -22,7 +23,17 @@ public:
     std::function<std::pair<bool, int>()> handsAndSplit;
     // The velocity of a press at height y (0 at the top) of the area.
     int velocityAt(double y) const;
-    QSize sizeHint() const override { return {600, 56}; }
+    QSize sizeHint() const override;
+    // The colour set and the size (1 usual, larger for larger text) to draw in.
+    void setLook(bool highContrast, double scale);
+
+    // A press and its release made elsewhere (a mouse button over the window), as if at `at` here;
+    // `id` tells presses apart (see MouseButtonId).
+    void press(int id, QPointF at);
+    void release(int id);
+    // Each mouse button is a key of its own, so a switch on any of them plays and two held buttons
+    // are two keys.
+    static int MouseButtonId(Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,9 +42,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void down(int id, QPointF at);
-    void up(int id);
     std::map<int, ShortMessage> m_down;  // pointer or touch id -> the note-off its release sends
+    const ViewColours* m_colours = &ColoursFor(false);
+    double m_scale = 1;
 };
 
 }  // namespace brv

@@ -1,6 +1,7 @@
 // Keys shaped before the engine: a bounce is one press, a latched key lets go with the next press,
 // and the strike's loudness follows the chosen curve; by default every message passes as it came.
 
+#include "performance/ComputerKeyboard.h"
 #include "performance/InputShaping.h"
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
@@ -93,6 +94,30 @@ TEST(InputShaping, TheEngineGetsTheShapedKeys) {
             EXPECT_EQ(s.RightReleaseCount, 2);
         });
     }
+}
+
+// The keys a switch interface types (space, Enter, the digits, the keypad's too) each play on a
+// key of their own, so the re-press guard and the held-key bookkeeping never take two for one.
+TEST(ComputerKeys, SwitchKeysPlayEachOnAKeyOfItsOwn) {
+    struct Case {
+        int code;
+        int row, column;
+        int number;  // the key number it sends with the split at 60, one hand
+    } cases[] = {
+        {2, 0, 0, 61},  {11, 0, 9, 70}, {79, 0, 0, 61}, {82, 0, 9, 70},  {73, 0, 8, 69},  // 1, 0, keypad 1, 0, 9
+        {57, 4, 0, 61}, {28, 4, 1, 62}, {96, 4, 2, 63},                                   // space, Enter, keypad Enter
+        {16, 1, 0, 61}, {53, 3, 9, 70}, {1, -1, -1, 0}, {58, -1, -1, 0}, {0, -1, -1, 0},  // Q, /, Escape, Caps Lock
+    };
+    for (const Case& c : cases) {
+        const ComputerKey key = ComputerKeyAtCode(c.code);
+        EXPECT_EQ(key.row, c.row) << c.code;
+        EXPECT_EQ(key.column, c.column) << c.code;
+        const ShortMessage down = ComputerKeyMessage(key, true, false, 60);
+        EXPECT_EQ(down == 0 ? 0 : int(Data1Of(down)), c.number) << c.code;
+    }
+    // Enter is on the right hand's side of the split in two-hand mode, as the space bar is.
+    EXPECT_EQ(int(Data1Of(ComputerKeyMessage({4, 1}, true, true, 60))), 62);
+    EXPECT_EQ(ComputerKeyMessage({4, 1}, false, true, 127), PackShortMessage(0x84, 127, 0));
 }
 
 }  // namespace

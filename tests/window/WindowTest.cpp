@@ -8,7 +8,9 @@
 #include "window/HandChooser.h"
 #include "window/PlayViewWidget.h"
 #include "window/TapArea.h"
+#include "window/ViewColours.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,6 +205,7 @@ private slots:
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself", "Input ...",
               "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
+            {"V&iew", {"Larger text", "High contrast"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
         const auto bar = window.menuBar()->actions();
@@ -778,6 +781,168 @@ private slots:
         };
         window.findChild<QAction*>("InputSettings")->trigger();
         QVERIFY(applied() == wanted);
+    }
+
+    // For a one-switch player: every mouse button plays on the tap area and where a click does
+    // nothing else (the progress line, the window's ground), two held buttons are two keys, and
+    // Enter and the keypad play as the space bar and the digits do; a click on a control keeps its
+    // own meaning.
+    void anyButtonAndSwitchKeyPlays() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        std::string melody = timeSignature(0, 4, 2);
+        for (int n = 60; n < 72; ++n) melody += note(0, n, 480);
+        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().setSplitNote(0);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(window.session().playback().playing());
+        auto sentSince = [&](std::size_t from) {
+            const auto all = fake->sent("Synth");
+            return std::vector<ShortMessage>(all.begin() + qsizetype(from), all.end());
+        };
+        auto onsOf = [](const std::vector<ShortMessage>& sent) {
+            std::vector<int> notes;
+            for (ShortMessage m : sent)
+                if (StatusOf(m) == 0x90 && Data2Of(m) > 0) notes.push_back(Data1Of(m));
+            return notes;
+        };
+        auto* tap = window.findChild<TapArea*>("TapArea");
+        const QPoint middle(tap->width() / 2, tap->height() / 2);
+        std::size_t mark = fake->sent("Synth").size();
+        QTest::mousePress(tap, Qt::RightButton, {}, middle);
+        QTest::mousePress(tap, Qt::MiddleButton, {}, middle);  // while the right one is held: a second key
+        QTest::mouseRelease(tap, Qt::RightButton, {}, middle);
+        QTest::mousePress(tap, Qt::ExtraButton1, {}, middle);
+        QTest::mouseRelease(tap, Qt::MiddleButton, {}, middle);
+        QTest::mouseRelease(tap, Qt::ExtraButton1, {}, middle);
+        QCOMPARE(onsOf(sentSince(mark)), (std::vector<int>{60, 61, 62}));
+        QCOMPARE(sentSince(mark).size(), std::size_t(6));  // and each let go
+
+        mark = fake->sent("Synth").size();
+        auto* progress = window.findChild<QLabel*>("Progress");
+        QTest::mousePress(progress, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(progress, Qt::LeftButton, {}, QPoint(5, 5));
+        auto* barLabel = window.findChild<QLabel*>("Label7");
+        QTest::mouseClick(barLabel, Qt::RightButton);
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOn(63, tap->velocityAt(tap->height() / 2.0)),
+                                                             testing::NoteOff(63),
+                                                             testing::NoteOn(64, tap->velocityAt(tap->height() / 2.0)),
+                                                             testing::NoteOff(64)}));
+        mark = fake->sent("Synth").size();
+        QTest::mouseClick(window.findChild<QPushButton*>("CompasEndavant"), Qt::LeftButton);  // a control: its own
+        QCOMPARE(onsOf(sentSince(mark)), std::vector<int>{});
+        QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QStringLiteral(" 3"));
+
+        mark = fake->sent("Synth").size();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyPress(&window, key);
+            QTest::keyRelease(&window, key);
+        }
+        QTest::keyPress(&window, Qt::Key_7, Qt::KeypadModifier);
+        QTest::keyRelease(&window, Qt::Key_7, Qt::KeypadModifier);
+        QCOMPARE(onsOf(sentSince(mark)), (std::vector<int>{68, 69, 70}));
+        QCOMPARE(sentSince(mark).size(), std::size_t(6));
+        QVERIFY(window.session().playback().playing());  // Enter did not press the focused button
+
+        // Stopped: the mouse over the window is the mouse again.
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        mark = fake->sent("Synth").size();
+        QTest::mouseClick(progress, Qt::LeftButton);
+        QCOMPARE(sentSince(mark).size(), std::size_t(0));
+    }
+
+    // View > "Larger text" grows every font, the controls' places, the strip and the tap area, is
+    // remembered, and every caption still fits; "High contrast" gives the widgets and the drawn
+    // parts colours that meet the contrast ratios readers with low vision need.
+    void largerTextAndHighContrast() {
+        for (const auto& pair : ContrastPairs(ColoursFor(true)))
+            QVERIFY2(ContrastRatio(pair.front, pair.back) >= pair.needed,
+                     qPrintable(QStringLiteral("%1: %2").arg(pair.what).arg(ContrastRatio(pair.front, pair.back))));
+        for (const auto& pair : ContrastPairs(HighContrastPalette()))
+            QVERIFY2(ContrastRatio(pair.front, pair.back) >= pair.needed, pair.what);
+        QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(ContrastRatio(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0);
+        QVERIFY(std::abs(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) - 4.54) < 0.01);
+
+        FakeMidiBackend* fake = nullptr;
+        const QFont usual = QApplication::font();
+        QSize usualArea, usualStrip, usualTap;
+        {
+            MainWindow window(fakeMidi(fake));
+            window.show();
+            auto* area = window.findChild<QLabel*>("Label1")->parentWidget();
+            usualArea = area->minimumSize();
+            usualStrip = window.findChild<PlayViewWidget*>("KeyboardStrip")->minimumSize();
+            usualTap = window.findChild<TapArea*>("TapArea")->minimumSize();
+            window.findChild<QAction*>("TextSize150")->trigger();
+            window.findChild<QAction*>("HighContrast")->trigger();
+            QCOMPARE(QApplication::font().pointSizeF(), usual.pointSizeF() * 1.5);
+            QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
+        }
+        {
+            MainWindow window(fakeMidi(fake));  // remembered
+            window.show();
+            QVERIFY(window.findChild<QAction*>("TextSize150")->isChecked());
+            QVERIFY(window.findChild<QAction*>("HighContrast")->isChecked());
+            QCOMPARE(QApplication::font().pointSizeF(), usual.pointSizeF() * 1.5);
+            auto* area = window.findChild<QLabel*>("Label1")->parentWidget();
+            QVERIFY(area->minimumWidth() > usualArea.width() * 1.3);
+            QVERIFY(area->minimumHeight() > usualArea.height() * 1.3);
+            QVERIFY(window.width() >= area->minimumWidth());
+            QVERIFY(window.findChild<PlayViewWidget*>("KeyboardStrip")->minimumHeight() >= usualStrip.height() * 1.5);
+            QVERIFY(window.findChild<TapArea*>("TapArea")->minimumHeight() >= usualTap.height() * 1.5 - 1);
+            for (QWidget* w : area->findChildren<QWidget*>()) {
+                if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                    QVERIFY2(w->sizeHint().width() <= w->width() + 1, qPrintable(w->objectName()));
+                if (qobject_cast<QPushButton*>(w))  // a caption wraps, but its lines fit the height
+                    QVERIFY2(w->height() >= w->fontMetrics().height() + 4, qPrintable(w->objectName()));
+            }
+            // Back to the usual size and colours.
+            window.findChild<QAction*>("TextSize100")->trigger();
+            window.findChild<QAction*>("HighContrast")->trigger();
+            QCOMPARE(QApplication::font(), usual);
+            QCOMPARE(area->minimumSize(), usualArea);
+            QVERIFY(QApplication::palette().color(QPalette::Window) != QColor(Qt::black));
+        }
+    }
+
+    // A screen reader finds a name and a description for every control it can reach, the drawn
+    // parts included; Help > Keys lists the keys that do what the mouse does.
+    void everyControlIsNamedForScreenReaders() {
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(fakeMidi(fake));
+        window.show();
+        QStringList unnamed;
+        int seen = 0;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            if (!node) return;
+            auto* widget = qobject_cast<QWidget*>(node->object());
+            const bool control = widget && widget->isVisible() &&
+                                 (widget->focusPolicy() != Qt::NoFocus || dynamic_cast<TapArea*>(widget) ||
+                                  dynamic_cast<PlayViewWidget*>(widget)) &&
+                                 !qobject_cast<QMenuBar*>(widget) && widget != &window;
+            if (control) {
+                ++seen;
+                if (node->text(QAccessible::Name).trimmed().isEmpty() ||
+                    node->text(QAccessible::Description).trimmed().isEmpty())
+                    unnamed << widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className() + ")";
+            }
+            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(&window));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        QVERIFY2(seen >= 22, qPrintable(QString::number(seen)));  // the table's controls and the drawn parts
+        // Every menu item the mouse reaches, the keyboard reaches: the menus have their keys.
+        QStringList titles;
+        for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&VoiceMap", "&Options", "V&iew", "&Help"}));
+        const QString keys = MainWindow::keysText();
+        for (const char* shortcut : {"Ctrl+O", "Ctrl+H", "Ctrl+Q", "Escape", "F1", "Alt+I", "Enter", "mouse button"})
+            QVERIFY2(keys.contains(QString::fromUtf8(shortcut)), shortcut);
     }
 
     void keysFromTheMidiThreadUpdateThePanes() {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+#include <vector>
+
+namespace brv {
+
+// The colours of what the window draws itself (keyboard strip, bar ruler, tap area, piano roll), in
+// two sets: the usual one and a high-contrast one for players who see poorly. Every pair that must
+// be told apart is listed in ContrastPairs, so a test can hold the high-contrast set to the ratios
+// readers with low vision need.
+struct ViewColours {
+    QColor right, left;          // each hand's notes: sounding keys, roll bars, next-step marks
+    QColor rightSoft, leftSoft;  // notes of voices the balance map softens
+    QColor whiteKey, blackKey, keyEdge, split;
+    QColor rulerBack, rulerText, rulerMark, current, loop, loopLine;
+    QColor tapTop, tapBottom, tapPressed, tapText, tapEdge;
+    QColor rollBack, rollBarLine, rollBeatLine, rollText, rollOutline, rollLit;
+};
+
+const ViewColours& ColoursFor(bool highContrast);
+
+// The palette the widgets get in high contrast: black ground, white text, yellow focus.
+QPalette HighContrastPalette();
+
+// The contrast ratio of two colours as the Web Content Accessibility Guidelines define it, from 1
+// (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The pairs of colours drawn on one another, with the least ratio each needs: 4.5 for text, 3 for
+// shapes a player must see (WCAG AA).
+struct ColourPair {
+    const char* what;
+    QColor front, back;
+    double needed;
+};
+std::vector<ColourPair> ContrastPairs(const ViewColours& colours);
+std::vector<ColourPair> ContrastPairs(const QPalette& palette);
+
+}  // namespace brv
