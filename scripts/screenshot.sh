@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program in a virtual X display with the demo piece, plays its first steps on the
 # computer keyboard (one key still held), and saves a picture of the window.
-# Usage: bash scripts/screenshot.sh [--larger-text] [--high-contrast] [OUT.png]
+# Usage: [BRV_SCREEN=WxH] bash scripts/screenshot.sh [--larger-text] [--high-contrast] [OUT.png]
 #        (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ cmake --build build -j2 --target brenvolada tomidxml
 
 tmp=$(mktemp -d)
 # No auto-repeat while a key is held for the picture (a desktop marks repeats; this server may not).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -ardelay 60000 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${BRV_SCREEN:-1280x1024}x24" -ardelay 60000 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
 until [ -s "$tmp/display" ]; do sleep 0.1; done
@@ -50,6 +50,6 @@ sleep 1
 for key in q w e r t y u i; do xdotool key "$key"; sleep 0.15; done
 xdotool keydown o
 sleep 1
-import -window root -trim +repage "$out"
+import -window "$window" "$out"
 xdotool keyup o
 echo "saved $out"

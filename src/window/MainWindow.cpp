@@ -160,7 +160,7 @@ bool MainWindow::playMouseButton(QObject* watched, QMouseEvent* event) {
     if (!widget || widget->window() != this || !m_computerKeys || !m_computerKeys->listening() || !isActiveWindow() ||
         QApplication::activeModalWidget())
         return false;
-    const bool idle = widget == this || widget == centralWidget() || widget == m_area || widget == m_progress ||
+    const bool idle = widget == this || widget == m_content || widget == m_area || widget == m_progress ||
                       (widget->parentWidget() == m_area && qobject_cast<QLabel*>(widget)) ||
                       (widget == m_strip && !m_strip->onRuler(event->position().toPoint()));
     if (!idle) return false;
@@ -274,6 +274,11 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_session && !m_closed &&
         !m_session->playback().playing() && !QApplication::activeModalWidget())
         m_session->RefreshDevices();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitStatusLine();
 }
 
 MainWindow::~MainWindow() {
@@ -515,9 +520,10 @@ void MainWindow::setStatus(StatusPart part, std::string_view text) {
     QLabel* label = part == StatusPart::Midi    ? m_midiStatus
                     : part == StatusPart::Synth ? m_synthStatus
                                                 : m_noticeStatus;
-    auto show = [label, line] {
+    auto show = [this, label, line] {
         label->setText(line);
         label->setToolTip(line);
+        fitToScreen();  // the status line may need more lines, the window more height
     };
     if (QThread::currentThread() == thread()) {
         show();

@@ -79,6 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool playMouseButton(QObject* watched, class QMouseEvent* event);
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showKeys();
@@ -103,6 +104,9 @@ private:
     void applyInputSettings();  // the chosen input device's settings to the MIDI layer
     void placeControls();
     void layoutControls();
+    void fitToScreen();
+    void fitStatusLine();
+    struct TextSizes textSizes() const;
     void applyLook();  // the text size and colour set chosen in View, to every part of the window
     void nameForAssistiveTechnology();
     void refreshView();
@@ -127,6 +131,7 @@ private:
     QTimer* m_deviceWatch = nullptr;
     bool m_listing = false;                             // the program is filling or selecting in the device lists
     ComputerKeyboardBackend* m_computerKeys = nullptr;  // owned by m_midi
+    QWidget* m_content = nullptr;                       // all below the menus, in a scroll area
     QWidget* m_area = nullptr;                          // the controls, at the places of their table
     std::vector<std::pair<QWidget*, QRect>> m_basePlaces;
     QSize m_baseArea;

@@ -40,6 +40,9 @@
 #include <QStatusBar>
 #include <QShortcut>
 #include <QSettings>
+#include <QFontInfo>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QApplication>
 
@@ -202,13 +205,23 @@ protected:
 void MainWindow::buildControls() {
     // The controls keep the places of their table; below them the progress line and the keyboard
     // strip with its bar ruler. Growing the window grows the panes, the log, the strip and the ruler.
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // All of it scrolls when the screen is too small for it (larger text on a laptop).
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("WindowScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // "Start playing" keeps the first focus; tabbing scrolls to what it reaches
+    setCentralWidget(scroll);
+    auto* central = new QWidget(scroll);
+    central->setObjectName(QStringLiteral("WindowContent"));
+    m_content = central;
+    scroll->setWidget(central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(2);
     auto* area = new QWidget(central);
     m_area = area;
+    area->setObjectName(QStringLiteral("Controls"));
     column->addWidget(area, 1);
     m_progress = new QLabel(central);
     m_progress->setObjectName(QStringLiteral("Progress"));
@@ -282,7 +295,7 @@ void MainWindow::buildControls() {
 void MainWindow::layoutControls() {
     // The program's font as just set: the window's own follows it only once the change has gone round.
     QFont small = QApplication::font();
-    small.setPointSizeF(std::max(8.0 * m_textScale, small.pointSizeF() - 1));
+    small.setPointSizeF(textSizes().controls);
     m_area->setFont(small);
     const QFontMetrics fm(small);
     const double scale = std::max(1.0, fm.height() / 13.0) / 15.0;
@@ -296,18 +309,30 @@ void MainWindow::layoutControls() {
         const std::string_view name = c.name;
         if (name == "Label3" || name == "Label7" || name == "Label8") {
             // A heading left of its box grows towards its left, away from the box it names.
-            const int needed = fm.horizontalAdvance(caption) + 4;
+            // (Measured in the label's own font: a style sheet may give it another than the area's.)
+            const int needed = std::max(fm.horizontalAdvance(caption), w->fontMetrics().horizontalAdvance(caption)) + 4;
             if (needed > place.width()) place.setLeft(place.right() - needed);
         } else if (c.kind == Kind::Label && *c.caption) {
-            place.setWidth(std::max(place.width(), fm.horizontalAdvance(caption) + 4));
+            place.setWidth(std::max({place.width(), fm.horizontalAdvance(caption) + 4, w->sizeHint().width()}));
         } else if ((c.kind == Kind::Check || c.kind == Kind::Option) && *c.caption) {
             place.setWidth(std::max(place.width(), w->sizeHint().width()));
         }
         w->setGeometry(place);
         byName[w->objectName()] = w;
     }
+    // With larger text the log starts no taller than with usual text (it takes what room the window
+    // has), so the window still fits a laptop's screen: what lies below it moves up.
+    int saved = 0;
+    if (m_textScale > 1) {
+        const QRect log = m_log->geometry();
+        const int usualHeight = int(std::lround(log.height() / m_textScale));
+        saved = std::max(0, log.height() - usualHeight);
+        m_log->setGeometry(log.adjusted(0, 0, 0, -saved));
+        for (auto& [name, w] : byName)
+            if (w->y() > log.bottom()) w->move(w->x(), w->y() - saved);
+    }
     QFont status = small;
-    status.setPointSizeF(12 * m_textScale);
+    status.setPointSizeF(textSizes().heading);
     status.setBold(true);
     byName["Label4"]->setFont(status);
     // "Change" overlaps the box of "Left hand + Right hand" in the table; keep that caption visible.
@@ -325,23 +350,62 @@ void MainWindow::layoutControls() {
     m_basePlaces.clear();
     for (QWidget* w : m_area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_basePlaces.push_back({w, w->geometry()});
-    m_baseArea = QSize(px(kClientWidth), px(kClientHeight));
+    m_baseArea = QSize(px(kClientWidth), px(kClientHeight) - saved);
     m_area->setMinimumSize(m_baseArea);
     placeControls();
+    fitToScreen();
+}
+
+// The status line as high as its longest part needs at the window's width: Qt would size it for
+// the narrowest its parts may be, many lines high.
+void MainWindow::fitStatusLine() {
+    if (!m_midiStatus) return;
+    const int each = std::max(80, (std::max(width(), m_content->minimumSizeHint().width()) - 12) / 3);
+    int high = fontMetrics().height();
+    for (QLabel* part : {m_midiStatus, m_synthStatus, m_noticeStatus})
+        if (!part->text().isEmpty()) high = std::max(high, part->heightForWidth(each));
+    statusBar()->setFixedHeight(high + 6);
+}
+
+// The window is never smaller than what it holds, unless the screen is: then what it holds scrolls.
+void MainWindow::fitToScreen() {
+    if (auto* layout = m_content->layout()) layout->activate();
+    QSize wanted = m_content->minimumSizeHint().expandedTo(m_content->minimumSize());
+    fitStatusLine();
+    wanted.rheight() += menuBar()->sizeHint().height() + statusBar()->height();
+    if (const QScreen* shown = screen()) {
+        // Room for the window's frame and title, which the window system adds around it.
+        const QSize room = shown->availableGeometry().size() - QSize(16, 48);
+        // Scrolling up and down takes a scroll bar's width beside what it holds.
+        if (wanted.height() > room.height()) wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+        wanted = wanted.boundedTo(room);
+    }
+    setMinimumSize(wanted);
+}
+
+// The program's text sizes for View > "Larger text": the desktop's own size, scaled; the controls'
+// table a point smaller, and its heading bold and larger.
+TextSizes MainWindow::textSizes() const {
+    static const double usual = QFontInfo(QApplication::font()).pointSizeF();
+    TextSizes sizes;
+    sizes.scale = m_textScale;
+    sizes.program = usual * m_textScale;
+    sizes.controls = std::max(8.0 * m_textScale, sizes.program - 1);
+    sizes.heading = 12 * m_textScale;
+    return sizes;
 }
 
 // View > "Larger text" and "High contrast": fonts and palette for the whole program (its dialogs
 // too), the controls laid out again for the new font, the drawn parts in their colours and sizes.
 void MainWindow::applyLook() {
-    static const QFont usualFont = QApplication::font();
     static const QPalette usualPalette = QApplication::palette();
-    QFont font = usualFont;
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * m_textScale);
-    else
-        font.setPixelSize(int(std::lround(font.pixelSize() * m_textScale)));
+    const TextSizes sizes = textSizes();
+    QFont font = QApplication::font();
+    font.setPointSizeF(sizes.program);
     QApplication::setFont(font);
     QApplication::setPalette(m_highContrast ? HighContrastPalette() : usualPalette);
+    qApp->setStyleSheet(m_highContrast ? HighContrastStyleSheet(sizes, m_area->objectName(), QStringLiteral("Label4"))
+                                       : QString());
     for (const auto& [percent, caption] : kTextSizes)
         if (auto* action = findChild<QAction*>(QStringLiteral("TextSize%1").arg(percent)))
             action->setChecked(std::lround(m_textScale * 100) == percent);
@@ -357,7 +421,7 @@ void MainWindow::applyLook() {
 // Names and descriptions a screen reader speaks for every control: the captions alone do not say
 // what a box shows or a button does.
 void MainWindow::nameForAssistiveTechnology() {
-    static constexpr std::array<std::array<const char*, 3>, 28> kSpoken = {{
+    static constexpr std::array<std::array<const char*, 3>, 29> kSpoken = {{
         {"List2", "Input MIDI device", "The keyboard, switch or computer keyboard that plays the piece"},
         {"List3", "Output MIDI device", "Where the notes sound: a synthesizer or the built-in one"},
         {"Check2", "Show notes and voices", "Write each note played and its voice in the messages"},
@@ -386,6 +450,7 @@ void MainWindow::nameForAssistiveTechnology() {
          "The keys sounding now and the next step of each hand; below it the bars, where a click goes to a bar"},
         {"MidiStatus", "MIDI status", "Which MIDI keyboards can be reached"},
         {"SynthStatus", "Synthesizer status", "Whether the built-in synthesizer can sound"},
+        {"WindowScroll", "Brenvolada", "Everything below the menus; it scrolls when the screen is too small"},
         {"NoticeStatus", "Notices", "What the program noticed about the piece or a device"},
     }};
     for (const auto& [object, name, description] : kSpoken)

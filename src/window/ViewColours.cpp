@@ -88,13 +88,47 @@ QPalette HighContrastPalette() {
         p.setColor(group, QPalette::Dark, grey);
         p.setColor(group, QPalette::Shadow, white);
     }
-    // What cannot be used now is still read: grey, not black, on black.
+    // What cannot be used now is still read: grey, not black, on black; a chosen item of a list
+    // that cannot be used now is black on grey.
+    p.setColor(QPalette::Disabled, QPalette::Highlight, grey);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, black);
     p.setColor(QPalette::Disabled, QPalette::Window, black);
     p.setColor(QPalette::Disabled, QPalette::Base, black);
     p.setColor(QPalette::Disabled, QPalette::Button, black);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, grey);
     return p;
+}
+
+QString HighContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading) {
+    const int frame = std::max(2, int(std::lround(2 * sizes.scale))), focus = frame + 1;
+    const int tick = int(std::lround(13 * sizes.scale));
+    return QStringLiteral("QWidget { font-size: %1pt; } #%2 QWidget { font-size: %3pt; } "
+                          "#%2 QLabel#%4 { font-size: %5pt; font-weight: bold; }")
+               .arg(sizes.program)
+               .arg(controls)
+               .arg(sizes.controls)
+               .arg(heading)
+               .arg(sizes.heading) +
+           QStringLiteral(
+               "QLineEdit, QListWidget, QPlainTextEdit { border: %1px solid #ffffff; }"
+               "QPushButton { border: %1px solid #ffffff; border-radius: 3px; padding: 2px; background: #000000; }"
+               "QPushButton:disabled, QLineEdit:disabled, QListWidget:disabled { border-color: #a0a0a0; }"
+               "QLineEdit:focus, QListWidget:focus, QPlainTextEdit:focus, QPushButton:focus "
+               "{ border: %2px solid #ffd400; }"
+               "QPushButton:pressed { background: #ffd400; color: #000000; }"
+               "QCheckBox::indicator, QRadioButton::indicator { width: %3px; height: %3px; "
+               "border: %1px solid #ffffff; background: #000000; }"
+               "QRadioButton::indicator { border-radius: %4px; }"
+               "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #ffd400; }"
+               "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #a0a0a0; }"
+               "QCheckBox:focus, QRadioButton:focus { color: #ffd400; }"
+               "QMenuBar::item:selected, QMenu::item:selected { background: #ffd400; color: #000000; }"
+               "QMenu { border: %1px solid #ffffff; }")
+               .arg(frame)
+               .arg(focus)
+               .arg(tick)
+               .arg((tick + 2 * frame) / 2);
 }
 
 namespace {
@@ -151,6 +185,8 @@ std::vector<ColourPair> ContrastPairs(const QPalette& p) {
         {"tool tips", p.color(QPalette::Active, QPalette::ToolTipText),
          p.color(QPalette::Active, QPalette::ToolTipBase), 4.5},
         {"links", p.color(QPalette::Active, QPalette::Link), p.color(QPalette::Active, QPalette::Base), 4.5},
+        {"chosen item of an unavailable list", p.color(QPalette::Disabled, QPalette::HighlightedText),
+         p.color(QPalette::Disabled, QPalette::Highlight), 4.5},
         {"unavailable captions", p.color(QPalette::Disabled, QPalette::ButtonText),
          p.color(QPalette::Disabled, QPalette::Button), 3},
     };

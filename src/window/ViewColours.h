@@ -25,6 +25,16 @@ const ViewColours& ColoursFor(bool highContrast);
 // The palette the widgets get in high contrast: black ground, white text, yellow focus.
 QPalette HighContrastPalette();
 
+// The style sheet that draws every box, button and tick box with a white frame (the usual style
+// draws frames in shades of the ground, which vanish on black) and the focused control in yellow.
+// A style sheet decides the fonts of what it styles, so it carries the text sizes in points: the
+// program's, that of the controls in `controls` (an object name) and the bold heading's.
+struct TextSizes {
+    double scale = 1;  // of the usual size, for the frames' widths
+    double program = 9, controls = 8, heading = 12;
+};
+QString HighContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading);
+
 // The contrast ratio of two colours as the Web Content Accessibility Guidelines define it, from 1
 // (the same) to 21 (black on white).
 double ContrastRatio(const QColor& a, const QColor& b);

@@ -28,6 +28,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -548,6 +551,10 @@ private slots:
         QVERIFY(window.session().playback().playing());
 
         // Growing: the log, the panes and the strip take the room, the buttons keep their size and order.
+        // (From a window that holds all: the test's screen may be smaller than the window's content.)
+        auto* content = window.findChild<QWidget*>("WindowContent");
+        window.resize(window.size().expandedTo(content->minimumSizeHint() + QSize(0, 120)));
+        QTRY_VERIFY(content->height() == content->parentWidget()->height());  // nothing to scroll
         auto* log = window.findChild<QPlainTextEdit*>("Text2");
         auto* start = window.findChild<QPushButton*>("Command1");
         const QSize before = window.size(), logBefore = log->size(), buttonBefore = start->size();
@@ -559,8 +566,16 @@ private slots:
         QCOMPARE(start->size(), buttonBefore);
         QVERIFY(start->y() > startYBefore + 150);
         QVERIFY(window.findChild<QLineEdit*>("Text1")->width() > 300);
-        window.resize(before - QSize(200, 200));  // the first size is the smallest
-        QTRY_VERIFY(window.width() >= before.width() - 2 && window.height() >= before.height() - 2);
+        // Made small, the window keeps what it holds whole, and shrinks below that only as far as the
+        // screen is too small for it: then it scrolls.
+        window.resize(100, 100);
+        const QSize screen = window.screen()->availableGeometry().size();
+        QTRY_VERIFY(window.width() >= std::min(content->minimumSizeHint().width(), screen.width() - 16));
+        QVERIFY(window.height() >= std::min(content->minimumSizeHint().height(), screen.height() - 48));
+        QCOMPARE(content->size(), content->size().expandedTo(content->minimumSizeHint()));
+        auto* scroll = window.findChild<QScrollArea*>("WindowScroll");
+        if (content->height() > scroll->viewport()->height())
+            QCOMPARE(scroll->verticalScrollBar()->maximum(), content->height() - scroll->viewport()->height());
     }
 
     void aRealPromptAnswersAndAlwaysCloses() {
@@ -892,7 +907,7 @@ private slots:
             auto* area = window.findChild<QLabel*>("Label1")->parentWidget();
             QVERIFY(area->minimumWidth() > usualArea.width() * 1.3);
             QVERIFY(area->minimumHeight() > usualArea.height() * 1.3);
-            QVERIFY(window.width() >= area->minimumWidth());
+            QVERIFY(window.findChild<QWidget*>("WindowContent")->width() >= area->minimumWidth());
             QVERIFY(window.findChild<PlayViewWidget*>("KeyboardStrip")->minimumHeight() >= usualStrip.height() * 1.5);
             QVERIFY(window.findChild<TapArea*>("TapArea")->minimumHeight() >= usualTap.height() * 1.5 - 1);
             for (QWidget* w : area->findChildren<QWidget*>()) {
