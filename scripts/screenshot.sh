@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Starts the program in a virtual X display with the demo piece, plays its first steps on the
-# computer keyboard (one key still held), and saves a picture of the window.
-# Usage: [BRV_SCREEN=WxH] bash scripts/screenshot.sh [--larger-text] [--high-contrast] [OUT.png]
+# Starts the program in a virtual X display with a piece (the demo unless --piece), plays its first
+# steps on the computer keyboard (one key still held), and saves a picture of the window.
+# Usage: [BRV_SCREEN=WxH] bash scripts/screenshot.sh [--larger-text] [--high-contrast]
+#          [--piece FILE] [--two-hands] [--to-bar N] [--size WxH] [--bars N] [OUT.png]
+#   --two-hands  chooses the hands the program suggests (Options > "Choose hands ..."), then plays
+#                both hands' steps in the order of the score, up to bar N (--to-bar, default 2)
+#   --size       the window's size; --bars: the bars the piano roll shows (View > Zoom)
 #        (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 view=()
+piece=examples/ode-to-joy.mid
+two_hands=0
+to_bar=2
+size=
 while [ $# -gt 0 ]; do
   case "$1" in
     --larger-text) view+=("textSize=150"); shift ;;
     --high-contrast) view+=("highContrast=true"); shift ;;
+    --piece) piece=$2; shift 2 ;;
+    --two-hands) two_hands=1; shift ;;
+    --to-bar) to_bar=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --bars) view+=("rollBars=$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -19,7 +32,7 @@ if ! command -v Xvfb >/dev/null || ! command -v import >/dev/null || ! command -
   bash scripts/install-deps.sh xvfb imagemagick xdotool
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target brenvolada tomidxml
+cmake --build build -j2 --target brenvolada tomidxml brenvolada-steps
 
 tmp=$(mktemp -d)
 # No auto-repeat while a key is held for the picture (a desktop marks repeats; this server may not).
@@ -36,20 +49,48 @@ if [ ${#view[@]} -gt 0 ]; then
   printf '[view]\n' >"$tmp/config/Brenvolada/Brenvolada.conf"
   printf '%s\n' "${view[@]}" >>"$tmp/config/Brenvolada/Brenvolada.conf"
 fi
-cp examples/ode-to-joy.mid "$tmp/"
-build/bin/brenvolada "$tmp/ode-to-joy.mid" >/dev/null 2>&1 &
+cp "$piece" "$tmp/"
+copy="$tmp/$(basename "$piece")"
+build/bin/brenvolada "$copy" >/dev/null 2>&1 &
 app=$!
 sleep 3
-# The newest window is the box saying the MIDI file was converted: OK it.
-box=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | tail -n 1)
-xdotool windowfocus --sync "$box" key Return
-sleep 1
+case "$copy" in
+  *.mid|*.midi|*.kar)
+    # The newest window is the box saying the MIDI file was converted: OK it.
+    box=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | tail -n 1)
+    xdotool windowfocus --sync "$box" key Return
+    sleep 1 ;;
+esac
 window=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | head -n 1)
-xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus
-sleep 1
-for key in q w e r t y u i; do xdotool key "$key"; sleep 0.15; done
-xdotool keydown o
+[ -n "$size" ] && xdotool windowsize --sync "$window" "${size%x*}" "${size#*x}" && sleep 0.5
+if [ "$two_hands" = 1 ]; then
+  xdotool windowfocus --sync "$window" key ctrl+h   # the chooser opens with the suggested hands
+  sleep 1
+  xdotool key Return
+  sleep 1
+  # Both hands' steps in the order of the score up to the bar: J plays the right hand, F the left.
+  keys=$(build/bin/brenvolada-steps --voices "$copy" | python3 -c '
+import json, subprocess, sys
+s = json.load(sys.stdin)["suggestion"]
+t = json.loads(subprocess.run(["build/bin/brenvolada-steps", "--times", "--hands", s["right"], s["left"],
+                               sys.argv[1]], capture_output=True, check=True).stdout)
+end = t["bars"][int(sys.argv[2]) - 1]["tick"]
+steps = sorted((tick, hand) for hand, key in ((0, "j"), (1, "f"))
+               for tick in t["hands"][hand]["stepTick"] if tick < end)
+print(" ".join("j" if hand == 0 else "f" for _, hand in steps))' "$copy" "$to_bar")
+  xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus again
+  sleep 1
+  # shellcheck disable=SC2086
+  [ -n "$keys" ] && xdotool key --delay 40 $keys
+  sleep 0.5
+  xdotool keydown j
+else
+  xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus
+  sleep 1
+  for key in q w e r t y u i; do xdotool key "$key"; sleep 0.15; done
+  xdotool keydown o
+fi
 sleep 1
 import -window "$window" "$out"
-xdotool keyup o
+xdotool keyup o j 2>/dev/null || true
 echo "saved $out"

@@ -163,7 +163,7 @@ double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::ti
             }
     if (!clocked)
         for (int hand = 0; hand < handsInPlay(moment); ++hand)
-            now = std::min(now, stepTickOf(piece, hand, moment.pressCount[std::size_t(hand)] + 1));
+            now = std::min(now, stepTickOf(piece, hand, std::max(0, moment.pressCount[std::size_t(hand)]) + 1));
     if (std::isfinite(now)) return now;
     // Every hand at its end: the end of the last note.
     double end = 0;
@@ -241,7 +241,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         box.pitch = n.pitch;
         box.bar = n.bar;
         box.soft = softAt(n.bar, n.voice);
-        box.next = n.step == moment.pressCount[std::size_t(n.hand)] + 1;
+        box.next = n.step == std::max(0, moment.pressCount[std::size_t(n.hand)]) + 1;  // -1: before bar 1
         box.lit = false;
         roll.notes.push_back(box);
         // The note that sounds now on a key is the hand's latest played note there.
@@ -259,6 +259,14 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         if (tick > to) break;
         const bool looped = moment.loop && bar >= moment.loop->first && bar <= moment.loop->last;
         roll.bars.push_back({yOf(tick), bar, looped});
+    }
+    for (int bar = 1; bar < int(time.bars.size()); ++bar) {
+        const PieceTime::Bar& b = time.bars[std::size_t(bar)];
+        if (b.tick > to) break;
+        if (b.tick + b.length < from || b.beatLength <= 0) continue;
+        for (int beat = 1; beat < b.beats; ++beat)
+            if (const double tick = b.tick + beat * b.beatLength; tick >= from && tick <= to)
+                roll.beats.push_back(yOf(tick));
     }
     if (moment.loop && moment.loop->first >= 1 && moment.loop->first < int(time.bars.size())) {
         const int last = std::clamp(moment.loop->last, moment.loop->first, int(time.bars.size()) - 1);

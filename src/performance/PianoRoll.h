@@ -112,6 +112,7 @@ struct Roll {
     double pixelsPerTick = 0;
     std::vector<RollNoteBox> notes;  // earlier notes first
     std::vector<RollBarLine> bars;
+    std::vector<double> beats;                           // the y of each beat inside the bars shown, to count by
     std::optional<std::pair<double, double>> loopShade;  // top and bottom y of the looped bars
     double splitX = -1;                                  // two-hand mode: the line after the split note
     std::string hint;                                    // nothing to draw: what to do

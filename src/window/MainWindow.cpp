@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "PianoRollWidget.h"
 #include "PlayViewWidget.h"
 #include "TapArea.h"
 
@@ -11,6 +12,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSplitter>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QKeySequence>
 #include <QFileDialog>
@@ -162,7 +165,8 @@ bool MainWindow::playMouseButton(QObject* watched, QMouseEvent* event) {
         return false;
     const bool idle = widget == this || widget == m_content || widget == m_area || widget == m_progress ||
                       (widget->parentWidget() == m_area && qobject_cast<QLabel*>(widget)) ||
-                      (widget == m_strip && !m_strip->onRuler(event->position().toPoint()));
+                      (widget == m_strip && !m_strip->onRuler(event->position().toPoint())) ||
+                      (widget == m_roll && !m_roll->onBar(event->position().toPoint()));
     if (!idle) return false;
     const int id = TapArea::MouseButtonId(event->button());
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -192,10 +196,15 @@ void MainWindow::playStateChanged() {
 void MainWindow::refreshView() {
     const bool twoHands = isChecked(Control::Option2);
     std::shared_ptr<const Piece> piece;
+    RollMoment moment;
     const PlayView view = m_session->playState().with([&](PlayState& s) {
         piece = s.piece;
+        moment = MomentOf(s, twoHands);
         return ViewOf(s, twoHands);
     });
+    m_roll->setPiece(piece);
+    m_roll->setMoment(moment);
+    m_strip->setRange(m_roll->range());
     m_strip->setView(view);
     m_tapArea->update();  // its halves and their labels follow the hand mode
     m_progress->setText(QString::fromStdString(ProgressText(view)));
@@ -235,8 +244,19 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
         const QSettings settings;
         m_textScale = std::clamp(settings.value(QStringLiteral("view/textSize"), 100).toInt(), 100, 150) / 100.0;
         m_highContrast = settings.value(QStringLiteral("view/highContrast"), false).toBool();
+        m_logShown = settings.value(QStringLiteral("view/showLog"), true).toBool();
+        m_roll->setBarsShown(settings.value(QStringLiteral("view/rollBars"), 4).toInt());
     }
     applyLook();
+    showLog(m_logShown);
+    chooseRollBars(m_roll->barsShown());
+    m_splitter->restoreState(QSettings().value(QStringLiteral("view/splitter")).toByteArray());
+    connect(m_splitter, &QSplitter::splitterMoved, this,
+            [this] { QSettings().setValue(QStringLiteral("view/splitter"), m_splitter->saveState()); });
+    // The first size: all the controls, and the roll as tall as it likes to be, if the screen has room.
+    QSize first = minimumSize() + QSize(0, m_roll->sizeHint().height() - m_roll->minimumSizeHint().height());
+    if (const QScreen* shown = screen()) first = first.boundedTo(shown->availableGeometry().size() - QSize(16, 48));
+    resize(first.expandedTo(minimumSize()));
     m_deviceWatch = new QTimer(this);
     m_deviceWatch->setInterval(500);
     connect(m_deviceWatch, &QTimer::timeout, this, [this] {
@@ -323,6 +343,9 @@ void MainWindow::connectEvents() {
             m_textScale = percent / 100.0;
             applyLook();
         });
+    connect(findChild<QAction*>(QStringLiteral("ShowLog")), &QAction::toggled, this, [this](bool on) { showLog(on); });
+    for (int bars : {1, 2, 4, 8, 16})
+        menuItem(QStringLiteral("RollBars%1").arg(bars).toUtf8().constData(), [this, bars] { chooseRollBars(bars); });
     connect(findChild<QAction*>(QStringLiteral("HighContrast")), &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("view/highContrast"), on);
         m_highContrast = on;

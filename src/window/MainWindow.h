@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QAbstractButton;
 class QTimer;
+class QSplitter;
 
 namespace brv {
 
@@ -105,6 +106,8 @@ private:
     void placeControls();
     void layoutControls();
     void fitToScreen();
+    void chooseRollBars(int bars);  // View > Zoom and Ctrl+wheel on the roll
+    void showLog(bool shown);
     void fitStatusLine();
     struct TextSizes textSizes() const;
     void applyLook();  // the text size and colour set chosen in View, to every part of the window
@@ -138,6 +141,10 @@ private:
     QLabel* m_progress = nullptr;
     class PlayViewWidget* m_strip = nullptr;
     class TapArea* m_tapArea = nullptr;
+    class PianoRollWidget* m_roll = nullptr;
+    QSplitter* m_splitter = nullptr;
+    bool m_logShown = true;                  // View > "Show log"
+    int m_heightWithLog = 0;                 // the controls' height in the splitter before the log was hidden
     std::map<int, ShortMessage> m_heldKeys;  // computer keys down, with the note-off each sends
 
     std::mutex m_updatesMutex;

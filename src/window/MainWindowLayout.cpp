@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "PlayViewWidget.h"
+#include "PianoRollWidget.h"
 #include "TapArea.h"
 #include "ViewColours.h"
 
@@ -40,6 +41,7 @@
 #include <QStatusBar>
 #include <QShortcut>
 #include <QSettings>
+#include <QSplitter>
 #include <QFontInfo>
 #include <QScreen>
 #include <QScrollArea>
@@ -149,7 +151,12 @@ const std::vector<MenuSpec>& menus() {
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
-        {"viewItem", "V&iew", {{"TextSize", "Larger text"}, {"HighContrast", "High contrast"}}},
+        {"viewItem",
+         "V&iew",
+         {{"TextSize", "Larger text"},
+          {"HighContrast", "High contrast"},
+          {"ShowLog", "Show log"},
+          {"RollZoom", "Zoom"}}},
         {"helpItem", "&Help", {{"HelpAbout", "About Brenvolada"}, {"HelpKeys", "Keys"}}},
     };
     return kMenus;
@@ -222,7 +229,23 @@ void MainWindow::buildControls() {
     auto* area = new QWidget(central);
     m_area = area;
     area->setObjectName(QStringLiteral("Controls"));
-    column->addWidget(area, 1);
+    // The controls above the roll, a splitter between them: the log and the roll share the height.
+    auto* splitter = new QSplitter(Qt::Vertical, central);
+    splitter->setObjectName(QStringLiteral("LogRollSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(area);
+    m_roll = new PianoRollWidget(splitter);
+    m_roll->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
+    m_roll->onZoom = [this](int bars) { chooseRollBars(bars); };
+    splitter->addWidget(m_roll);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    m_splitter = splitter;
+    column->addWidget(splitter, 1);
+    // The strip right under the roll, key for key; the progress line and the tap area below it.
+    m_strip = new PlayViewWidget(central);
+    m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
+    column->addWidget(m_strip);
     m_progress = new QLabel(central);
     m_progress->setObjectName(QStringLiteral("Progress"));
     m_progress->setContentsMargins(8, 0, 8, 0);
@@ -236,9 +259,6 @@ void MainWindow::buildControls() {
                          int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }))};
     };
     column->addWidget(m_tapArea);
-    m_strip = new PlayViewWidget(central);
-    m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
-    column->addWidget(m_strip);
     std::map<QString, QWidget*> byName;
     for (const ControlSpec& c : kControls) {
         QWidget* w = nullptr;
@@ -351,9 +371,43 @@ void MainWindow::layoutControls() {
     for (QWidget* w : m_area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_basePlaces.push_back({w, w->geometry()});
     m_baseArea = QSize(px(kClientWidth), px(kClientHeight) - saved);
-    m_area->setMinimumSize(m_baseArea);
+    // Without the log the controls keep their own height and the roll takes the rest.
+    const int cut = m_logShown ? 0 : m_log->height();
+    m_area->setMinimumSize(m_baseArea - QSize(0, cut));
+    m_area->setMaximumHeight(m_logShown ? QWIDGETSIZE_MAX : m_baseArea.height() - cut);
+    m_log->setVisible(m_logShown);
     placeControls();
     fitToScreen();
+}
+
+void MainWindow::chooseRollBars(int bars) {
+    m_roll->setBarsShown(bars);
+    QSettings().setValue(QStringLiteral("view/rollBars"), m_roll->barsShown());
+    for (int choice : {1, 2, 4, 8, 16})
+        if (auto* action = findChild<QAction*>(QStringLiteral("RollBars%1").arg(choice)))
+            action->setChecked(choice == m_roll->barsShown());
+}
+
+void MainWindow::showLog(bool shown) {
+    const bool changed = shown != m_logShown;
+    const QList<int> sizes = m_splitter->sizes();
+    m_logShown = shown;
+    QSettings().setValue(QStringLiteral("view/showLog"), shown);
+    if (auto* action = findChild<QAction*>(QStringLiteral("ShowLog"))) {
+        const QSignalBlocker quiet(action);
+        action->setChecked(shown);
+    }
+    layoutControls();
+    // The splitter does not hand on room a child gives up by itself: the roll gets the log's room,
+    // and gives it back when the log comes back.
+    if (const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0; changed && total > 0) {
+        if (!shown) {
+            m_heightWithLog = sizes[0];
+            m_splitter->setSizes({m_area->minimumHeight(), total - m_area->minimumHeight()});
+        } else if (m_heightWithLog > 0) {
+            m_splitter->setSizes({m_heightWithLog, std::max(1, total - m_heightWithLog)});
+        }
+    }
 }
 
 // The status line as high as its longest part needs at the window's width: Qt would size it for
@@ -421,7 +475,7 @@ void MainWindow::applyLook() {
 // Names and descriptions a screen reader speaks for every control: the captions alone do not say
 // what a box shows or a button does.
 void MainWindow::nameForAssistiveTechnology() {
-    static constexpr std::array<std::array<const char*, 3>, 29> kSpoken = {{
+    static constexpr std::array<std::array<const char*, 3>, 30> kSpoken = {{
         {"List2", "Input MIDI device", "The keyboard, switch or computer keyboard that plays the piece"},
         {"List3", "Output MIDI device", "Where the notes sound: a synthesizer or the built-in one"},
         {"Check2", "Show notes and voices", "Write each note played and its voice in the messages"},
@@ -450,6 +504,8 @@ void MainWindow::nameForAssistiveTechnology() {
          "The keys sounding now and the next step of each hand; below it the bars, where a click goes to a bar"},
         {"MidiStatus", "MIDI status", "Which MIDI keyboards can be reached"},
         {"SynthStatus", "Synthesizer status", "Whether the built-in synthesizer can sound"},
+        {"PianoRoll", "Piano roll",
+         "The notes of the next bars coming down towards the keys, one colour per hand; click a bar line to go there"},
         {"WindowScroll", "Brenvolada", "Everything below the menus; it scrolls when the screen is too small"},
         {"NoticeStatus", "Notices", "What the program noticed about the piece or a device"},
     }};
@@ -483,6 +539,19 @@ void MainWindow::buildMenus() {
                 }
                 continue;
             }
+            if (std::string_view(name) == "RollZoom") {
+                QMenu* zoom = menu->addMenu(QString::fromUtf8(caption));
+                zoom->setObjectName(QString::fromUtf8(name));
+                auto* group = new QActionGroup(zoom);
+                for (int bars : {1, 2, 4, 8, 16}) {
+                    QAction* action =
+                        zoom->addAction(bars == 1 ? QStringLiteral("1 bar") : QStringLiteral("%1 bars").arg(bars));
+                    action->setObjectName(QStringLiteral("RollBars%1").arg(bars));
+                    action->setCheckable(true);
+                    action->setActionGroup(group);
+                }
+                continue;
+            }
             if (std::string_view(name) == "PressPlays") {
                 QMenu* plays = menu->addMenu(QString::fromUtf8(caption));
                 plays->setObjectName(QString::fromUtf8(name));
@@ -504,7 +573,8 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "Quit") action->setShortcut(QKeySequence::Quit);
             if (std::string_view(name) == "HelpKeys") action->setShortcut(QKeySequence(Qt::Key_F1));
             if (std::string_view(name) == "ChooseHands") action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-            if (std::string_view(name) == "HighContrast") action->setCheckable(true);
+            if (std::string_view(name) == "HighContrast" || std::string_view(name) == "ShowLog")
+                action->setCheckable(true);
             if (std::string_view(name) == "LeftPlaysItself") {
                 action->setCheckable(true);
                 m_actions[Control::LeftPlaysItself] = action;
@@ -536,17 +606,20 @@ void MainWindow::buildStatusLine() {
 // The controls at their places for the area's size: the log pane takes the extra height and
 // width, the panes and lists the extra width, and what lies below the log moves down with it.
 void MainWindow::placeControls() {
-    const int dx = std::max(0, m_area->width() - m_baseArea.width());
-    const int dy = std::max(0, m_area->height() - m_baseArea.height());
-    int logBottom = 0;
+    int logBottom = 0, cut = 0;
     for (const auto& [w, place] : m_basePlaces)
-        if (w == m_log) logBottom = place.bottom();
+        if (w == m_log) {
+            logBottom = place.bottom();
+            if (!m_logShown) cut = place.height();  // hidden: what lies below it moves up into its place
+        }
+    const int dx = std::max(0, m_area->width() - m_baseArea.width());
+    const int dy = std::max(0, m_area->height() - (m_baseArea.height() - cut)) - cut;
     for (const auto& [w, place] : m_basePlaces) {
         QRect r = place;
         const QString name = w->objectName();
         if (w == m_log) {
             r.setWidth(r.width() + dx);
-            r.setHeight(r.height() + dy);
+            r.setHeight(std::max(0, r.height() + dy));
         } else if (name == QLatin1String("Label4") || name == QLatin1String("Text1") ||
                    name == QLatin1String("Text4")) {
             r.setWidth(r.width() + dx);

@@ -9,22 +9,7 @@
 namespace brv {
 namespace {
 
-constexpr int kLowest = 21, kHighest = 108;  // A0 .. C8
-constexpr int kWhiteKeys = 52;
 constexpr int kRulerHeight = 26;
-
-bool isBlack(int note) {
-    const int pc = note % 12;
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
-
-// The white keys below a note, counted from A0.
-int whiteIndex(int note) {
-    int index = 0;
-    for (int n = kLowest; n < note; ++n)
-        if (!isBlack(n)) ++index;
-    return index;
-}
 
 }  // namespace
 
@@ -41,6 +26,12 @@ void PlayViewWidget::setLook(bool highContrast, double scale) {
     m_scale = std::max(1.0, scale);
     setMinimumHeight(int(std::lround(80 * m_scale)));
     updateGeometry();
+    update();
+}
+
+void PlayViewWidget::setRange(KeyboardRange range) {
+    if (range == m_range) return;
+    m_range = range;
     update();
 }
 
@@ -72,7 +63,6 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRect strip = stripRect();
-    const double white = double(strip.width()) / kWhiteKeys;
     const ViewColours& c = *m_colours;
     auto colourOf = [&](int note, QColor idle) {
         if (m_view.hands[kRightHand].sounding.test(std::size_t(note))) return c.right;
@@ -88,27 +78,30 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
             p.drawEllipse(QPointF(key.center().x(), key.bottom() - d), d / 2, d / 2);
         }
     };
-    // White keys, then the black keys over them.
-    for (int note = kLowest; note <= kHighest; ++note) {
-        if (isBlack(note)) continue;
-        const QRectF key(strip.left() + whiteIndex(note) * white, strip.top(), white, strip.height());
+    // The same keys as the roll above, at the same places: white keys, then the black keys over them.
+    auto keyRect = [&](int note) {
+        const KeySpan span = KeySpanOf(note, m_range, strip.left(), strip.width());
+        return QRectF(span.left, strip.top(), span.width, IsBlackKey(note) ? strip.height() * 0.6 : strip.height());
+    };
+    for (int note = m_range.lowest; note <= m_range.highest; ++note) {
+        if (IsBlackKey(note)) continue;
+        const QRectF key = keyRect(note);
         p.setPen(c.keyEdge);
         p.setBrush(colourOf(note, c.whiteKey));
         p.drawRect(key);
         mark(note, key);
     }
-    for (int note = kLowest; note <= kHighest; ++note) {
-        if (!isBlack(note)) continue;
-        const double x = strip.left() + whiteIndex(note) * white - white * 0.3;
-        const QRectF key(x, strip.top(), white * 0.6, strip.height() * 0.6);
+    for (int note = m_range.lowest; note <= m_range.highest; ++note) {
+        if (!IsBlackKey(note)) continue;
+        const QRectF key = keyRect(note);
         p.setPen(c.keyEdge);
         p.setBrush(colourOf(note, c.blackKey));
         p.drawRect(key);
         mark(note, key);
     }
-    if (m_view.twoHands && m_view.splitNote >= kLowest && m_view.splitNote < kHighest) {
+    if (m_view.twoHands && m_view.splitNote >= m_range.lowest && m_view.splitNote < m_range.highest) {
         // The split: a line after the split note, the last key of the left hand.
-        const double x = strip.left() + (whiteIndex(m_view.splitNote) + (isBlack(m_view.splitNote) ? 0.3 : 1)) * white;
+        const double x = LineAfter(m_view.splitNote, m_range, strip.left(), strip.width());
         p.setPen(QPen(c.split, 3 * m_scale));
         p.drawLine(QPointF(x, strip.top() - 1), QPointF(x, strip.bottom() + 1));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "performance/PianoRoll.h"
 #include "performance/PlayView.h"
 #include "ViewColours.h"
 
@@ -9,7 +10,7 @@
 
 namespace brv {
 
-// A piano keyboard from A0 to C8 with the keys each hand sounds lit (right hand orange, left hand
+// A piano keyboard (A0 to C8, or the piece's range) with the keys each hand sounds lit (right hand orange, left hand
 // blue) and the keys of each hand's next step marked, the split note shown in two-hand mode; under
 // it a ruler of the piece's bars, the current one marked, where a click goes to a bar. It only
 // draws the PlayView it is given, on the window thread.
@@ -18,6 +19,9 @@ public:
     explicit PlayViewWidget(QWidget* parent = nullptr);
 
     void setView(const PlayView& view);
+    // The keys shown: the whole keyboard, or the piece's range as the roll above shows it.
+    void setRange(KeyboardRange range);
+    KeyboardRange range() const { return m_range; }
     const PlayView& view() const { return m_view; }
     // Called with the bar a click on the ruler chose.
     std::function<void(int)> onBarChosen;
@@ -37,6 +41,7 @@ private:
     QRect stripRect() const;
     QRect rulerRect() const;
     PlayView m_view;
+    KeyboardRange m_range = kFullKeyboard;
     const ViewColours* m_colours = &ColoursFor(false);
     double m_scale = 1;
 };

@@ -157,6 +157,7 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     EXPECT_EQ(roll.bars[1].y, 88);
     EXPECT_TRUE(roll.bars[1].looped);
     EXPECT_EQ(roll.bars[2].y, 0);
+    EXPECT_EQ(roll.beats, (std::vector<double>{132, 44}));  // 2/4: a line on each bar's second crotchet
     ASSERT_TRUE(roll.loopShade);
     EXPECT_EQ(*roll.loopShade, (std::pair{0.0, 88.0}));
     for (const RollNoteBox& n : roll.notes) EXPECT_EQ(n.soft, n.pitch == 79) << n.pitch;  // G5, voice 1, bar 2

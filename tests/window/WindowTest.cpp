@@ -6,6 +6,7 @@
 #include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
 #include "window/HandChooser.h"
+#include "window/PianoRollWidget.h"
 #include "window/PlayViewWidget.h"
 #include "window/TapArea.h"
 #include "window/ViewColours.h"
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QStandardPaths>
@@ -208,7 +210,7 @@ private slots:
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself", "Input ...",
               "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
-            {"V&iew", {"Larger text", "High contrast"}},
+            {"V&iew", {"Larger text", "High contrast", "Show log", "Zoom"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
         const auto bar = window.menuBar()->actions();
@@ -556,16 +558,23 @@ private slots:
         window.resize(window.size().expandedTo(content->minimumSizeHint() + QSize(0, 120)));
         QTRY_VERIFY(content->height() == content->parentWidget()->height());  // nothing to scroll
         auto* log = window.findChild<QPlainTextEdit*>("Text2");
+        auto* roll = window.findChild<PianoRollWidget*>("PianoRoll");
         auto* start = window.findChild<QPushButton*>("Command1");
         const QSize before = window.size(), logBefore = log->size(), buttonBefore = start->size();
-        const int stripBefore = strip->width(), startYBefore = start->y();
+        const int stripBefore = strip->width(), rollBefore = roll->height();
         window.resize(before + QSize(300, 200));
         QTRY_VERIFY(log->width() > logBefore.width() + 250);
-        QVERIFY(log->height() > logBefore.height() + 150);
+        QVERIFY(roll->height() > rollBefore + 150);  // the roll takes the new height
         QVERIFY(strip->width() > stripBefore + 250);
+        QCOMPARE(roll->width(), strip->width());  // key for key above the strip
         QCOMPARE(start->size(), buttonBefore);
-        QVERIFY(start->y() > startYBefore + 150);
         QVERIFY(window.findChild<QLineEdit*>("Text1")->width() > 300);
+        // The splitter gives the log height from the roll; the buttons move down under it.
+        auto* splitter = window.findChild<QSplitter*>("LogRollSplitter");
+        const int startYBefore = start->y(), logHeight = log->height();
+        splitter->setSizes({splitter->sizes()[0] + 150, splitter->sizes()[1] - 150});
+        QTRY_VERIFY(log->height() > logHeight + 140);
+        QVERIFY(start->y() > startYBefore + 140);
         // Made small, the window keeps what it holds whole, and shrinks below that only as far as the
         // screen is too small for it: then it scrolls.
         window.resize(100, 100);
@@ -958,6 +967,126 @@ private slots:
         const QString keys = MainWindow::keysText();
         for (const char* shortcut : {"Ctrl+O", "Ctrl+H", "Ctrl+Q", "Escape", "F1", "Alt+I", "Enter", "mouse button"})
             QVERIFY2(keys.contains(QString::fromUtf8(shortcut)), shortcut);
+    }
+
+    // The piano roll follows the play: a press moves it one step (gliding there, never for long),
+    // navigation and the loop move it at once, in beat mode the score clock runs it; its keys are
+    // the strip's, the split between them; a click on a bar line goes there; the wheel looks ahead
+    // while not playing, Ctrl+wheel and View > Zoom set the bars shown, View > "Show log" gives
+    // the log's room to the roll; all remembered.
+    void theRollFollowsThePlay() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        ScriptedWindow window(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        window.show();
+        // Right hand (voice 1): a crotchet scale C5 up over three 2/4 bars; left hand (voice 2): minims.
+        PieceSettings two;
+        two.RightHandVoices = "1";
+        two.LeftHandVoices = "2";
+        std::string right = timeSignature(0, 2, 2);
+        for (int n : {72, 74, 76, 77, 79, 81}) right += note(0, n, 480);
+        window.session().publishPiece(testing::ReadPiece(
+            file(480, {chunk({right}), chunk({note(0, 48, 960), note(0, 53, 960), note(0, 55, 960)})}), two, false));
+        window.session().setSplitNote(60);
+        window.setChecked(Control::Option2, true);
+        window.findChild<QListWidget*>("List2")->setCurrentRow(1);  // Keys
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        auto* roll = window.findChild<PianoRollWidget*>("PianoRoll");
+        auto* strip = window.findChild<PlayViewWidget*>("KeyboardStrip");
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QTRY_COMPARE(roll->currentRoll().notes.size(), std::size_t(9));
+        QCOMPARE(roll->range(), (KeyboardRange{48, 84}));
+        QCOMPARE(strip->range(), roll->range());
+        QCOMPARE(roll->currentRoll().splitX, LineAfter(60, roll->range(), kRollInset, roll->width() - 2 * kRollInset));
+        for (const RollNoteBox& n : roll->currentRoll().notes) QCOMPARE(n.hand, n.pitch > 60 ? 0 : 1);
+        QCOMPARE(roll->targetTick(), 0.0);
+
+        // Both hands' first steps: one crotchet on, gliding there, arriving within the glide's time.
+        fake->deliver("Keys", {testing::NoteOn(70, 90), testing::NoteOn(40, 90)});
+        QTRY_COMPARE(roll->targetTick(), 480.0);
+        QTRY_VERIFY(!roll->gliding());
+        QCOMPARE(roll->shownTick(), 480.0);
+        fake->deliver("Keys", {testing::NoteOff(70), testing::NoteOn(71, 90)});  // the left hand's minim holds
+        QTRY_COMPARE(roll->targetTick(), 960.0);
+        int lit = 0;
+        for (const RollNoteBox& n : roll->currentRoll().notes) lit += n.lit;
+        QCOMPARE(lit, 2);  // D5 and C3 sound
+
+        // A bar line of the roll goes to its bar at once, as the ruler does; so does "<".
+        const Roll now = roll->currentRoll();
+        const auto line =
+            std::find_if(now.bars.begin(), now.bars.end(), [](const RollBarLine& b) { return b.bar == 3; });
+        QVERIFY(line != now.bars.end());
+        QTest::mouseClick(roll, Qt::LeftButton, {}, QPoint(roll->width() / 2, int(line->y)));
+        QTRY_COMPARE(roll->targetTick(), 1920.0);
+        QVERIFY(!roll->gliding());
+        QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QStringLiteral(" 3"));
+        QTest::mouseClick(window.findChild<QPushButton*>("CompasEnrera"), Qt::LeftButton);
+        QTRY_COMPARE(window.findChild<QLineEdit*>("Text3")->text(),
+                     QStringLiteral(" 0"));  // "<" counts from the bar announced
+        QTRY_COMPARE(roll->targetTick(), 0.0);
+        QVERIFY(!roll->gliding());
+        QCOMPARE(roll->shownTick(), 0.0);
+
+        // The loop going round: the roll is back at the loop's first bar at once.
+        window.findChild<PlayViewWidget*>("KeyboardStrip")->onBarChosen(2);
+        window.session().playState().with([](PlayState& s) { s.loop = PlayState::Loop{2, 2}; });
+        QTRY_COMPARE(roll->targetTick(), 960.0);
+        fake->deliver("Keys", {testing::NoteOn(70, 90), testing::NoteOn(40, 90), testing::NoteOff(70)});
+        QTRY_COMPARE(roll->targetTick(), 1440.0);  // E5 and F3 played: F5 comes next
+        QVERIFY(roll->currentRoll().loopShade.has_value());
+        fake->deliver("Keys", {testing::NoteOn(71, 90)});  // F5, the end of bar 2
+        QTRY_COMPARE(roll->targetTick(), 1920.0);
+        fake->deliver("Keys", {testing::NoteOff(71), testing::NoteOn(72, 90)});  // round to bar 2: E5 again
+        QTRY_COMPARE(roll->targetTick(), 960.0);                                 // the left hand's F3 waits there
+        QVERIFY(!roll->gliding());
+
+        // Beat mode: after a press the score clock runs the roll on by itself.
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        window.session().playState().with([](PlayState& s) { s.loop.reset(); });
+        window.findChild<QAction*>("PressPlaysBeat")->trigger();
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QTRY_COMPARE(roll->targetTick(), 0.0);  // Start plays from the bar shown: the beginning
+        fake->deliver("Keys", {testing::NoteOn(70, 90), testing::NoteOn(40, 90)});
+        QTRY_VERIFY(roll->targetTick() > 0 && roll->targetTick() < 480);
+        QTRY_COMPARE(roll->targetTick(), 480.0);  // and waits where the next beat begins
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+
+        // Not playing: the wheel looks ahead (the bars come down), Ctrl+wheel shows fewer bars.
+        window.findChild<QAction*>("PressPlaysStep")->trigger();
+        QTRY_VERIFY(!window.session().playback().playing());
+        QApplication::processEvents();  // the roll hears of the stop
+        auto yOfBar = [&](int bar) {
+            for (const RollBarLine& shown : roll->currentRoll().bars)
+                if (shown.bar == bar) return shown.y;
+            return -1.0;
+        };
+        const double bar2 = yOfBar(2);
+        QWheelEvent ahead(QPointF(50, 50), roll->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roll, &ahead);
+        QVERIFY(yOfBar(2) > bar2);  // bar 2 came nearer the keys
+        QWheelEvent closer(QPointF(50, 50), roll->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                           Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roll, &closer);
+        QCOMPARE(roll->barsShown(), 2);
+        QVERIFY(window.findChild<QAction*>("RollBars2")->isChecked());
+        window.findChild<QAction*>("RollBars8")->trigger();
+        QCOMPARE(roll->barsShown(), 8);
+
+        // "Show log" off: the log goes, the roll grows into its room; remembered with the zoom.
+        auto* content = window.findChild<QWidget*>("WindowContent");
+        window.resize(window.size().expandedTo(content->minimumSizeHint() + QSize(0, 120)));
+        QTRY_VERIFY(content->height() == content->parentWidget()->height());  // nothing to scroll
+        const int rollHeight = roll->height();
+        window.findChild<QAction*>("ShowLog")->trigger();
+        QTRY_VERIFY(!window.findChild<QPlainTextEdit*>("Text2")->isVisible());
+        QTRY_VERIFY(roll->height() > rollHeight + 60);
+        ScriptedWindow again(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        QVERIFY(!again.findChild<QAction*>("ShowLog")->isChecked());
+        QCOMPARE(again.findChild<PianoRollWidget*>("PianoRoll")->barsShown(), 8);
+        again.findChild<QAction*>("ShowLog")->trigger();
+        QVERIFY(QSettings().value(QStringLiteral("view/showLog")).toBool());
     }
 
     void keysFromTheMidiThreadUpdateThePanes() {
