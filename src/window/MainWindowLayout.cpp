@@ -469,6 +469,7 @@ void MainWindow::applyLook() {
     }
     m_strip->setLook(m_highContrast, m_textScale);
     m_tapArea->setLook(m_highContrast, m_textScale);
+    m_roll->setLook(m_highContrast, m_textScale);
     layoutControls();
 }
 
