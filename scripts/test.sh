@@ -28,3 +28,6 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_app_te
 
 # The portable core alone, as the browser edition and the tools use it.
 bash scripts/check-core.sh
+
+# The same core compiled for the browser, read against the desktop's.
+bash scripts/check-web.sh

@@ -110,13 +110,19 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
 }
 
 std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) {
+    if (KindOfPath(options.file) == PieceKind::None)
+        return options.file + ": not one of the " + std::string(kPieceKindsText);
+    const std::optional<std::string> bytes = ReadWholeFile(options.file);
+    if (!bytes) return "cannot read " + options.file;
+    return ReadPieceBytes(options, *bytes, reading);
+}
+
+std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileBytes, PieceReading& reading) {
     const PieceKind kind = KindOfPath(options.file);
     const bool isMidi = kind == PieceKind::Midi;
     const bool isMusicXml = kind == PieceKind::MusicXml;
     if (kind == PieceKind::None) return options.file + ": not one of the " + std::string(kPieceKindsText);
-
-    const std::optional<std::string> bytes = ReadWholeFile(options.file);
-    if (!bytes) return "cannot read " + options.file;
+    const std::optional<std::string> bytes{std::string(fileBytes)};
     std::string text;
     if (isMusicXml) {
         MusicXmlText prepared = PrepareMusicXml(*bytes);
@@ -181,6 +187,32 @@ std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) 
     reading.source = "midixml";
     reading.piece = ReadMidiXml(request, settings, reading.port, lines);
     return {};
+}
+
+int RunSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error) {
+    const auto times = std::find(args.begin(), args.end(), std::string("--times"));
+    const bool printTimes = times != args.end();
+    if (printTimes) args.erase(times);
+    const auto voices = std::find(args.begin(), args.end(), std::string("--voices"));
+    const bool printVoices = voices != args.end();
+    if (printVoices) args.erase(voices);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out = kStepsUsage;
+        return 0;
+    }
+    ReadingOptions options;
+    if (std::string why = ParseReadingOptions(args, options); !why.empty()) {
+        error = "brenvolada-steps: " + why + "\n" + kStepsUsage;
+        return 2;
+    }
+    PieceReading reading;
+    if (std::string why = bytes ? ReadPieceBytes(options, *bytes, reading) : ReadPieceFile(options, reading);
+        !why.empty()) {
+        error = "brenvolada-steps: " + why + "\n";
+        return 2;
+    }
+    out = printVoices ? VoicesJson(reading) : printTimes ? TimesJson(reading) : PieceJson(reading);
+    return 0;
 }
 
 std::string PieceJson(const PieceReading& reading) {

@@ -35,6 +35,21 @@ struct PieceReading {
 // `reading`, or returns the one-line reason the file cannot be read at all. A reading that stopped
 // early with a message to the user is a reading: its messages are in `reading.port`.
 [[nodiscard]] std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading);
+// The same with the file's bytes given (the browser hands them over; `options.file` still names the
+// file, for its kind and the reading's messages).
+[[nodiscard]] std::string ReadPieceBytes(const ReadingOptions& options, std::string_view bytes, PieceReading& reading);
+
+inline constexpr const char* kStepsUsage =
+    "usage: brenvolada-steps [--times | --voices] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
+    "                        [--join A-B]... [--map MAPFILE] FILE\n"
+    "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
+    "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
+    "each step begins and each note ends) instead of the steps; with --voices the piece's voices (names,\n"
+    "notes, ranges) and the hands suggested for them.\n";
+
+// brenvolada-steps as a function: its arguments, the file's bytes when they are given (else the file
+// is read), what it prints on standard output and on standard error; returns its exit status.
+int RunSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error);
 
 // Parses the options of the tools; an empty text when they are usable, else the usage error.
 [[nodiscard]] std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);

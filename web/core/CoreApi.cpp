@@ -1,0 +1,65 @@
+// The core's JavaScript API (embind). Everything the page asks of the core goes through here, so
+// the page never needs to know the core's types.
+
+#include "PieceReading.h"
+#include "Player.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A Uint8Array's bytes, copied in one go.
+std::string bytesOf(const emscripten::val& array) {
+    const auto size = array["length"].as<std::size_t>();
+    std::string bytes(size, '\0');
+    emscripten::val view(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(bytes.data())));
+    view.call<void>("set", array);
+    return bytes;
+}
+
+// brenvolada-steps with the file's bytes handed over: {status, out, err} as the tool prints them.
+emscripten::val steps(const emscripten::val& args, const emscripten::val& fileBytes) {
+    std::vector<std::string> words;
+    const auto count = args["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) words.push_back(args[i].as<std::string>());
+    const std::string bytes = bytesOf(fileBytes);
+    std::string out, error;
+    const int status = brv::RunSteps(std::move(words), &bytes, out, error);
+    emscripten::val result = emscripten::val::object();
+    result.set("status", status);
+    result.set("out", out);
+    result.set("err", error);
+    return result;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(brenvolada_core) {
+    emscripten::function("steps", &steps);
+    emscripten::class_<brv::Player>("Player")
+        .constructor<emscripten::val>()
+        .function("setDevices", &brv::Player::setDevices)
+        .function("choose", &brv::Player::choose)
+        .function("devices", &brv::Player::devices)
+        .function("open", &brv::Player::open)
+        .function("start", &brv::Player::start)
+        .function("stop", &brv::Player::stop)
+        .function("allNotesOff", &brv::Player::allNotesOff)
+        .function("key", &brv::Player::key)
+        .function("soundDue", &brv::Player::soundDue)
+        .function("goToBar", &brv::Player::goToBar)
+        .function("previousBar", &brv::Player::previousBar)
+        .function("nextBar", &brv::Player::nextBar)
+        .function("loop", &brv::Player::loop)
+        .function("oneHand", &brv::Player::oneHand)
+        .function("twoHands", &brv::Player::twoHands)
+        .function("voices", &brv::Player::voices)
+        .function("pressPlays", &brv::Player::pressPlays)
+        .function("view", &brv::Player::view)
+        .function("take", &brv::Player::take)
+        .function("log", &brv::Player::log);
+}

@@ -1,0 +1,314 @@
+#include "Player.h"
+
+#include "performance/PlayView.h"
+#include "score/VoiceFacts.h"
+#include "smf/SmfToMidiXml.h"
+#include "PieceReading.h"
+
+#include <emscripten/val.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace brv {
+namespace {
+
+// A Uint8Array's bytes, copied in one go.
+std::string bytesOf(const emscripten::val& array) {
+    const auto size = array["length"].as<std::size_t>();
+    std::string bytes(size, '\0');
+    emscripten::val view(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(bytes.data())));
+    view.call<void>("set", array);
+    return bytes;
+}
+
+std::vector<std::string> stringsOf(const emscripten::val& array) {
+    std::vector<std::string> out;
+    const auto count = array["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) out.push_back(array[i].as<std::string>());
+    return out;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// The converter without a process: the same reading of the MIDI file, in the page.
+class InPageConverter : public ConverterRunner {
+public:
+    void start(const std::string& midiPath, const std::string& midiXmlPath) override {
+        std::vector<std::string> notices;
+        m_failure = ConvertSmfFile(midiPath, midiXmlPath, &notices);
+        m_state = m_failure.empty() ? State::Succeeded : State::Failed;
+        m_notes.clear();
+        for (const std::string& notice : notices) m_notes += notice + "\r\n";
+    }
+    State state() override { return m_state; }
+    State waitFor(std::chrono::milliseconds) override { return m_state; }
+    std::string failure() const override { return m_failure; }
+    std::string notes() const override { return m_notes; }
+
+private:
+    State m_state = State::NotStarted;
+    std::string m_failure, m_notes;
+};
+
+constexpr const char* kPieces = "/pieces";
+
+void appendNotes(std::string& out, const std::bitset<128>& keys) {
+    out += '[';
+    bool first = true;
+    for (std::size_t n = 0; n < 128; ++n)
+        if (keys.test(n)) {
+            if (!first) out += ',';
+            out += std::to_string(n);
+            first = false;
+        }
+    out += ']';
+}
+
+}  // namespace
+
+// --- The port ---------------------------------------------------------------------------------
+
+void PagePort::call(const char* hook, const std::string& text) const {
+    if (const emscripten::val f = m_hooks[hook]; !f.isUndefined()) f(text);
+}
+
+void PagePort::showMessage(std::string_view text) {
+    HeadlessPort::showMessage(text);
+    call("message", std::string(text));
+}
+
+void PagePort::insertLog(std::string_view text) {
+    HeadlessPort::insertLog(text);
+    call("log", std::string(text));
+}
+
+void PagePort::setPane(Pane which, std::string_view text) {
+    HeadlessPort::setPane(which, text);
+    if (which == Pane::Text2) call("logReplaced", std::string(text));
+}
+
+void PagePort::setStatus(StatusPart part, std::string_view text) {
+    HeadlessPort::setStatus(part, text);
+    if (const emscripten::val f = m_hooks["status"]; !f.isUndefined()) f(int(part), std::string(text));
+}
+
+void PagePort::showNotice(std::string_view, std::string_view text) { setStatus(StatusPart::Notice, text); }
+
+std::string PagePort::ask(std::string_view prompt) {
+    if (!answers.empty()) {
+        std::string answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+    const emscripten::val f = m_hooks["ask"];
+    if (f.isUndefined()) return {};
+    const emscripten::val answer = f(std::string(prompt));
+    return answer.isString() ? answer.as<std::string>() : std::string();
+}
+
+bool PagePort::confirm(std::string_view question) {
+    const emscripten::val f = m_hooks["confirm"];
+    return !f.isUndefined() && f(std::string(question)).as<bool>();
+}
+
+SaveChoice PagePort::askToSave(std::string_view question) {
+    // The page saves a take by downloading it whenever the player asks; before it goes, the player
+    // says whether to let it go.
+    return confirm(std::string(question) + "\n\nLet it go?") ? SaveChoice::Discard : SaveChoice::Cancel;
+}
+
+bool PagePort::isChecked(Control control) const {
+    const auto it = m_checked.find(control);
+    return it != m_checked.end() && it->second;
+}
+
+void PagePort::setChecked(Control control, bool checked) {
+    m_checked[control] = checked;
+    if (control == Control::Option1 && checked) m_checked[Control::Option2] = false;
+    if (control == Control::Option2 && checked) m_checked[Control::Option1] = false;
+}
+
+int PagePort::selectedIndex(Control list) const {
+    const auto it = m_selected.find(list);
+    return it == m_selected.end() ? -1 : it->second;
+}
+
+void PagePort::select(Control list, int index) { m_selected[list] = index; }
+
+void PagePort::setListItems(Control list, const std::vector<std::string>& items) { m_items[list] = items; }
+
+void PagePort::playStateChanged() {
+    if (const emscripten::val f = m_hooks["changed"]; !f.isUndefined()) f();
+}
+
+// --- The player -------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::unique_ptr<MidiBackend>> oneBackend(BrowserMidiBackend*& out, emscripten::val hooks) {
+    std::vector<std::unique_ptr<MidiBackend>> list;
+    auto backend = std::make_unique<BrowserMidiBackend>([hooks](const std::string& output, ShortMessage m) {
+        if (const emscripten::val f = hooks["send"]; !f.isUndefined())
+            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)));
+    });
+    out = backend.get();
+    list.push_back(std::move(backend));
+    return list;
+}
+}  // namespace
+
+Player::Player(emscripten::val hooks)
+    : m_port(hooks), m_midi(oneBackend(m_backend, hooks)), m_converter(std::make_unique<InPageConverter>()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(kPieces, ignored);
+    m_session = std::make_unique<Session>(m_port, m_midi, nullptr, m_converter.get());
+    m_session->playback().keepOwnTime([] { return PlayClock::now(); });
+    m_session->Load();
+}
+
+Player::~Player() { m_session->Unload(); }
+
+void Player::setDevices(const emscripten::val& inputs, const emscripten::val& outputs) {
+    const DeviceChoice chosen = m_session->chosenDevices();
+    m_backend->setDevices(stringsOf(inputs), stringsOf(outputs));
+    m_session->RefreshDevices();
+    (void)chosen;
+}
+
+void Player::choose(int input, int output) {
+    m_port.select(Control::List2, input);
+    m_port.select(Control::List3, output);
+}
+
+emscripten::val Player::devices() const {
+    emscripten::val out = emscripten::val::object();
+    out.set("input", m_port.selectedIndex(Control::List2));
+    out.set("output", m_port.selectedIndex(Control::List3));
+    return out;
+}
+
+bool Player::open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    if (file.empty()) return false;
+    const std::string path = std::string(kPieces) + "/" + file;
+    std::error_code ignored;
+    const std::string map = (std::filesystem::path(path).replace_extension(".map")).string();
+    std::filesystem::remove(map, ignored);
+    if (!writeFile(path, bytesOf(bytes))) return false;
+    if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
+    return m_session->OpenFile(path);
+}
+
+bool Player::start() { return m_session->StartPlaying(); }
+void Player::stop() { m_session->playback().Stop(); }
+void Player::allNotesOff() { m_session->AllNotesOff(); }
+
+bool Player::key(const std::string& input, int status, int data1, int data2) {
+    return m_backend->deliver(input, PackShortMessage(std::uint8_t(status), std::uint8_t(data1), std::uint8_t(data2)));
+}
+
+double Player::soundDue() {
+    const PlayClock::time_point now = PlayClock::now();
+    const auto next = m_session->engine().SoundDue(now);
+    if (!next) return -1;
+    return std::max(0.0, std::chrono::duration<double, std::milli>(*next - now).count());
+}
+
+void Player::goToBar(int bar) { m_session->playback().GoToBarNumber(bar); }
+void Player::previousBar() { m_session->playback().PreviousBar(); }
+void Player::nextBar() { m_session->playback().NextBar(); }
+
+void Player::loop(const std::string& bars) {
+    m_port.answers.push_back(bars);
+    m_session->LoopBars();
+    m_port.answers.clear();
+}
+
+void Player::oneHand() {
+    m_port.setChecked(Control::Option1, true);
+    m_session->Option1Click();
+}
+
+void Player::twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote) {
+    m_session->ApplyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
+}
+
+std::string Player::voices() {
+    const std::vector<VoiceFact> facts = m_session->VoiceFactsOfPiece();
+    const HandSuggestion suggestion = SuggestHands(facts);
+    std::string out = "{\"voices\": [";
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const VoiceFact& f = facts[i];
+        if (i > 0) out += ", ";
+        out += "{\"number\": " + std::to_string(f.number) + ", \"name\": ";
+        AppendJsonString(out, f.name);
+        out += ", \"notes\": " + std::to_string(f.notes) + ", \"lowest\": " + std::to_string(f.lowest) +
+               ", \"highest\": " + std::to_string(f.highest) + "}";
+    }
+    const HandChoice& c = suggestion.choice;
+    out += "], \"suggestion\": {\"rightFirst\": " + std::to_string(c.rightFirst) +
+           ", \"rightLast\": " + std::to_string(c.rightLast) + ", \"leftFirst\": " + std::to_string(c.leftFirst) +
+           ", \"leftLast\": " + std::to_string(c.leftLast) + ", \"split\": " + std::to_string(c.splitNote) +
+           ", \"how\": ";
+    AppendJsonString(out, suggestion.how);
+    out += "}}";
+    return out;
+}
+
+void Player::pressPlays(int plays, bool leftPlaysItself) {
+    m_session->ChoosePressPlays(plays == 2 ? PressPlays::Bar : plays == 1 ? PressPlays::Beat : PressPlays::Step);
+    if (m_session->context().playing.leftPlaysItself != leftPlaysItself) m_session->ToggleLeftPlaysItself();
+}
+
+std::string Player::view() {
+    const bool twoHands = m_port.isChecked(Control::Option2);
+    std::string title;
+    const PlayView v = m_session->playState().with([&](PlayState& s) {
+        title = s.piece->Title;
+        return ViewOf(s, twoHands);
+    });
+    std::string out = "{\"bar\": " + std::to_string(v.bar) + ", \"lastBar\": " + std::to_string(v.lastBar) +
+                      ", \"playing\": " + (v.playing ? "true" : "false") +
+                      ", \"twoHands\": " + (v.twoHands ? "true" : "false") +
+                      ", \"split\": " + std::to_string(v.splitNote) + ", \"loop\": [" + std::to_string(v.loopFirst) +
+                      ", " + std::to_string(v.loopLast) + "], \"title\": ";
+    AppendJsonString(out, title.empty() ? m_session->piece().FitxerMidi : title);
+    out += ", \"progress\": ";
+    AppendJsonString(out, ProgressText(v));
+    out += ", \"hands\": [";
+    for (int hand : {kRightHand, kLeftHand}) {
+        const HandView& h = v.hands[hand];
+        if (hand == kLeftHand) out += ", ";
+        out += "{\"sounding\": ";
+        appendNotes(out, h.sounding);
+        out += ", \"next\": ";
+        appendNotes(out, h.next);
+        out += ", \"step\": " + std::to_string(h.step) + ", \"steps\": " + std::to_string(h.steps) + ", \"voices\": ";
+        AppendJsonString(out, h.voices);
+        out += "}";
+    }
+    out += "]}";
+    return out;
+}
+
+emscripten::val Player::take() {
+    const std::string name = SuggestedTakeName(m_session->context());
+    if (!m_session->SavePerformanceAs()) return emscripten::val::null();
+    std::ifstream in(name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);  // the next take is "take 1" again: the page downloads it
+    emscripten::val out = emscripten::val::object();
+    out.set("name", std::filesystem::path(name).filename().string());
+    out.set("bytes", emscripten::val::global("Uint8Array")
+                         .new_(emscripten::typed_memory_view(bytes.size(),
+                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
+    return out;
+}
+
+}  // namespace brv

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BrowserMidi.h"
+#include "app/Session.h"
+#include "score/HeadlessPort.h"
+
+#include <emscripten/val.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace brv {
+
+// The window as the page is to the core: messages, the log, the status line and questions go to the
+// page's hooks; the lists' choices and the check marks are kept here as the page sets them.
+class PagePort : public HeadlessPort {
+public:
+    explicit PagePort(emscripten::val hooks) : m_hooks(std::move(hooks)) {}
+    void showMessage(std::string_view text) override;
+    void insertLog(std::string_view text) override;
+    void setPane(Pane which, std::string_view text) override;
+    void setStatus(StatusPart part, std::string_view text) override;
+    void showNotice(std::string_view key, std::string_view text) override;
+    std::string ask(std::string_view prompt) override;
+    bool confirm(std::string_view question) override;
+    SaveChoice askToSave(std::string_view question) override;
+    bool isChecked(Control control) const override;
+    void setChecked(Control control, bool checked) override;
+    int selectedIndex(Control list) const override;
+    void select(Control list, int index) override;
+    void setListItems(Control list, const std::vector<std::string>& items) override;
+    void playStateChanged() override;
+    std::string chooseFileToSave(std::string_view, std::string_view suggestedName) override {
+        return std::string(suggestedName);
+    }
+
+    std::deque<std::string> answers;  // the answers to the next questions, where the page gave them
+
+private:
+    void call(const char* hook, const std::string& text) const;
+    emscripten::val m_hooks;
+    std::map<Control, bool> m_checked{{Control::Option1, true}};
+    std::map<Control, int> m_selected;
+    std::map<Control, std::vector<std::string>> m_items;
+};
+
+// The program behind the page: the same Session the desktop window drives, on the browser's MIDI
+// back-end, keeping its own time (the page calls soundDue as time passes; there are no threads).
+class Player {
+public:
+    explicit Player(emscripten::val hooks);
+    ~Player();
+
+    void setDevices(const emscripten::val& inputs, const emscripten::val& outputs);
+    void choose(int input, int output);
+    emscripten::val devices() const;
+    // Opens a piece from its bytes (an .mxl archive already unpacked by the page: pass the score
+    // with the name ending in .musicxml), with the bytes of its .map file when the page has one.
+    bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes);
+    bool start();
+    void stop();
+    void allNotesOff();
+    bool key(const std::string& input, int status, int data1, int data2);
+    double soundDue();  // sounds what is due; milliseconds until the next thing waits, -1 for none
+    void goToBar(int bar);
+    void previousBar();
+    void nextBar();
+    void loop(const std::string& bars);  // "5-8", "5", or "" to stop looping
+    void oneHand();
+    void twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote);
+    std::string voices();  // the chooser's facts and suggestion, as JSON
+    void pressPlays(int plays, bool leftPlaysItself);
+    std::string view();      // the strip, the progress and where the play is, as JSON
+    emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
+    std::string log() const { return m_port.log; }
+
+private:
+    PagePort m_port;
+    BrowserMidiBackend* m_backend = nullptr;  // owned by m_midi
+    MidiSystem m_midi;
+    std::unique_ptr<ConverterRunner> m_converter;
+    std::unique_ptr<Session> m_session;
+};
+
+}  // namespace brv

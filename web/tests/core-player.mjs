@@ -1,0 +1,103 @@
+// The program behind the page, in WebAssembly under Node: a piece opened from its bytes plays from
+// the page's keys on the page's output, one step a key; two hands, navigation, the loop, a beat a
+// press (the page driving the time), and the take as a MIDI file.
+//   node web/tests/core-player.mjs BUILD_WASM_DIR
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { checkXml } from './node-xml.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const wasmDir = path.resolve(process.argv[2] ?? path.join(repo, 'build-wasm/bin'));
+const require = createRequire(import.meta.url);
+const core = await require(path.join(wasmDir, 'brenvolada-core.js'))({
+  wasmBinary: fs.readFileSync(path.join(wasmDir, 'brenvolada-core.wasm')),
+  brvCheckXml: checkXml,
+});
+
+const sent = [];
+const messages = [];
+const player = new core.Player({
+  send: (output, status, d1, d2) => sent.push([output, status, d1, d2]),
+  message: (text) => messages.push(text),
+  confirm: () => true,
+});
+player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
+player.choose(0, 0);
+const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
+assert.ok(player.open('ode-to-joy.mid', ode, null), messages.join('\n'));
+let view = JSON.parse(player.view());
+assert.equal(view.lastBar, 9);
+assert.equal(view.progress, 'Bar 1 of 9   Steps: step 0 of 30');
+
+// One key, one step: the first chord at the key's loudness, let go with the key.
+assert.ok(player.start());
+const ons = () => sent.filter(([, s, , v]) => (s & 0xf0) === 0x90 && v > 0);
+const first = view.hands[0].next;
+assert.deepEqual(first, [48, 52, 55, 64]);
+player.key('Computer keyboard', 0x90, 70, 100);
+assert.deepEqual(ons().map(([o, , n, v]) => [o, n, v]).sort((a, b) => a[1] - b[1]),
+  first.map((n) => ['Built-in synthesizer', n, 100]));
+view = JSON.parse(player.view());
+assert.deepEqual(view.hands[0].sounding, first);
+player.key('Computer keyboard', 0x80, 70, 0);
+view = JSON.parse(player.view());
+assert.equal(view.hands[0].step, 1);
+assert.ok(!view.hands[0].sounding.includes(64), 'the melody note ends with the key; the chord holds');
+assert.equal(view.bar, 1);
+
+// A bar on: the next key plays bar 3's first step.
+player.goToBar(3);
+view = JSON.parse(player.view());
+assert.equal(view.bar, 3);
+assert.ok(view.playing);
+const before = ons().length;
+player.key('Computer keyboard', 0x90, 70, 90);
+player.key('Computer keyboard', 0x80, 70, 0);
+assert.equal(ons().length > before, true);
+
+// Looping bar 3: after its last step the next press is bar 3's first again.
+player.loop('3');
+assert.deepEqual(JSON.parse(player.view()).loop, [3, 3]);
+player.loop('');
+assert.deepEqual(JSON.parse(player.view()).loop, [-1, -1]);
+
+// Two hands from the chooser's facts: the suggestion names both voices.
+const facts = JSON.parse(player.voices());
+assert.equal(facts.voices.length, 2);
+const s = facts.suggestion;
+player.twoHands(s.rightFirst, s.rightLast, s.leftFirst, s.leftLast, s.split);
+view = JSON.parse(player.view());
+assert.ok(view.twoHands);
+assert.equal(view.split, s.split);
+
+// A beat a press: the rest of the beat sounds as the page lets time pass.
+player.oneHand();
+player.pressPlays(1, false);
+assert.ok(player.start());
+sent.length = 0;
+player.key('Computer keyboard', 0x90, 70, 80);
+let due = player.soundDue();
+const started = Date.now();
+while (due >= 0 && Date.now() - started < 3000) {
+  await new Promise((r) => setTimeout(r, Math.max(1, due)));
+  due = player.soundDue();
+}
+assert.ok(sent.some(([, st]) => (st & 0xf0) === 0x80 || ((st & 0xf0) === 0x90)), 'the beat sounded');
+player.stop();
+
+// The take: a MIDI file of what was played since Start.
+const take = player.take();
+assert.ok(take && take.name.endsWith('.mid'));
+assert.equal(Buffer.from(take.bytes.slice(0, 4)).toString('latin1'), 'MThd');
+
+// A damaged file: a message, and the piece that was open stays.
+messages.length = 0;
+player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null);
+assert.equal(messages.length, 1);
+assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
+assert.equal(JSON.parse(player.view()).lastBar, 9);
+console.log('WebAssembly player: keys, navigation, loop, two hands, a beat a press and the take work.');
