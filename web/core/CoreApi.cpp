@@ -3,6 +3,7 @@
 
 #include "PieceReading.h"
 #include "Player.h"
+#include "performance/ComputerKeyboard.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -36,10 +37,21 @@ emscripten::val steps(const emscripten::val& args, const emscripten::val& fileBy
     return result;
 }
 
+// The message a key of the computer keyboard sends, by its place (the desktop's rows and loudness):
+// [status, key, velocity], or null for a place that plays nothing.
+emscripten::val computerKey(int row, int column, bool down, bool twoHands, int splitNote) {
+    const brv::ShortMessage m = brv::ComputerKeyMessage({row, column}, down, twoHands, splitNote);
+    if (m == 0) return emscripten::val::null();
+    emscripten::val out = emscripten::val::array();
+    out.call<void>("push", int(brv::StatusOf(m)), int(brv::Data1Of(m)), int(brv::Data2Of(m)));
+    return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("steps", &steps);
+    emscripten::function("computerKey", &computerKey);
     emscripten::class_<brv::Player>("Player")
         .constructor<emscripten::val>()
         .function("setDevices", &brv::Player::setDevices)

@@ -1,0 +1,328 @@
+// The page: the same core as the desktop program (WebAssembly), the page's keys, taps and Web MIDI
+// in, Web MIDI and the page's own synthesizer out.
+import { mxlScore } from './mxl.js';
+import { checkXml, firstAttributeOf } from './xml.js';
+import { Synth } from './synth.js';
+import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
+import { drawStrip, barAtStrip } from './strip.js';
+
+const $ = (id) => document.getElementById(id);
+const KEYBOARD = 'Computer keyboard';
+const SYNTH = 'Built-in synthesizer';
+
+let midiAccess = null;
+const synth = new Synth();
+let view = null;
+let renderPending = false;  // a redraw is asked for the next frame
+let timer = 0;              // the next time something waits to sound
+let playerMade = false;     // the core tells of changes while the player is being made
+
+function say(text) {
+  const line = document.createElement('p');
+  line.textContent = text;
+  $('messages').prepend(line);
+}
+
+const core = await BrenvoladaCore({ brvCheckXml: checkXml, brvFirstAttribute: firstAttributeOf });
+const player = new core.Player({
+  send(output, status, d1, d2) {
+    if (output === SYNTH) synth.send(status, d1, d2);
+    else midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2]); });
+  },
+  message: (text) => { say(text); },
+  status: (part, text) => {
+    // The desktop's note that a converted MIDI file was written beside it does not hold here: the
+    // page keeps nothing but in its memory.
+    if (!text || text.startsWith('The program has generated the midiXML file')) return;
+    if (text.startsWith('Performance saved as ')) return;  // the page says where the download went
+    if (part === 0) $('midi-help').textContent = text; else if (part === 2) say(text);
+  },
+  ask: (prompt) => window.prompt(prompt) ?? '',
+  confirm: (question) => window.confirm(question),
+  changed: () => { if (playerMade) requestRender(); },
+});
+playerMade = true;
+
+// --- Devices ---------------------------------------------------------------------------------
+
+function deviceNames() {
+  const inputs = [KEYBOARD], outputs = [SYNTH];
+  midiAccess?.inputs.forEach((port) => inputs.push(port.name));
+  midiAccess?.outputs.forEach((port) => outputs.push(port.name));
+  return { inputs, outputs };
+}
+
+function listDevices() {
+  const chosenIn = $('input').value, chosenOut = $('output').value;
+  const { inputs, outputs } = deviceNames();
+  player.setDevices(inputs, outputs);
+  for (const [select, names, chosen] of [[$('input'), inputs, chosenIn], [$('output'), outputs, chosenOut]]) {
+    select.replaceChildren(...names.map((n) => new Option(n, n)));
+    if (names.includes(chosen)) select.value = chosen;
+  }
+  chooseDevices();
+}
+
+function chooseDevices() {
+  const { inputs, outputs } = deviceNames();
+  player.choose(inputs.indexOf($('input').value), outputs.indexOf($('output').value));
+}
+
+function listen(port) {
+  port.onmidimessage = (event) => {
+    const [status, d1 = 0, d2 = 0] = event.data;
+    if (player.key(port.name, status, d1, d2)) keepTime();
+  };
+}
+
+async function askForMidi() {
+  if (!navigator.requestMIDIAccess) {
+    $('midi-help').textContent = 'This browser cannot reach MIDI keyboards: play with the computer keyboard or the tap area.';
+    return;
+  }
+  $('midi-help').textContent = 'The browser may ask whether this page may use your MIDI devices: allow it to play with a MIDI keyboard.';
+  try {
+    midiAccess = await navigator.requestMIDIAccess();
+    midiAccess.inputs.forEach(listen);
+    midiAccess.onstatechange = (event) => {
+      if (event.port.type === 'input' && event.port.state === 'connected') listen(event.port);
+      listDevices();
+    };
+    $('midi-help').textContent = '';
+  } catch {
+    $('midi-help').textContent = 'MIDI devices were not allowed: play with the computer keyboard or the tap area.';
+  }
+  listDevices();
+}
+
+// --- Time: what a press leaves waiting sounds as time passes ----------------------------------
+
+function keepTime() {
+  clearTimeout(timer);
+  const due = player.soundDue();
+  if (due >= 0) timer = setTimeout(keepTime, Math.max(0, due));
+  requestRender();
+}
+
+// --- The view --------------------------------------------------------------------------------
+
+function requestRender() {
+  if (renderPending) return;
+  renderPending = true;
+  requestAnimationFrame(render);
+}
+
+function render() {
+  renderPending = false;
+  view = JSON.parse(player.view());
+  $('progress').textContent = view.progress;
+  $('title').textContent = view.title || 'No piece open';
+  if (document.activeElement !== $('bar')) $('bar').value = view.bar;  // never under the player's typing
+  $('start').disabled = view.playing;
+  $('stop').disabled = !view.playing;
+  // As on the desktop, the devices are chosen while not playing: Start opens them.
+  $('input').disabled = view.playing;
+  $('output').disabled = view.playing;
+  drawStrip($('strip'), view);
+  $('tap-text').textContent = view.twoHands ? 'Tap: left hand  |  right hand'
+    : 'Tap here to play (near the top: loud, near the bottom: soft)';
+}
+
+// --- Opening pieces --------------------------------------------------------------------------
+
+async function openFiles(files) {
+  const list = [...files];
+  const piece = list.find((f) => !f.name.toLowerCase().endsWith('.map'));
+  if (!piece) { say('Choose a piece (a MIDI file or a MusicXML score), with its .map file if you have one.'); return; }
+  const map = list.find((f) => f.name.toLowerCase().endsWith('.map'));
+  const bytes = new Uint8Array(await piece.arrayBuffer());
+  const mapBytes = map ? new Uint8Array(await map.arrayBuffer()) : null;
+  if (openBytes(piece.name, bytes, mapBytes)) await rememberPiece(piece.name, bytes, mapBytes);
+  await showRecent();
+}
+
+function openBytes(name, bytes, mapBytes) {
+  let file = name;
+  let score = bytes;
+  if (name.toLowerCase().endsWith('.mxl')) {
+    const unpacked = mxlScore(bytes);
+    if (unpacked.error) { say(unpacked.error); return false; }
+    score = unpacked.score;
+    file = name.replace(/\.mxl$/i, '.musicxml');
+  }
+  const before = $('messages').childElementCount;
+  player.open(file, score, mapBytes);
+  fillPicker();
+  requestRender();
+  return $('messages').childElementCount === before;
+}
+
+async function showRecent() {
+  const names = await recentPieces();
+  $('recent').replaceChildren(new Option('Recent pieces', ''), ...names.map((n) => new Option(n, n)));
+}
+
+// --- Hands -----------------------------------------------------------------------------------
+
+let facts = { voices: [], suggestion: null };
+function noteName(n) {
+  return ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'][n % 12] + (Math.floor(n / 12) - 1);
+}
+function fillPicker() {
+  facts = JSON.parse(player.voices());
+  const options = () => [new Option('none', '0'), ...facts.voices.map((v) => new Option(
+    `${v.number}${v.name ? ' ' + v.name : ''}${v.notes ? ` (${noteName(v.lowest)}-${noteName(v.highest)}, ${v.notes} notes)` : ' (no notes)'}`,
+    String(v.number)))];
+  for (const id of ['right-first', 'right-last', 'left-first', 'left-last']) $(id).replaceChildren(...options());
+  suggest();
+}
+function suggest() {
+  const s = facts.suggestion;
+  if (!s) return;
+  $('right-first').value = s.rightFirst; $('right-last').value = s.rightLast;
+  $('left-first').value = s.leftFirst; $('left-last').value = s.leftLast;
+  $('split').value = s.split;
+  $('split-name').textContent = noteName(s.split);
+  $('suggest-how').textContent = s.how;
+}
+function applyHands() {
+  const n = (id) => Number($(id).value);
+  player.twoHands(n('right-first'), n('right-last'), n('left-first'), n('left-last'), n('split'));
+  requestRender();
+}
+
+// --- Keys and taps ---------------------------------------------------------------------------
+
+const rows = [
+  ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8', 'Digit9', 'Digit0', 'Minus', 'Equal'],
+  ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT', 'KeyY', 'KeyU', 'KeyI', 'KeyO', 'KeyP', 'BracketLeft', 'BracketRight'],
+  ['KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyG', 'KeyH', 'KeyJ', 'KeyK', 'KeyL', 'Semicolon', 'Quote'],
+  ['KeyZ', 'KeyX', 'KeyC', 'KeyV', 'KeyB', 'KeyN', 'KeyM', 'Comma', 'Period', 'Slash'],
+];
+const keypad = ['Numpad1', 'Numpad2', 'Numpad3', 'Numpad4', 'Numpad5', 'Numpad6', 'Numpad7', 'Numpad8', 'Numpad9', 'Numpad0'];
+function placeOf(code) {
+  for (let row = 0; row < rows.length; ++row) { const c = rows[row].indexOf(code); if (c >= 0) return [row, c]; }
+  if (keypad.includes(code)) return [0, keypad.indexOf(code)];
+  return { Space: [4, 0], Enter: [4, 1], NumpadEnter: [4, 2] }[code] ?? null;
+}
+const held = new Map();
+function typing(target) {
+  return target instanceof HTMLInputElement && target.type !== 'radio' && target.type !== 'checkbox' ||
+    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
+}
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape') { player.allNotesOff(); return; }
+  if (!view?.playing || $('input').value !== KEYBOARD || typing(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
+  const place = placeOf(event.code);
+  if (!place) return;
+  event.preventDefault();
+  if (event.repeat || held.has(event.code)) return;
+  const down = core.computerKey(place[0], place[1], true, view.twoHands, view.split);
+  const up = core.computerKey(place[0], place[1], false, view.twoHands, view.split);
+  if (!down) return;
+  held.set(event.code, up);
+  if (player.key(KEYBOARD, ...down)) keepTime();
+});
+document.addEventListener('keyup', (event) => {
+  const up = held.get(event.code);
+  if (!up) return;
+  held.delete(event.code);
+  event.preventDefault();
+  if (player.key(KEYBOARD, ...up)) keepTime();
+});
+window.addEventListener('blur', () => { for (const up of held.values()) player.key(KEYBOARD, ...up); held.clear(); });
+
+const taps = new Map();
+function tapVelocity(y, height) { return Math.round(120 - Math.min(1, Math.max(0, y / Math.max(1, height - 1))) * 96); }
+$('tap').addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  synth.resume();
+  const area = $('tap').getBoundingClientRect();
+  const left = view?.twoHands && event.clientX - area.left < area.width / 2;
+  const split = view?.split ?? 60;
+  let index = 0;
+  const used = new Set([...taps.values()].map((m) => m[1]));
+  while (used.has(left ? split - index : split + 1 + index)) ++index;
+  const key = Math.min(127, Math.max(0, left ? split - index : split + 1 + index));
+  taps.set(event.pointerId, [0x85, key, 0]);
+  $('tap').setPointerCapture(event.pointerId);
+  $('tap').classList.add('down');
+  if (player.key(KEYBOARD, 0x95, key, tapVelocity(event.clientY - area.top, area.height))) keepTime();
+});
+for (const type of ['pointerup', 'pointercancel']) {
+  $('tap').addEventListener(type, (event) => {
+    const up = taps.get(event.pointerId);
+    if (!up) return;
+    taps.delete(event.pointerId);
+    if (!taps.size) $('tap').classList.remove('down');
+    if (player.key(KEYBOARD, ...up)) keepTime();
+  });
+}
+
+// --- Controls --------------------------------------------------------------------------------
+
+$('file').addEventListener('change', (event) => openFiles(event.target.files));
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => { event.preventDefault(); openFiles(event.dataTransfer.files); });
+$('demo').addEventListener('click', openDemo);
+$('recent').addEventListener('change', async () => {
+  const piece = await recalledPiece($('recent').value);
+  if (piece) openBytes(piece.name, piece.bytes, piece.map);
+  $('recent').value = '';
+});
+$('input').addEventListener('change', chooseDevices);
+$('output').addEventListener('change', chooseDevices);
+for (const radio of document.querySelectorAll('input[name=hands]')) {
+  radio.addEventListener('change', () => {
+    const two = radio.value === 'two' && radio.checked;
+    $('picker').hidden = !two;
+    if (two) applyHands(); else { player.oneHand(); requestRender(); }
+  });
+}
+$('suggest').addEventListener('click', suggest);
+$('apply-hands').addEventListener('click', applyHands);
+$('split').addEventListener('input', () => { $('split-name').textContent = noteName(Number($('split').value)); });
+$('plays').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
+$('left-itself').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
+// Keys read the view the page last drew: Start and Stop draw at once, so no key meets an old one.
+$('start').addEventListener('click', () => { synth.resume(); chooseDevices(); player.start(); render(); });
+$('stop').addEventListener('click', () => { player.stop(); render(); });
+$('notes-off').addEventListener('click', () => player.allNotesOff());
+$('go').addEventListener('click', () => { player.goToBar(Number($('bar').value)); requestRender(); });
+$('previous').addEventListener('click', () => { player.previousBar(); requestRender(); });
+$('next').addEventListener('click', () => { player.nextBar(); requestRender(); });
+$('loop-set').addEventListener('click', () => { player.loop($('loop').value.trim()); requestRender(); });
+$('strip').addEventListener('click', (event) => {
+  const area = $('strip').getBoundingClientRect();
+  const bar = barAtStrip($('strip'), view, event.clientX - area.left, event.clientY - area.top);
+  if (bar > 0) { player.goToBar(bar); requestRender(); }
+});
+$('take').addEventListener('click', () => {
+  const take = player.take();
+  if (!take) return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([take.bytes], { type: 'audio/midi' }));
+  link.download = take.name;
+  link.click();
+  say(`The take is saved as "${take.name}" in your downloads.`);
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+});
+window.addEventListener('resize', requestRender);
+
+async function openDemo() {
+  const response = await fetch('ode-to-joy.mid');
+  openBytes('ode-to-joy.mid', new Uint8Array(await response.arrayBuffer()), null);
+}
+
+listDevices();
+await askForMidi();
+await showRecent();
+if (!localStorage.getItem('brenvolada.visited')) {
+  localStorage.setItem('brenvolada.visited', '1');
+  await openDemo();
+}
+requestRender();
+if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.serviceWorker.register('sw.js').catch(() => {});
+// For the tests and the curious; readyAt: milliseconds from the page's start to playable.
+window.brenvolada = { player, core, synth, openBytes, readyAt: performance.now() };
+document.body.dataset.ready = 'yes';

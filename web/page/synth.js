@@ -1,0 +1,55 @@
+// The page's built-in synthesizer: FluidSynth compiled to WebAssembly (the js-synthesizer package)
+// with the General MIDI SoundFont TimGM6mb, started at the first press (browsers start sound only
+// after one).
+export class Synth {
+  constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; }
+
+  start() {
+    if (this.starting) return this.starting;
+    this.starting = (async () => {
+      await JSSynth.waitForReady();
+      this.context = new AudioContext({ latencyHint: 'interactive' });
+      const synth = new JSSynth.Synthesizer();
+      synth.init(this.context.sampleRate);
+      const node = synth.createAudioNode(this.context, 1024);
+      this.analyser = this.context.createAnalyser();
+      node.connect(this.analyser);
+      this.analyser.connect(this.context.destination);
+      const response = await fetch('TimGM6mb.sf2');
+      await synth.loadSFont(await response.arrayBuffer());
+      this.synth = synth;
+    })().catch((error) => { this.failure = String(error); });
+    return this.starting;
+  }
+
+  resume() {
+    this.start();
+    this.context?.resume();
+  }
+
+  ready() { return this.synth !== null; }
+
+  send(status, d1, d2) {
+    const s = this.synth;
+    if (!s) return;
+    const channel = status & 0x0f;
+    switch (status & 0xf0) {
+      case 0x80: s.midiNoteOff(channel, d1); break;
+      case 0x90: if (d2 > 0) s.midiNoteOn(channel, d1, d2); else s.midiNoteOff(channel, d1); break;
+      case 0xa0: s.midiKeyPressure(channel, d1, d2); break;
+      case 0xb0: s.midiControl(channel, d1, d2); break;
+      case 0xc0: s.midiProgramChange(channel, d1); break;
+      case 0xd0: s.midiChannelPressure(channel, d1); break;
+      case 0xe0: s.midiPitchBend(channel, d1 | (d2 << 7)); break;
+      default: break;
+    }
+  }
+
+  // The loudness of what sounds now (root mean square of the last samples), for the tests.
+  level() {
+    if (!this.analyser) return 0;
+    const samples = new Float32Array(this.analyser.fftSize);
+    this.analyser.getFloatTimeDomainData(samples);
+    return Math.sqrt(samples.reduce((sum, v) => sum + v * v, 0) / samples.length);
+  }
+}

@@ -1,0 +1,248 @@
+// The page in a real browser (Debian's headless Chromium, driven by puppeteer-core): the demo on
+// first visit played with computer keys and taps, the notes reaching a recording Web MIDI output
+// (a double of navigator.requestMIDIAccess put in before the page loads), the strip and progress,
+// navigation and the loop, two-hand mode, a damaged file's message, a MusicXML corpus piece, the
+// take downloaded and read back, and the built-in synthesizer sounding. Then the time from a key
+// event to the Web MIDI output's send, over 1000 keys, and screenshots at desktop and phone sizes.
+//   node web/tests/browser.mjs [SCREENSHOT_DIR]
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const shots = process.argv[2] ? path.resolve(process.argv[2]) : null;
+const server = await serve(0);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+});
+const failures = [];
+const check = async (what, run) => {
+  try { await run(); console.log(`ok   ${what}`); } catch (e) {
+    failures.push(what);
+    console.log(`FAIL ${what}: ${e.message}`);
+    console.log(`     progress: ${await page.$eval('#progress', (p) => p.textContent).catch(() => '?')}; ` +
+      `messages: ${await page.$eval('#messages', (m) => m.textContent.slice(0, 300)).catch(() => '?')}; dialogs: ${dialogs.join(' | ')}`);
+  }
+};
+
+// A Web MIDI system with one keyboard and one recording output, in place before the page's scripts.
+function midiDouble() {
+  const sent = [];
+  const output = { name: 'Recording synth', type: 'output', state: 'connected', send: (data) => sent.push([performance.now(), ...data]) };
+  const input = { name: 'Test keyboard', type: 'input', state: 'connected', onmidimessage: null };
+  window.__midi = { sent, input };
+  navigator.requestMIDIAccess = async () => ({
+    inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null,
+  });
+}
+
+const page = await browser.newPage();
+const errors = [];
+page.on('pageerror', (e) => errors.push(e.message));
+const dialogs = [];
+page.on('dialog', async (dialog) => { dialogs.push(dialog.message()); await dialog.accept(); });  // "let the take go?"
+await page.evaluateOnNewDocument(midiDouble);
+await page.setViewport({ width: 1280, height: 900 });
+const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'brenvolada-'));
+const cdp = await page.createCDPSession();
+await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+await page.goto(url, { waitUntil: 'load' });
+await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+const text = (selector) => page.$eval(selector, (e) => e.textContent);
+const sent = () => page.evaluate(() => window.__midi.sent.map(([, ...d]) => d));
+const noteOns = async () => (await sent()).filter(([s, , v]) => (s & 0xf0) === 0x90 && v > 0);
+
+const loaded = await page.evaluate(() => window.brenvolada.readyAt);
+await check('the demo opens on the first visit', async () => {
+  assert.equal(await text('#title'), 'Ode to Joy');
+  assert.equal(await text('#progress'), 'Bar 1 of 9   Steps: step 0 of 30');
+});
+
+await check('computer keys play the steps on the chosen Web MIDI output, loud to soft by row', async () => {
+  await page.select('#output', 'Recording synth');  // not playing yet
+  await page.click('#start');
+  await page.keyboard.press('Digit1');  // number row: 112
+  await page.keyboard.press('KeyZ');    // bottom row: 60
+  const ons = await noteOns();
+  assert.deepEqual(ons.map(([, n]) => n).slice(0, 4).sort((a, b) => a - b), [48, 52, 55, 64]);
+  assert.ok(ons.slice(0, 4).every(([, , v]) => v === 112));
+  assert.equal(ons.at(-1)[2], 60);
+  await page.waitForFunction(() => document.getElementById('progress').textContent.includes('step 2 of 30'));
+});
+
+const stop = async () => {
+  if (await page.$eval('#stop', (e) => !e.disabled)) await page.click('#stop');
+  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).playing);
+};
+const choose = async (select, value) => {
+  await stop();
+  await page.waitForFunction((s) => !document.getElementById(s).disabled, {}, select);
+  await page.select(`#${select}`, value);
+};
+
+await check('a MIDI keyboard plays through Web MIDI', async () => {
+  await choose('input', 'Test keyboard');
+  await page.click('#start');
+  const before = (await noteOns()).length;
+  await page.evaluate(() => window.__midi.input.onmidimessage({ data: new Uint8Array([0x90, 70, 77]) }));
+  const ons = await noteOns();
+  assert.ok(ons.length > before && ons.at(-1)[2] === 77, JSON.stringify(ons.slice(-3)));
+  await choose('input', 'Computer keyboard');
+});
+
+await check('the tap area plays, louder near its top', async () => {
+  await page.click('#start');
+  const box = await (await page.$('#tap')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height - 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  const ons = await noteOns();
+  assert.ok(ons.at(-2)[2] > 110 && ons.at(-1)[2] < 40, JSON.stringify(ons.slice(-2)));
+});
+
+await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop on the strip', async () => {
+  const bar = () => page.evaluate(() => JSON.parse(window.brenvolada.player.view()).bar);
+  await page.click('#bar', { clickCount: 3 });
+  await page.keyboard.type('5');
+  await page.click('#go');
+  await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 5 of 9'));
+  const strip = await (await page.$('#strip')).boundingBox();
+  await page.mouse.click(strip.x + strip.width * (2.5 / 9), strip.y + strip.height - 8);  // bar 3 on the ruler
+  await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 3 of 9'));
+  await page.click('#next');
+  const after = await bar();
+  assert.notEqual(after, 3);
+  await page.click('#previous');
+  await page.click('#next');
+  assert.equal(await bar(), after);  // ">" and "<" count from the bar announced last, as on the desktop
+  await page.click('#loop');
+  await page.keyboard.type('3-4');
+  await page.click('#loop-set');
+  assert.deepEqual(await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).loop), [3, 4]);
+});
+
+await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
+  await page.click('input[name=hands][value=two]');
+  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
+  assert.match(await text('#progress'), /Right hand.*Left hand/);
+  assert.notEqual(await page.$eval('#right-first', (e) => e.value), '0');
+  await page.click('input[name=hands][value=one]');
+  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).twoHands);
+});
+
+await check('the take downloads as a MIDI file', async () => {
+  await page.click('#take');
+  let file = '';
+  for (let i = 0; i < 50 && !file; ++i) {
+    await new Promise((r) => setTimeout(r, 100));
+    file = fs.readdirSync(downloads).find((f) => f.endsWith('.mid')) ?? '';
+  }
+  assert.ok(file, 'no download');
+  assert.equal(fs.readFileSync(path.join(downloads, file)).subarray(0, 4).toString('latin1'), 'MThd');
+});
+
+await check("a damaged MusicXML file gets the desktop's message with its line; the piece stays", async () => {
+  const input = await page.$('#file');
+  const broken = path.join(downloads, 'broken.musicxml');
+  fs.writeFileSync(broken, '<?xml version="1.0"?>\n<score-partwise>\n<part id="P1">\n</score-partwise>\n');
+  await input.uploadFile(broken);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('damaged'));
+  assert.match(await text('#messages'), /This MusicXML file is damaged at line 4: [^\n]+\. Nothing was read\./);
+  assert.doesNotMatch(await text('#messages'), /Below is a rendering/);
+  assert.equal(await text('#title'), 'Ode to Joy');
+});
+
+await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
+  const corpus = path.resolve(repo, '../shared/corpus/mxl');
+  const mxl = fs.existsSync(corpus) ? fs.readdirSync(corpus).filter((f) => f.endsWith('.mxl')).sort()[0] : null;
+  if (!mxl) { console.log('     (no corpus: skipped)'); return; }
+  await (await page.$('#file')).uploadFile(path.join(corpus, mxl));
+  await page.waitForFunction(() => /Bar \d+ of \d+/.test(document.getElementById('progress').textContent));
+  await page.click('#start');
+  const before = (await noteOns()).length;
+  await page.keyboard.press('KeyJ');
+  assert.ok((await noteOns()).length > before);
+});
+
+await check('the built-in synthesizer sounds after a key', async () => {
+  await choose('output', 'Built-in synthesizer');
+  await page.click('#start');
+  await page.waitForFunction(() => window.brenvolada.synth.ready(), { timeout: 20000 });
+  await page.keyboard.down('KeyK');
+  await page.waitForFunction(() => window.brenvolada.synth.level() > 0.001, { timeout: 5000 });
+  await page.keyboard.up('KeyK');
+});
+
+// Key event to the Web MIDI output's send, as the page measures it.
+let latency = null;
+await check('1000 keys: from the key event to the output', async () => {
+  await choose('output', 'Recording synth');
+  await page.click('#demo');
+  await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 1 of 9'));
+  await page.click('#start');
+  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+  latency = await page.evaluate(async () => {
+    const times = [];
+    for (let i = 0; i < 1000; ++i) {
+      if (i % 25 === 0) { window.brenvolada.player.goToBar(1); }
+      const before = window.__midi.sent.length;
+      const t0 = performance.now();
+      document.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyJ', key: 'j' }));
+      const out = window.__midi.sent.slice(before).find(([, s]) => (s & 0xf0) === 0x90);
+      document.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyJ', key: 'j' }));
+      if (out) times.push(out[0] - t0);
+    }
+    times.sort((a, b) => a - b);
+    return { n: times.length, p50: times[Math.floor(times.length * 0.5)], p99: times[Math.floor(times.length * 0.99)] };
+  });
+  assert.ok(latency.n >= 990, JSON.stringify(latency));
+});
+
+await check('it works offline once loaded', async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload({ waitUntil: 'load' });  // the service worker now answers the page's requests
+  await page.waitForSelector('body[data-ready=yes]');
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForSelector('body[data-ready=yes]', { timeout: 15000 });
+  await page.click('#demo');
+  await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await page.setOfflineMode(false);
+});
+
+// Pictures of the page mid-piece, at a desktop's size and a phone's on its side.
+async function picture(file, viewport) {
+  await page.setViewport(viewport);  // a phone's viewport loads the page anew
+  await page.waitForSelector('body[data-ready=yes]');
+  await page.click('#demo');
+  await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  if (await page.$eval('#output', (e) => !e.disabled)) await page.select('#output', 'Recording synth');
+  await page.click('#start');
+  for (const key of ['KeyJ', 'KeyK', 'KeyL', 'KeyJ', 'KeyK', 'KeyL', 'KeyJ']) await page.keyboard.press(key);
+  await page.keyboard.down('KeyH');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: file });
+  await page.keyboard.up('KeyH');
+}
+if (shots) {
+  await picture(path.join(shots, 'browser-desktop.png'), { width: 1280, height: 900 });
+  await picture(path.join(shots, 'browser-phone.png'), { width: 844, height: 390, isMobile: true, hasTouch: true });
+}
+assert.deepEqual(errors, [], 'the page threw');
+await browser.close();
+server.close();
+console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
+if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
+if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }
+console.log('The page works in Chromium.');
