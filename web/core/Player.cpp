@@ -201,7 +201,8 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     std::filesystem::remove(map, ignored);
     if (!writeFile(path, bytesOf(bytes))) return false;
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
-    return m_session->OpenFile(path);
+    // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
+    return m_session->OpenFile(path) && m_session->piece().Fitxer == path;
 }
 
 bool Player::start() { return m_session->StartPlaying(); }

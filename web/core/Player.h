@@ -58,6 +58,7 @@ public:
     emscripten::val devices() const;
     // Opens a piece from its bytes (an .mxl archive already unpacked by the page: pass the score
     // with the name ending in .musicxml), with the bytes of its .map file when the page has one.
+    // True when it is the open piece now; false when it was refused (a message said why).
     bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes);
     bool start();
     void stop();

@@ -150,11 +150,10 @@ function openBytes(name, bytes, mapBytes) {
     score = unpacked.score;
     file = name.replace(/\.mxl$/i, '.musicxml');
   }
-  const before = $('messages').childElementCount;
-  player.open(file, score, mapBytes);
+  const opened = player.open(file, score, mapBytes);
   fillPicker();
   requestRender();
-  return $('messages').childElementCount === before;
+  return opened;
 }
 
 async function showRecent() {

@@ -39,9 +39,9 @@ function midiDouble() {
   const output = { name: 'Recording synth', type: 'output', state: 'connected', send: (data) => sent.push([performance.now(), ...data]) };
   const input = { name: 'Test keyboard', type: 'input', state: 'connected', onmidimessage: null };
   window.__midi = { sent, input };
-  navigator.requestMIDIAccess = async () => ({
-    inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null,
-  });
+  const access = { inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null };
+  window.__midi.access = access;
+  navigator.requestMIDIAccess = async () => access;
 }
 
 const page = await browser.newPage();
@@ -96,6 +96,15 @@ await check('a MIDI keyboard plays through Web MIDI', async () => {
   const ons = await noteOns();
   assert.ok(ons.length > before && ons.at(-1)[2] === 77, JSON.stringify(ons.slice(-3)));
   await choose('input', 'Computer keyboard');
+});
+
+await check('a device plugged in later shows up by itself', async () => {
+  await page.evaluate(() => {
+    const port = { name: 'Later synth', type: 'output', state: 'connected', send: () => {} };
+    window.__midi.access.outputs.set('later', port);
+    window.__midi.access.onstatechange({ port });
+  });
+  await page.waitForFunction(() => [...document.getElementById('output').options].some((o) => o.value === 'Later synth'));
 });
 
 await check('the tap area plays, louder near its top', async () => {
@@ -173,6 +182,25 @@ await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
   const before = (await noteOns()).length;
   await page.keyboard.press('KeyJ');
   assert.ok((await noteOns()).length > before);
+});
+
+await check("a piece's .map chosen with it softens its voices; recent pieces open again", async () => {
+  await stop();
+  const map = ['9', '4', ' 64 ', '', ',1-50', ...Array(8).fill(''), ...Array(10).fill(' 0 ')].join('\r\n') + '\r\n';
+  fs.writeFileSync(path.join(downloads, 'ode-to-joy.map'), map);
+  fs.copyFileSync(path.join(repo, 'examples/ode-to-joy.mid'), path.join(downloads, 'ode-to-joy.mid'));
+  await (await page.$('#file')).uploadFile(path.join(downloads, 'ode-to-joy.mid'), path.join(downloads, 'ode-to-joy.map'));
+  await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await page.click('#start');
+  const before = (await noteOns()).length;
+  await page.keyboard.press('Digit1');  // 112: the melody's voice 1 at half
+  const velocities = (await noteOns()).slice(before).map(([, , v]) => v).sort((a, b) => a - b);
+  assert.deepEqual(velocities, [56, 112, 112, 112]);
+  await stop();
+  const recent = await page.$$eval('#recent option', (options) => options.map((o) => o.value));
+  assert.ok(recent.includes('ode-to-joy.mid') && recent.some((r) => r.endsWith('.mxl')), recent.join(', '));
+  await page.select('#recent', recent.find((r) => r.endsWith('.mxl')));
+  await page.waitForFunction(() => document.getElementById('title').textContent !== 'Ode to Joy');
 });
 
 await check('the built-in synthesizer sounds after a key', async () => {

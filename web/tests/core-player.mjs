@@ -28,7 +28,7 @@ const player = new core.Player({
 player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 player.choose(0, 0);
 const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
-assert.ok(player.open('ode-to-joy.mid', ode, null), messages.join('\n'));
+assert.equal(player.open('ode-to-joy.mid', ode, null), true, messages.join('\n'));
 let view = JSON.parse(player.view());
 assert.equal(view.lastBar, 9);
 assert.equal(view.progress, 'Bar 1 of 9   Steps: step 0 of 30');
@@ -96,7 +96,7 @@ assert.equal(Buffer.from(take.bytes.slice(0, 4)).toString('latin1'), 'MThd');
 
 // A damaged file: a message, and the piece that was open stays.
 messages.length = 0;
-player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null);
+assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null), false);
 assert.equal(messages.length, 1);
 assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
 assert.equal(JSON.parse(player.view()).lastBar, 9);
