@@ -13,21 +13,12 @@
 
 namespace {
 
-// A Uint8Array's bytes, copied in one go.
-std::string bytesOf(const emscripten::val& array) {
-    const auto size = array["length"].as<std::size_t>();
-    std::string bytes(size, '\0');
-    emscripten::val view(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(bytes.data())));
-    view.call<void>("set", array);
-    return bytes;
-}
-
 // brenvolada-steps with the file's bytes handed over: {status, out, err} as the tool prints them.
 emscripten::val steps(const emscripten::val& args, const emscripten::val& fileBytes) {
     std::vector<std::string> words;
     const auto count = args["length"].as<std::size_t>();
     for (std::size_t i = 0; i < count; ++i) words.push_back(args[i].as<std::string>());
-    const std::string bytes = bytesOf(fileBytes);
+    const std::string bytes = brv::BytesOf(fileBytes);
     std::string out, error;
     const int status = brv::RunSteps(std::move(words), &bytes, out, error);
     emscripten::val result = emscripten::val::object();

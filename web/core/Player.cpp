@@ -12,16 +12,16 @@
 #include <iterator>
 
 namespace brv {
-namespace {
 
-// A Uint8Array's bytes, copied in one go.
-std::string bytesOf(const emscripten::val& array) {
+std::string BytesOf(const emscripten::val& array) {
     const auto size = array["length"].as<std::size_t>();
     std::string bytes(size, '\0');
     emscripten::val view(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(bytes.data())));
     view.call<void>("set", array);
     return bytes;
 }
+
+namespace {
 
 std::vector<std::string> stringsOf(const emscripten::val& array) {
     std::vector<std::string> out;
@@ -174,10 +174,8 @@ Player::Player(emscripten::val hooks)
 Player::~Player() { m_session->Unload(); }
 
 void Player::setDevices(const emscripten::val& inputs, const emscripten::val& outputs) {
-    const DeviceChoice chosen = m_session->chosenDevices();
     m_backend->setDevices(stringsOf(inputs), stringsOf(outputs));
-    m_session->RefreshDevices();
-    (void)chosen;
+    m_session->RefreshDevices();  // keeps the chosen devices where they are still there
 }
 
 void Player::choose(int input, int output) {
@@ -199,8 +197,8 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     std::error_code ignored;
     const std::string map = (std::filesystem::path(path).replace_extension(".map")).string();
     std::filesystem::remove(map, ignored);
-    if (!writeFile(path, bytesOf(bytes))) return false;
-    if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
+    if (!writeFile(path, BytesOf(bytes))) return false;
+    if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, BytesOf(mapBytes));
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
     return m_session->OpenFile(path) && m_session->piece().Fitxer == path;
 }

@@ -13,6 +13,9 @@
 
 namespace brv {
 
+// A Uint8Array's bytes, copied in one go.
+std::string BytesOf(const emscripten::val& array);
+
 // The window as the page is to the core: messages, the log, the status line and questions go to the
 // page's hooks; the lists' choices and the check marks are kept here as the page sets them.
 class PagePort : public HeadlessPort {

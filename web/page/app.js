@@ -284,7 +284,8 @@ $('split').addEventListener('input', () => { $('split-name').textContent = noteN
 $('plays').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
 $('left-itself').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
 // Keys read the view the page last drew: Start and Stop draw at once, so no key meets an old one.
-$('start').addEventListener('click', () => { synth.resume(); chooseDevices(); player.start(); render(); });
+// The core lists devices again only while not playing: a device plugged in meanwhile joins at Start.
+$('start').addEventListener('click', () => { synth.resume(); listDevices(); player.start(); render(); });
 $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
 $('go').addEventListener('click', () => { player.goToBar(Number($('bar').value)); requestRender(); });

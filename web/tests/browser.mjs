@@ -237,8 +237,9 @@ await check('1000 keys: from the key event to the output', async () => {
   assert.ok(latency.n >= 990, JSON.stringify(latency));
 });
 
-await check('it works offline once loaded', async () => {
+await check('it can be installed as an app and works offline once loaded', async () => {
   await page.evaluate(() => navigator.serviceWorker.ready);
+  assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   await page.reload({ waitUntil: 'load' });  // the service worker now answers the page's requests
   await page.waitForSelector('body[data-ready=yes]');
   await page.setOfflineMode(true);
