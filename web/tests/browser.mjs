@@ -76,6 +76,21 @@ await check('computer keys play the steps on the chosen Web MIDI output, loud to
   assert.ok(ons.slice(0, 4).every(([, , v]) => v === 112));
   assert.equal(ons.at(-1)[2], 60);
   await page.waitForFunction(() => document.getElementById('progress').textContent.includes('step 2 of 30'));
+  // The strip lights the keys a held key sounds (the right hand's orange), above the ruler.
+  const litPixels = () => page.evaluate(() => {
+    const canvas = document.getElementById('strip');
+    const { width, height } = canvas;
+    const keys = canvas.getContext('2d').getImageData(0, 0, width, Math.floor(height * 0.6)).data;
+    let lit = 0;
+    for (let i = 0; i < keys.length; i += 4) if (keys[i] === 0xf2 && keys[i + 1] === 0x8c && keys[i + 2] === 0x28) ++lit;
+    return lit;
+  });
+  await page.keyboard.down('KeyJ');
+  await page.waitForFunction(() => document.getElementById('progress').textContent.includes('step 3 of 30'));
+  await new Promise((r) => setTimeout(r, 100));  // the next frame draws it
+  const held = await litPixels();
+  await page.keyboard.up('KeyJ');
+  assert.ok(held > 100, `${held} lit pixels`);
 });
 
 const stop = async () => {
