@@ -517,6 +517,28 @@ void MainWindow::nameForAssistiveTechnology() {
         }
 }
 
+namespace {
+
+// A submenu of choices of which one holds at a time (checkable, in one group): (object name, caption)
+// each, in order.
+std::vector<QAction*> addChoices(QMenu* menu, const char* name, const char* caption,
+                                 const std::vector<std::pair<QString, QString>>& choices) {
+    QMenu* submenu = menu->addMenu(QString::fromUtf8(caption));
+    submenu->setObjectName(QString::fromUtf8(name));
+    auto* group = new QActionGroup(submenu);
+    std::vector<QAction*> actions;
+    for (const auto& [objectName, choice] : choices) {
+        QAction* action = submenu->addAction(choice);
+        action->setObjectName(objectName);
+        action->setCheckable(true);
+        action->setActionGroup(group);
+        actions.push_back(action);
+    }
+    return actions;
+}
+
+}  // namespace
+
 void MainWindow::buildMenus() {
     for (const MenuSpec& layout : menus()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.caption));
@@ -528,44 +550,28 @@ void MainWindow::buildMenus() {
                 continue;
             }
             if (std::string_view(name) == "TextSize") {
-                QMenu* sizes = menu->addMenu(QString::fromUtf8(caption));
-                sizes->setObjectName(QString::fromUtf8(name));
-                auto* group = new QActionGroup(sizes);
-                for (const auto& [percent, choice] : kTextSizes) {
-                    QAction* action = sizes->addAction(QString::fromUtf8(choice));
-                    action->setObjectName(QStringLiteral("TextSize%1").arg(percent));
-                    action->setCheckable(true);
-                    action->setChecked(percent == 100);
-                    action->setActionGroup(group);
-                }
+                std::vector<std::pair<QString, QString>> sizes;
+                for (const auto& [percent, choice] : kTextSizes)
+                    sizes.emplace_back(QStringLiteral("TextSize%1").arg(percent), QString::fromUtf8(choice));
+                addChoices(menu, name, caption, sizes);  // applyLook checks the size in force
                 continue;
             }
             if (std::string_view(name) == "RollZoom") {
-                QMenu* zoom = menu->addMenu(QString::fromUtf8(caption));
-                zoom->setObjectName(QString::fromUtf8(name));
-                auto* group = new QActionGroup(zoom);
-                for (int bars : {1, 2, 4, 8, 16}) {
-                    QAction* action =
-                        zoom->addAction(bars == 1 ? QStringLiteral("1 bar") : QStringLiteral("%1 bars").arg(bars));
-                    action->setObjectName(QStringLiteral("RollBars%1").arg(bars));
-                    action->setCheckable(true);
-                    action->setActionGroup(group);
-                }
+                std::vector<std::pair<QString, QString>> zooms;
+                for (int bars : {1, 2, 4, 8, 16})
+                    zooms.emplace_back(QStringLiteral("RollBars%1").arg(bars),
+                                       bars == 1 ? QStringLiteral("1 bar") : QStringLiteral("%1 bars").arg(bars));
+                addChoices(menu, name, caption, zooms);
                 continue;
             }
             if (std::string_view(name) == "PressPlays") {
-                QMenu* plays = menu->addMenu(QString::fromUtf8(caption));
-                plays->setObjectName(QString::fromUtf8(name));
-                auto* group = new QActionGroup(plays);
-                for (const auto& [control, choice] :
-                     {std::pair{Control::PressPlaysStep, "a step"}, std::pair{Control::PressPlaysBeat, "a beat"},
-                      std::pair{Control::PressPlaysBar, "a bar"}}) {
-                    QAction* action = plays->addAction(QString::fromUtf8(choice));
-                    action->setObjectName(QString::fromUtf8(controlName(control)));
-                    action->setCheckable(true);
-                    action->setActionGroup(group);
-                    m_actions[control] = action;
-                }
+                const Control controls[] = {Control::PressPlaysStep, Control::PressPlaysBeat, Control::PressPlaysBar};
+                const std::vector<QAction*> actions =
+                    addChoices(menu, name, caption,
+                               {{QString::fromUtf8(controlName(controls[0])), QStringLiteral("a step")},
+                                {QString::fromUtf8(controlName(controls[1])), QStringLiteral("a beat")},
+                                {QString::fromUtf8(controlName(controls[2])), QStringLiteral("a bar")}});
+                for (std::size_t i = 0; i < actions.size(); ++i) m_actions[controls[i]] = actions[i];
                 continue;
             }
             QAction* action = menu->addAction(QString::fromUtf8(caption));
