@@ -233,7 +233,10 @@ private:
                         const double length = 4.0 * numerator / denominator * m_ticksPerCrotchet;
                         m_port.insertLog(" Time signature: " + SignedNumberText(numerator) + " /" +
                                          SignedNumberText(denominator) + std::string(kCrLf));
-                        m_barLengths.push_back({chunkTick, length, numerator, int(denominator)});
+                        // One byte of the file gives the power: 2^31 and up is no metre anyone
+                        // writes and no int, so such a bar keeps its length but counts no beats.
+                        const int metreDenominator = power < 31 ? int(denominator) : 0;
+                        m_barLengths.push_back({chunkTick, length, numerator, metreDenominator});
                     }
                 }
                 if (contains(line, "Kind=\"Tempo\"")) {  // 51 03 tt tt tt

@@ -199,6 +199,17 @@ TEST(ReadMidiXml, ABarLengthThatIsNoWholeNumberOfTicksNeverEndsABar) {
     EXPECT_NE(r.port.log.find("Bar: 1 Duration of the bar = 1.5\r\n"), std::string::npos);
 }
 
+TEST(ReadMidiXml, ATimeSignatureWithAHugeDenominatorIsLoggedAndCountsNoBeats) {
+    // The power is one byte of the file: 2^31 and beyond is read without undefined behaviour.
+    for (const int power : {31, 40, 255}) {
+        const auto r = read(file(480, {chunk({timeSignature(0, 4, power), note(0, 60, 480), note(480, 62, 480)})}));
+        EXPECT_EQ(presses(r.piece, 0), (Texts{"Cn4-11", "Dn4-11"})) << power;
+        EXPECT_NE(r.port.log.find(" Time signature:  4 /"), std::string::npos) << power;
+        ASSERT_GE(r.piece.Time.bars.size(), 2u) << power;
+        EXPECT_EQ(r.piece.Time.bars[1].beats, 0) << power;
+    }
+}
+
 TEST(ReadMidiXml, ABarWithoutStepsStartsAtTheNextStep) {
     const auto r = read(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(3360, 62, 480)})}));
     EXPECT_EQ(barStarts(r.piece, 0), (Numbers{1, 2, 2}));
