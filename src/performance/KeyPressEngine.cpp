@@ -77,22 +77,51 @@ PlayClock::time_point dueOf(const TimedPlay::Clock& clock, double tick) {
     return clock.anchorAt + std::chrono::duration_cast<PlayClock::duration>(after);
 }
 
+// What of a clock's events sounds next, and when. Everything before the place where the music
+// waits sounds at its time; a step there or after it waits for the next press. A note ends at its
+// written end when that comes no later than the waiting place; a note that goes on past it is held
+// for the next press, but never for longer than a whole bar at the last tempo, so a player who
+// stops leaves nothing sounding.
+std::optional<std::pair<std::size_t, PlayClock::time_point>> nextDue(const PressPlan& plan,
+                                                                     const TimedPlay::Clock& clock) {
+    const auto& events = clock.events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TimedPlay::Event& event = events[i];
+        if (event.tick < clock.holdTick) return std::pair{i, dueOf(clock, event.tick)};
+        if (event.step != 0) continue;
+        const double held = clock.holdTick + plan.barLengthAt(clock.holdTick);
+        return std::pair{i, dueOf(clock, event.tick <= clock.holdTick ? event.tick : held)};
+    }
+    return std::nullopt;
+}
+
 // The tempo of a press at `tick`: the time between the last presses over the ticks between their
 // units, over the last two intervals so that one uneven press moves it only half as far. The first
 // press after Start or a jump plays at the written tempo. A press more than kPauseFactor times
 // later than the tempo expects is a pause (the player stopped, the music waited): the tempo stays,
-// and the interval after it is taken alone, so a player who really slowed down is followed from
-// the second press at the new pace.
+// however many pauses come in a row, and the interval after them is taken alone. Only three long
+// intervals in a row that agree (within a quarter) are a player who really slowed down that far.
 void takeTempo(TimedPlay::Clock& clock, const PressPlan& plan, double tick, PlayClock::time_point now) {
     if (!clock.pressed) {
         if (clock.secondsPerTick <= 0) clock.secondsPerTick = plan.writtenSecondsPerTick(tick);
     } else if (const double ticks = tick - clock.lastPressTick; ticks > 0) {
         const double seconds = std::chrono::duration<double>(now - clock.lastPressAt).count();
-        if (!clock.afterPause && seconds / ticks > kPauseFactor * clock.secondsPerTick) {
-            clock.afterPause = true;
+        const double pace = seconds / ticks;
+        if (pace > kPauseFactor * clock.secondsPerTick) {
+            const bool agree =
+                clock.pausesInARow >= 2 && std::max({pace, clock.pausePace[0], clock.pausePace[1]}) <=
+                                               1.25 * std::min({pace, clock.pausePace[0], clock.pausePace[1]});
+            clock.pausePace = {clock.pausePace[1], pace};
+            ++clock.pausesInARow;
             clock.lastIntervalSeconds = clock.lastIntervalTicks = 0;
+            if (agree) {
+                clock.secondsPerTick = pace;
+                clock.pausesInARow = 0;
+                clock.lastIntervalSeconds = seconds;
+                clock.lastIntervalTicks = ticks;
+            }
         } else if (seconds > 0) {
-            clock.afterPause = false;
+            clock.pausesInARow = 0;
             clock.secondsPerTick = (seconds + clock.lastIntervalSeconds) / (ticks + clock.lastIntervalTicks);
             clock.lastIntervalSeconds = seconds;
             clock.lastIntervalTicks = ticks;
@@ -305,8 +334,14 @@ void KeyPressEngine::pressTimed(PlayState& state, int hand, int velocity) {
         const auto& units = timed.plan->units[kRightHand];
         const int after = state.loop->last + 1;
         const int boundary = after <= kMaxBar ? state.piece->barStart(kRightHand, kPressKind, after) : 0;
-        if (clock.nextUnit >= units.size() || (boundary > 0 && units[clock.nextUnit].firstStep >= boundary))
-            jumpToLoop(state);
+        const auto& bars = state.piece->Time.bars;
+        // A silent beat belongs to the bar it stands in, not to the step that follows it.
+        const bool past =
+            clock.nextUnit >= units.size() ||
+            (units[clock.nextUnit].silent() ? after >= 1 && std::size_t(after) < bars.size() &&
+                                                  units[clock.nextUnit].tick >= bars[std::size_t(after)].tick
+                                            : boundary > 0 && units[clock.nextUnit].firstStep >= boundary);
+        if (past) jumpToLoop(state);
     }
     const TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
     const auto& units = timed.plan->units[std::size_t(hand)];
@@ -408,20 +443,22 @@ std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, 
     for (;;) {
         int first = -1;
         PlayClock::time_point due{};
+        std::size_t firstIndex = 0;
         for (const int hand : {kRightHand, kLeftHand}) {
             const TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];
-            if (!clock.anchored || clock.events.empty() || clock.events.front().tick >= clock.holdTick) continue;
-            const auto at = dueOf(clock, clock.events.front().tick);
-            if (first < 0 || at < due) {
+            if (!clock.anchored) continue;
+            const auto next = nextDue(*timed.plan, clock);
+            if (next && (first < 0 || next->second < due)) {
                 first = hand;
-                due = at;
+                firstIndex = next->first;
+                due = next->second;
             }
         }
         if (first < 0) return std::nullopt;
         if (due > now) return due;
         auto& events = timed.clocks[std::size_t(first)].events;
-        const TimedPlay::Event event = events.front();
-        events.erase(events.begin());
+        const TimedPlay::Event event = events[firstIndex];
+        events.erase(events.begin() + std::ptrdiff_t(firstIndex));
         soundEvent(state, first, event);
         if (sounded) ++*sounded;
         if (lateness) lateness->push_back(std::chrono::duration<double>(m_now() - due).count());
@@ -438,14 +475,15 @@ std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_po
     });
 }
 
-void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows) {
+void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat) {
     // Notes left to end by themselves would hang once what waits is forgotten. A step at a time
     // leaves none, and then nothing is sent: a new piece or setting silences as it always has.
     if (state.timed.active()) ReleaseSoundingNotes(state);
     TimedPlay& timed = state.timed;
     timed.plays = plays;
     timed.leftFollows = leftFollows;
-    timed.plan = MakePressPlan(state.piece, plays, leftFollows);
+    timed.everyBeat = everyBeat;
+    timed.plan = MakePressPlan(state.piece, plays, leftFollows, everyBeat);
     SettleTimedPlay(state, false);
 }
 
@@ -458,7 +496,8 @@ void SettleTimedPlay(PlayState& state, bool keepTempo) {
         clock.scheduledTo = {pressCount(state, kRightHand), pressCount(state, kLeftHand)};
         if (!keepTempo) {
             clock.secondsPerTick = 0;
-            clock.pressed = clock.afterPause = false;
+            clock.pressed = false;
+            clock.pausesInARow = 0;
             clock.lastIntervalSeconds = clock.lastIntervalTicks = 0;
         }
         clock.nextUnit = 0;
@@ -466,6 +505,16 @@ void SettleTimedPlay(PlayState& state, bool keepTempo) {
         if (!timed.plan) continue;
         const auto& units = timed.plan->units[std::size_t(hand)];
         clock.nextUnit = timed.plan->unitFrom(hand, pressCount(state, hand) + 1);
+        if (timed.plan->everyBeat) {
+            // A bar that begins with rests begins with presses for them.
+            const auto& bars = state.piece->Time.bars;
+            const double barTick = state.BarCounter >= 1 && std::size_t(state.BarCounter) < bars.size()
+                                       ? bars[std::size_t(state.BarCounter)].tick
+                                       : 0;
+            while (clock.nextUnit > 0 && units[clock.nextUnit - 1].silent() &&
+                   units[clock.nextUnit - 1].tick >= barTick)
+                --clock.nextUnit;
+        }
         if (clock.nextUnit < units.size()) clock.holdTick = units[clock.nextUnit].tick;
     }
 }

@@ -78,7 +78,7 @@ void PlaceAtBar(PlayState& state, int bar, bool keepTempo = false);
 // Makes `plays` (and the left hand playing by itself, where `leftFollows`) the way the engine
 // plays the state's piece from the hands' places on; nothing waiting from before sounds. Call with
 // the state locked, and again when the piece changes.
-void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows);
+void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat = false);
 
 // Forgets whatever waits to sound and puts each score clock at its hand's place (the counters), to
 // wait for a press; `keepTempo` keeps the tempo the presses gave (a loop starting over), else the

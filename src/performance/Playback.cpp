@@ -176,8 +176,8 @@ void Playback::PreviousBar() {
     PositionAtBar(bar);
 }
 
-void Playback::setPressPlays(PressPlays plays, bool leftFollows) {
-    m_shared.with([&](PlayState& s) { SetPressPlays(s, plays, leftFollows); });
+void Playback::setPressPlays(PressPlays plays, bool leftFollows, bool everyBeat) {
+    m_shared.with([&](PlayState& s) { SetPressPlays(s, plays, leftFollows, everyBeat); });
     m_port.playStateChanged();
 }
 
@@ -193,7 +193,7 @@ void Playback::publish(std::shared_ptr<const Piece> piece) {
         s.ViewBar = std::min(1, piece->LastBar);  // the bar shown belonged to the piece before
         s.piece = std::move(piece);
         s.loop.reset();  // its bars belonged to the piece before
-        SetPressPlays(s, s.timed.plays, s.timed.leftFollows);
+        SetPressPlays(s, s.timed.plays, s.timed.leftFollows, s.timed.everyBeat);
     });
     m_port.playStateChanged();
 }

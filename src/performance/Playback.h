@@ -54,7 +54,7 @@ public:
     void publish(std::shared_ptr<const Piece> piece);
 
     // What a press plays from now on, and whether the left hand plays by itself (two-hand mode).
-    void setPressPlays(PressPlays plays, bool leftFollows);
+    void setPressPlays(PressPlays plays, bool leftFollows, bool everyBeat = false);
     // For a tool that keeps time of its own (playing a file of taps offline): presses are read on
     // `now` and no scheduling thread runs; the tool calls the engine's SoundDue as its time passes.
     void keepOwnTime(KeyPressEngine::TimeSource now);

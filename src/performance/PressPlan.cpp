@@ -9,6 +9,39 @@ namespace {
 // Ticks closer than this are one moment: the readings keep whole ticks, metres may give thirds.
 constexpr double kSameTick = 1e-6;
 
+// Every beat (or bar) from the first bar to the hand's last unit that holds no onset becomes a
+// unit of its own, so a player who beats time through the rests keeps the music with them.
+void addSilentUnits(const PressPlan& plan, std::vector<PressUnit>& units) {
+    if (units.empty()) return;
+    const PieceTime& time = plan.piece->Time;
+    std::vector<double> lines;
+    for (std::size_t b = 1; b < time.bars.size(); ++b) {
+        const PieceTime::Bar& bar = time.bars[b];
+        const double beat = plan.plays == PressPlays::Bar ? 0
+                            : bar.beatLength > 0          ? bar.beatLength
+                                                          : time.ticksPerCrotchet;
+        lines.push_back(bar.tick);
+        if (beat > 0)
+            for (double line = bar.tick + beat; line < bar.tick + bar.length - kSameTick; line += beat)
+                lines.push_back(line);
+    }
+    std::vector<PressUnit> all;
+    std::size_t next = 0;
+    int lastStep = 0;
+    for (const double line : lines) {
+        if (line > units.back().tick - kSameTick) break;
+        for (; next < units.size() && units[next].tick < line - kSameTick; ++next) {
+            all.push_back(units[next]);
+            lastStep = units[next].lastStep;
+        }
+        if (next < units.size() && std::fabs(units[next].tick - line) < kSameTick) continue;
+        if (!all.empty() && std::fabs(all.back().tick - line) < kSameTick) continue;
+        all.push_back({line, lastStep + 1, lastStep});
+    }
+    all.insert(all.end(), units.begin() + std::ptrdiff_t(next), units.end());
+    units = std::move(all);
+}
+
 }  // namespace
 
 std::string_view PressPlaysName(PressPlays plays) {
@@ -53,6 +86,14 @@ double PressPlan::stepTick(int hand, int step) const {
     return ticks[std::size_t(std::clamp(step, 0, int(ticks.size()) - 1))];
 }
 
+double PressPlan::barLengthAt(double tick) const {
+    const auto& bars = piece->Time.bars;
+    const auto after = std::upper_bound(bars.begin() + std::min<std::ptrdiff_t>(1, std::ssize(bars)), bars.end(),
+                                        tick + kSameTick, [](double t, const PieceTime::Bar& b) { return t < b.tick; });
+    if (after - bars.begin() > 1 && (after - 1)->length > 0) return (after - 1)->length;
+    return 4 * piece->Time.ticksPerCrotchet;
+}
+
 double PressPlan::writtenSecondsPerTick(double tick) const {
     const PieceTime& time = piece->Time;
     double micros = 500000;
@@ -63,7 +104,8 @@ double PressPlan::writtenSecondsPerTick(double tick) const {
     return micros / 1e6 / time.ticksPerCrotchet;
 }
 
-std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows) {
+std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
+                                               bool everyBeat) {
     if (!piece || (plays == PressPlays::Step && !leftFollows)) return nullptr;
     const PieceTime& time = piece->Time;
     if (!time.known()) return nullptr;
@@ -71,6 +113,7 @@ std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piec
     plan->piece = piece;
     plan->plays = plays;
     plan->leftFollows = leftFollows;
+    plan->everyBeat = everyBeat && plays != PressPlays::Step;
     for (const int hand : {kRightHand, kLeftHand}) {
         const int steps = piece->stepCount(hand);
         const auto& kept = time.stepTick[std::size_t(hand)];
@@ -90,6 +133,7 @@ std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piec
                 units.push_back({line, step, step});
             }
         }
+        if (plan->everyBeat) addSilentUnits(*plan, units);
     }
     return plan;
 }

@@ -17,11 +17,13 @@ enum class PressPlays { Step, Beat, Bar };
 std::string_view PressPlaysName(PressPlays plays);  // "step", "beat", "bar"
 std::optional<PressPlays> PressPlaysNamed(std::string_view name);
 
-// A beat or bar that holds at least one onset of a hand: one press plays its steps.
+// A beat or bar that holds at least one onset of a hand: one press plays its steps. Where every
+// beat takes a press, a silent one is a unit too, holding no step (firstStep > lastStep).
 struct PressUnit {
     double tick;    // where the beat or bar begins: the press stands for that moment
     int firstStep;  // the hand's steps that begin inside it, in order
     int lastStep;
+    bool silent() const { return firstStep > lastStep; }
 };
 
 // The units each hand's presses play, for one piece and one way of playing. With the left hand
@@ -31,6 +33,7 @@ struct PressPlan {
     std::shared_ptr<const Piece> piece;
     PressPlays plays = PressPlays::Step;
     bool leftFollows = false;
+    bool everyBeat = false;  // silent beats (bars) are units too, each asking a press of its own
     std::array<std::vector<PressUnit>, 2> units;
     // [hand][step]: the step's tick, never falling back from the step before (a step the reading
     // kept no time for stands with the one before it).
@@ -42,13 +45,16 @@ struct PressPlan {
     // none does.
     std::size_t unitFrom(int hand, int step) const;
     double stepTick(int hand, int step) const;
+    // The length in ticks of the bar holding `tick` (four crotchets where the reading gave none).
+    double barLengthAt(double tick) const;
     // Seconds per tick at `tick` as the piece is written.
     double writtenSecondsPerTick(double tick) const;
 };
 
-// The plan for `piece` played as `plays`, the left hand following where `leftFollows`; null where
-// every press plays a step as the engine always has (and where the piece keeps no time, which
-// only a reading that failed leaves).
-std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows);
+// The plan for `piece` played as `plays`, the left hand following where `leftFollows`, every beat
+// (or bar) asking a press where `everyBeat`; null where every press plays a step as the engine
+// always has (and where the piece keeps no time, which only a reading that failed leaves).
+std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
+                                               bool everyBeat = false);
 
 }  // namespace brv

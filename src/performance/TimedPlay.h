@@ -20,6 +20,7 @@ using PlayClock = std::chrono::steady_clock;
 struct TimedPlay {
     PressPlays plays = PressPlays::Step;
     bool leftFollows = false;
+    bool everyBeat = false;
     std::shared_ptr<const PressPlan> plan;  // null: every press plays a step, as ever
 
     // One thing waiting for its tick: a step of `hand` to sound (at the velocity of the press that
@@ -45,7 +46,10 @@ struct TimedPlay {
         std::size_t nextUnit = 0;  // the unit of the plan the next press plays
         // The tempo's memory: the last press, and the interval before it (0 ticks: none counts).
         bool pressed = false;
-        bool afterPause = false;  // the last press came after a pause
+        // Pauses in a row, and the seconds per tick of the last two: long intervals that agree
+        // are a player who slowed down, not one who stopped.
+        int pausesInARow = 0;
+        std::array<double, 2> pausePace{};
         PlayClock::time_point lastPressAt{};
         double lastPressTick = 0;
         double lastIntervalSeconds = 0, lastIntervalTicks = 0;

@@ -89,7 +89,11 @@ TEST(PressPlays, ABeatAPressTheRestAtTheTempoThePressesGive) {
         SCOPED_TRACE(factor);
         TimedRig rig(melody(), PressPlays::Beat);
         for (const double press : {0, 500, 1500, 2000}) rig.key(press * factor, 80);
-        EXPECT_EQ(rig.heard, scaled(atWrittenTempo, factor));
+        Heard wanted = scaled(atWrittenTempo, factor);
+        // The first beat goes at the written tempo, and C4 ends where it is written, on the line
+        // where the music waits for the slower player's next press.
+        if (factor > 1) wanted[1] = "off 60 @500";
+        EXPECT_EQ(rig.heard, wanted);
         rig.state([](PlayState& s) {
             EXPECT_EQ(s.RightPressCount, 5);
             EXPECT_EQ(s.CurrentBar, 2);  // the steps that begin bars show them, as a press of a step does
@@ -101,13 +105,57 @@ TEST(PressPlays, ABeatAPressTheRestAtTheTempoThePressesGive) {
 TEST(PressPlays, ABarAPressWaitsAtTheBarsEndForTheNext) {
     TimedRig rig(melody(), PressPlays::Bar);
     rig.key(0, 80);
-    rig.runTo(10000);  // the player waits: F4 goes on past the bar, so it sounds until the next press
+    rig.runTo(10000);  // the player waits: F4 ends with the bar, where it is written
     EXPECT_EQ(rig.heard, (Heard{"on 60 @0", "off 60 @500", "on 62 @500", "off 62 @750", "on 64 @750", "off 64 @1000",
-                                "on 65 @1750"}));
+                                "on 65 @1750", "off 65 @2000"}));
     rig.heard.clear();
     rig.key(10000, 80, 0);  // key releases end nothing: notes end where they are written
     rig.key(12000, 80);
-    EXPECT_EQ(rig.heard, (Heard{"off 65 @12000", "on 67 @12000"}));
+    EXPECT_EQ(rig.heard, (Heard{"on 67 @12000"}));
+}
+
+TEST(PressPlays, NotesGoingPastTheWaitingPlaceAreHeldAtMostABar) {
+    // A semiquaver C5 and a quaver pair end inside the first beat or on its line; a whole A3 goes on
+    // past it. The player taps once and stops: the first end where written, A3 a bar after the line.
+    auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 120), note(360, 74, 480)}),
+                                      chunk({note(0, 57, 1920)}), chunk({note(0, 60, 240), note(0, 64, 240)})}));
+    TimedRig rig(piece, PressPlays::Beat);
+    rig.key(0, 80);
+    rig.runTo(20000);
+    Heard ends;
+    for (const std::string& line : rig.heard)
+        if (line.rfind("off ", 0) == 0) ends.push_back(line);
+    EXPECT_EQ(ends, (Heard{"off 72 @125", "off 60 @250", "off 64 @500", "off 57 @2500"}));
+    rig.heard.clear();
+    rig.key(20500, 80);  // the next beat: its note, and nothing left from before
+    rig.runTo(30000);
+    EXPECT_EQ(rig.heard, (Heard{"on 74 @20500", "off 74 @21000"}));
+}
+
+TEST(PressPlays, EveryBeatTakesAPressWhenChosenAndTheTempoComesFromEach) {
+    // A conductor's taps on every beat, the silent third one too, at 700 ms a beat: the music
+    // keeps with them. Without the choice the tap on the rest would play the fourth beat early.
+    auto conducted = [](bool everyBeat) {
+        TimedRig rig(melody(), PressPlays::Beat);
+        rig.state([&](PlayState& s) { SetPressPlays(s, PressPlays::Beat, false, everyBeat); });
+        for (const double press : {0, 700, 1400, 2100, 2800}) rig.key(press, 80);
+        rig.runTo(3000);
+        return rig.heard;
+    };
+    EXPECT_EQ(conducted(true), (Heard{"on 60 @0", "off 60 @500", "on 62 @700", "off 62 @1050", "on 64 @1050",
+                                      "off 64 @1400", "on 65 @2450", "off 65 @2800", "on 67 @2800"}));
+    EXPECT_NE(conducted(false), conducted(true));
+    // A bar with rests before its first note asks presses for them from Start on.
+    auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(480, 60, 480), note(0, 62, 960)})}));
+    TimedRig rig(piece, PressPlays::Beat);
+    rig.state([](PlayState& s) {
+        s.BarCounter = 1;
+        SetPressPlays(s, PressPlays::Beat, false, true);
+    });
+    rig.key(0, 80);
+    EXPECT_EQ(rig.heard, Heard{});
+    rig.key(500, 80);
+    EXPECT_EQ(rig.heard, Heard{"on 60 @500"});
 }
 
 TEST(PressPlays, CompoundMetresBeatInDottedNotes) {
@@ -154,7 +202,12 @@ TEST(PressPlays, TheTempoFollowsTheLastTwoIntervalsAndAPauseLeavesIt) {
         {"a steady player", {0, 800, 1600, 2400, 3200}, {250, 400, 400, 400, 400}},
         {"one uneven press moves the tempo half as far", {0, 900, 1800, 2400}, {250, 450, 450, 375}},
         {"a pause keeps the tempo, the next interval sets it", {0, 900, 1800, 8000, 8600}, {250, 450, 450, 450, 300}},
-        {"a slower tempo taken up two presses on", {0, 900, 4000, 7000, 10000}, {250, 450, 450, 1500, 1500}},
+        {"two pauses in a row keep the tempo",
+         {0, 500, 1000, 4000, 7000, 7500, 8000},
+         {250, 250, 250, 250, 250, 250, 250}},
+        {"three long intervals that agree are a slower tempo",
+         {0, 900, 4000, 7000, 10000, 13000},
+         {250, 450, 450, 450, 1500, 1500}},
         {"a pause after the first press", {0, 5000, 5600}, {250, 250, 300}},
     };
     for (const Case& c : cases) {
@@ -181,8 +234,8 @@ TEST(PressPlays, ALoopStartsOverSilencingWhatWaitedAndKeepsTheTempo) {
     EXPECT_EQ(rig.heard, (Heard{"on 60 @0", "off 60 @250", "on 61 @250", "off 61 @500", "on 62 @500", "off 62 @750",
                                 "on 63 @750", "off 63 @1000", "on 64 @1000", "off 64 @1200", "on 60 @1200"}));
     rig.heard.clear();
-    rig.runTo(5000);  // at the tempo the presses gave, not back to the written one; D4 ends with the next press
-    EXPECT_EQ(rig.heard, (Heard{"off 60 @1450", "on 61 @1450", "off 61 @1700", "on 62 @1700"}));
+    rig.runTo(5000);  // at the tempo the presses gave, not back to the written one; D4 ends on the beat's line
+    EXPECT_EQ(rig.heard, (Heard{"off 60 @1450", "on 61 @1450", "off 61 @1700", "on 62 @1700", "off 62 @1950"}));
 }
 
 TEST(PressPlays, TheSameKeyStruckAgainEndsFirstAndItsOldEndIsPassedOver) {
@@ -216,10 +269,10 @@ TEST(PressPlays, TheLeftHandFollowsTheRightHandsClock) {
     rig.key(900, 80);  // a slower tempo: 900 ms a crotchet
     rig.key(1000, 80, 0);
     rig.runTo(5000);
-    // The left hand's E3 ends on the right hand's next step, so it waits for that press.
+    // The left hand's E3 ends where the right hand's next step begins: where it is written.
     EXPECT_EQ(rig.heard,
-              (Heard{"on 72 @0", "on 48 @0", "off 48 @250", "on 52 @250", "on 40 @300", "off 72 @400", "on 74 @900",
-                     "off 52 @900", "on 55 @900", "off 74 @1000", "off 55 @1350", "on 52 @1350"}));
+              (Heard{"on 72 @0", "on 48 @0", "off 48 @250", "on 52 @250", "on 40 @300", "off 72 @400", "off 52 @500",
+                     "on 74 @900", "on 55 @900", "off 74 @1000", "off 55 @1350", "on 52 @1350", "off 52 @1800"}));
 }
 
 TEST(PressPlays, AFirstPressStartsTheLeftHandWhereItBeginsBeforeTheRight) {
@@ -228,13 +281,13 @@ TEST(PressPlays, AFirstPressStartsTheLeftHandWhereItBeginsBeforeTheRight) {
     TimedRig rig(song(0), PressPlays::Beat, true, 64);
     rig.key(0, 80);
     rig.runTo(2000);
-    EXPECT_EQ(rig.heard, (Heard{"on 48 @0", "off 48 @250", "on 52 @250"}));
+    EXPECT_EQ(rig.heard, (Heard{"on 48 @0", "off 48 @250", "on 52 @250", "off 52 @500"}));
     rig.heard.clear();
     rig.key(2500, 80);  // after a wait: still the written tempo
     rig.key(3000, 80);  // then a half second a crotchet
     rig.runTo(3300);
-    EXPECT_EQ(rig.heard, (Heard{"off 52 @2500", "on 72 @2500", "on 55 @2500", "off 55 @2750", "on 52 @2750",
-                                "off 72 @3000", "off 52 @3000", "on 74 @3000", "on 48 @3000", "off 48 @3250"}));
+    EXPECT_EQ(rig.heard, (Heard{"on 72 @2500", "on 55 @2500", "off 55 @2750", "on 52 @2750", "off 72 @3000",
+                                "off 52 @3000", "on 74 @3000", "on 48 @3000", "off 48 @3250"}));
 }
 
 TEST(PressPlays, WithTwoHandsEachHandKeepsItsOwnClock) {
@@ -244,7 +297,7 @@ TEST(PressPlays, WithTwoHandsEachHandKeepsItsOwnClock) {
     rig.key(400, 41);  // left again, sooner: its quavers 200 ms apart
     rig.runTo(650);
     EXPECT_EQ(rig.heard, (Heard{"on 72 @0", "on 48 @0", "off 48 @250", "on 52 @250", "off 52 @400", "on 55 @400",
-                                "off 55 @600", "on 52 @600"}));
+                                "off 72 @500", "off 55 @600", "on 52 @600"}));
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.RightPressCount, 1);  // the right hand waits for its next press
         EXPECT_EQ(s.LeftPressCount, 4);
