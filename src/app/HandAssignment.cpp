@@ -110,6 +110,9 @@ void ChangeSplitNote(AppContext& c) {
         c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")");
     c.piece.settings.SplitNoteText = answer;
     c.setSplitNote(LeadingNumber(answer));
+    // The split takes effect at once in either mode, so the window shows the one in force.
+    const double split = c.shared.with([](PlayState& s) { return s.SplitNote; });
+    c.port.setLabel(Label::Label9, split != 0 ? "Split-Note: " + splitNoteName(answer) : "");
 }
 
 void ToggleDontMap(AppContext& c) { c.port.setChecked(Control::Dont_map, !c.port.isChecked(Control::Dont_map)); }

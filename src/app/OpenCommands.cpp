@@ -39,6 +39,7 @@ bool canOpen(const std::string& path) {
 void beginReading(AppContext& c, bool musicXml) {
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
+    c.port.setPane(Pane::Text5, "");  // a bar typed for the piece before is no bar of this one
     c.clearVoiceReduction();
     c.publishEmptyPiece();
     c.piece.IsMusicXmlSource = musicXml;
@@ -109,6 +110,18 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
                                         c.piece.settings, c.musicXmlCarry, c.port, lines);
     c.piece.Title = read.piece.Title;
     c.publish(std::make_shared<const Piece>(std::move(read.piece)));
+}
+
+// The settings of one-hand mode, and the window showing them, before a reading.
+void enterOneHandMode(AppContext& c) {
+    c.port.setChecked(Control::Option1, true);
+    c.port.setChecked(Control::Option2, false);
+    c.port.setEnabled(Control::Command_var_hands, false);
+    c.piece.settings.RightHandVoices = "1-100";
+    c.piece.settings.LeftHandVoices = "0";
+    c.port.setLabel(Label::Label5, "");
+    c.port.setLabel(Label::Label6, "");
+    c.port.setLabel(Label::Label9, "");
 }
 
 // Steps 15 and 16: read in one-hand mode, then stop.
@@ -214,8 +227,13 @@ void OpenMusicXmlFile(AppContext& c) {
     }
     c.piece = std::move(piece);
     beginReading(c, true);
+    // A new piece has voices of its own: the hands chosen for the last one would leave some of its
+    // voices in neither hand, and with the split at 0 a left hand no key reaches. It opens in
+    // one-hand mode, as a MIDI-derived piece does, so what is shown is what plays.
+    enterOneHandMode(c);
     readMusicXmlText(c, text.text);
     ReadPieceMap(c);
+    c.setBalanceDisabled(false);
     c.stopPlaying();
 }
 

@@ -43,6 +43,51 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     EXPECT_NE(port.log.find("No. of voices: 2\r\nMeasures: 2\r\nFile map: "), std::string::npos);
 }
 
+// Three parts of one note each: G5, C4, C3.
+std::string threeParts() {
+    std::string parts;
+    int n = 0;
+    for (const auto& [step, octave] : {std::pair{'G', 5}, std::pair{'C', 4}, std::pair{'C', 3}})
+        parts += part("P" + std::to_string(++n),
+                      measure("1", attributes(1) + note({.step = step, .octave = octave, .duration = 4})));
+    return score(parts);
+}
+
+TEST_F(OpenMusicXml, EveryPieceOpensInOneHandModeWhateverHandsTheOneBeforeHad) {
+    // The hands chosen for one piece, then pieces of other voice counts, with and without a map:
+    // the buttons, the labels, the split the engine uses and the steps all say one hand.
+    const std::string map = " 1 \r\n4\r\n 64 \r\n\r\n,1-20\r\n 0 \r\n 0 \r\n";
+    write("Trio with map.map", map);
+    write("Song with map.map", map);
+    const std::string pieces[] = {write("Trio.xml", threeParts()), write("Trio with map.xml", threeParts()),
+                                  write("Song with map.mid", testing::twoVoices()), write("Air.xml", twoParts())};
+    for (const std::string& path : pieces) {
+        SCOPED_TRACE(path);
+        openMidi(write("Duet.mid", testing::twoVoices()));
+        port.answers = {"1", "2"};
+        port.answers.push_back("");
+        session->SelectTwoHands();
+        ASSERT_TRUE(port.isChecked(Control::Option2));
+        ASSERT_EQ(state([](PlayState& s) { return s.SplitNote; }), 64);
+        ASSERT_TRUE(session->OpenFile(path));
+        EXPECT_TRUE(port.isChecked(Control::Option1));
+        EXPECT_FALSE(port.isChecked(Control::Option2));
+        EXPECT_EQ(port.label(Label::Label5) + port.label(Label::Label6) + port.label(Label::Label9), "");
+        EXPECT_EQ(session->piece().settings.RightHandVoices, "1-100");
+        EXPECT_EQ(session->piece().settings.LeftHandVoices, "0");
+        state([](PlayState& s) {
+            EXPECT_EQ(s.SplitNote, 0);
+            EXPECT_FALSE(s.BalanceDisabled);
+            EXPECT_EQ(s.piece->LeftStepCount, 0);
+            ASSERT_GE(s.piece->RightStepCount, 1);
+        });
+        // Every voice of the piece sounds from the right hand's first step.
+        const int voices = state([](PlayState& s) { return s.piece->VoiceCount; });
+        const std::string first = state([](PlayState& s) { return std::string(s.piece->press(kRightHand, 1)); });
+        EXPECT_EQ(int(first.size()) / 6, voices) << first;
+    }
+}
+
 TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     port.fileChoices = {write("a.txt", twoParts()), write("a.xml.bak", twoParts())};
     session->OpenMusicXmlFile();
