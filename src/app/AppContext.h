@@ -34,6 +34,7 @@ struct OpenPiece {
 struct PlayingChoice {
     PressPlays plays = PressPlays::Step;
     bool leftPlaysItself = false;
+    bool everyBeat = false;  // a beat (bar) with no note takes a press too
     bool operator==(const PlayingChoice&) const = default;
 };
 
@@ -56,6 +57,7 @@ struct AppContext {
     MusicXmlCarry musicXmlCarry;  // what one MusicXML reading leaves for the next
     std::string fitxerMap;        // the map file last loaded or saved, "" before any
     bool takeSaved = false;       // the take since the last Start was saved
+    OpenPiece takePiece;          // the piece the take was played from (another may be open since)
     std::string savedMapEdits;    // MapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
     PlayingChoice playing;        // how the open piece is played

@@ -36,6 +36,8 @@ std::string PlayingFileText(const PlayingChoice& choice) {
     text += PressPlaysName(choice.plays);
     text += "\nleft-hand-plays-by-itself=";
     text += choice.leftPlaysItself ? "yes" : "no";
+    // Written only when chosen, so files of the two choices before it read as they always did.
+    if (choice.everyBeat) text += "\nevery-beat-takes-a-press=yes";
     text += "\n";
     return text;
 }
@@ -60,6 +62,9 @@ std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
         } else if (key == "left-hand-plays-by-itself") {
             if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
             read.leftPlaysItself = value == "yes";
+        } else if (key == "every-beat-takes-a-press") {
+            if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
+            read.everyBeat = value == "yes";
         }  // a line a later version wrote is left for it
     }
     choice = read;
@@ -82,6 +87,12 @@ void ToggleLeftPlaysItself(AppContext& c) {
     rememberChoice(c);
 }
 
+void ToggleEveryBeat(AppContext& c) {
+    c.playing.everyBeat = !c.playing.everyBeat;
+    ApplyPlayingChoice(c);
+    rememberChoice(c);
+}
+
 void ReadPiecePlaying(AppContext& c) {
     c.playing = {};
     if (const std::string path = PlayingFilePath(c); !path.empty()) {
@@ -96,12 +107,14 @@ void ReadPiecePlaying(AppContext& c) {
 
 void ApplyPlayingChoice(AppContext& c) {
     const bool twoHands = c.port.isChecked(Control::Option2);
-    c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands);
+    c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands, c.playing.everyBeat);
     c.port.setChecked(Control::PressPlaysStep, c.playing.plays == PressPlays::Step);
     c.port.setChecked(Control::PressPlaysBeat, c.playing.plays == PressPlays::Beat);
     c.port.setChecked(Control::PressPlaysBar, c.playing.plays == PressPlays::Bar);
     c.port.setChecked(Control::LeftPlaysItself, c.playing.leftPlaysItself);
     c.port.setEnabled(Control::LeftPlaysItself, twoHands);
+    c.port.setChecked(Control::EveryBeat, c.playing.everyBeat);
+    c.port.setEnabled(Control::EveryBeat, c.playing.plays != PressPlays::Step);
 }
 
 }  // namespace brv

@@ -10,6 +10,7 @@ namespace brv {
 
 inline constexpr std::string_view kPressPlaysCaption = "A press plays";
 inline constexpr std::string_view kLeftPlaysItselfCaption = "Left hand plays by itself";
+inline constexpr std::string_view kEveryBeatCaption = "Every beat takes a press (rests too)";
 
 // The choice is kept per piece in a small file beside its map, "PIECE.play", so that the map file
 // stays as every version of the program reads it.
@@ -24,6 +25,8 @@ std::string PlayingFilePath(const AppContext& c);
 // the engine plays so from the hands' places on, and the open piece remembers it.
 void ChoosePressPlays(AppContext& c, PressPlays plays);
 void ToggleLeftPlaysItself(AppContext& c);
+// Options > "Every beat takes a press (rests too)": for players who beat time through the rests.
+void ToggleEveryBeat(AppContext& c);
 // The choice the open piece remembers (the default where it has none), on opening it.
 void ReadPiecePlaying(AppContext& c);
 // Hands the choice to the engine as the hand mode allows (the left hand plays by itself only with

@@ -12,20 +12,53 @@ namespace brv {
 
 bool TakeUnsaved(AppContext& c) { return !c.takeSaved && c.midi.takeNoteCount() > kTakeWorthKeeping; }
 
-bool StartWithNewTake(AppContext& c) {
-    if (TakeUnsaved(c) && !c.port.confirm("The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
-                                          " notes) has not been saved. Start a new one and let it go?\r\n"
-                                          "(No keeps it: File > \"Save Performance As ...\" saves it.)"))
+namespace {
+
+// The take as a Standard MIDI File at `path`; a failure is told and the take stays to be saved.
+bool writeTake(AppContext& c, const std::string& path) {
+    const OpenPiece& piece = c.takePiece;
+    const std::string title = !piece.Title.empty()    ? piece.Title
+                              : !piece.Fitxer.empty() ? std::filesystem::path(piece.Fitxer).stem().string()
+                                                      : std::string("Brenvolada performance");
+    const std::string error = WriteFileAtomically(path, TakeToSmf(c.midi.take(), c.midi.takeStart(), title));
+    if (!error.empty()) {
+        c.port.showMessage("The performance could not be saved: " + error);
         return false;
+    }
+    c.takeSaved = true;
+    c.port.setStatus(StatusPart::Notice, "Performance saved as " + path);
+    return true;
+}
+
+}  // namespace
+
+bool StartWithNewTake(AppContext& c) {
+    if (TakeUnsaved(c)) {
+        const std::string path = SuggestedTakeName(c);
+        const std::string piece = c.takePiece.Fitxer.empty()
+                                      ? std::string()
+                                      : " of " + std::filesystem::path(c.takePiece.Fitxer).filename().string();
+        switch (c.port.askToSave("The performance you played" + piece + " (" + std::to_string(c.midi.takeNoteCount()) +
+                                 " notes) has not been saved.\r\nSave keeps it as \"" +
+                                 std::filesystem::path(path).filename().string() +
+                                 "\" beside the piece and starts a new one; Discard lets it go and starts.")) {
+        case SaveChoice::Save:
+            if (!writeTake(c, path)) return false;
+            break;
+        case SaveChoice::Discard: break;
+        case SaveChoice::Cancel: return false;
+        }
+    }
     c.midi.beginTake();
     c.takeSaved = false;
+    c.takePiece = c.piece;
     UpdateTakeState(c);
     c.playback.Start();
     return true;
 }
 
 std::string SuggestedTakeName(const AppContext& c) {
-    const std::filesystem::path piece(c.piece.Fitxer);
+    const std::filesystem::path piece(c.midi.takeNoteCount() > 0 ? c.takePiece.Fitxer : c.piece.Fitxer);
     const std::string stem = piece.empty() ? std::string("Brenvolada") : piece.stem().string();
     for (int n = 1;; ++n) {
         const std::filesystem::path name = stem + " take " + std::to_string(n) + ".mid";
@@ -36,25 +69,14 @@ std::string SuggestedTakeName(const AppContext& c) {
 }
 
 bool SavePerformanceAs(AppContext& c) {
-    const std::vector<SentMessage> take = c.midi.take();
-    if (TakeNoteCount(take) == 0) {
+    if (TakeNoteCount(c.midi.take()) == 0) {
         c.port.showMessage("Nothing has been played since \"Start playing\": there is no performance to save.");
         return false;
     }
     std::string path = c.port.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
     if (path.empty()) return false;
     if (const std::string ext = LowerExtension(path); ext != ".mid" && ext != ".midi") path += ".mid";
-    const std::string title = !c.piece.Title.empty()    ? c.piece.Title
-                              : !c.piece.Fitxer.empty() ? std::filesystem::path(c.piece.Fitxer).stem().string()
-                                                        : std::string("Brenvolada performance");
-    const std::string error = WriteFileAtomically(path, TakeToSmf(take, c.midi.takeStart(), title));
-    if (!error.empty()) {
-        c.port.showMessage("The performance could not be saved: " + error);
-        return false;
-    }
-    c.takeSaved = true;
-    c.port.setStatus(StatusPart::Notice, "Performance saved as " + path);
-    return true;
+    return writeTake(c, path);
 }
 
 void UpdateTakeState(AppContext& c) { c.port.setEnabled(Control::SavePerformance, c.midi.takeNoteCount() > 0); }

@@ -11,17 +11,19 @@ inline constexpr std::string_view kPerformanceFilter = "MIDI files *.mid";
 // A take with more note-ons than this is worth a question before it is replaced.
 inline constexpr int kTakeWorthKeeping = 8;
 
-// "Start playing": a new take begins, after asking whether an unsaved take of more than a few
-// notes may go; then playing starts from the first step as always. False when the player chose to
-// keep the take (nothing starts).
+// "Start playing": a new take begins, after asking about an unsaved take of more than a few notes
+// (of whichever piece it was played): Save, the answer a lone Enter gives, keeps it beside its piece
+// under the name the save dialog would offer and starts; Discard lets it go and starts; Cancel
+// starts nothing. Then playing starts from the first step as always. False when nothing started.
 bool StartWithNewTake(AppContext& context);
 // File > "Save Performance As ...": the take since the last Start as a Standard MIDI File, written
 // through a temporary file, under a name the dialog suggests ("PIECE take 1.mid", the first number
 // free beside the piece); the status line says where it went. A failure says why and the take
 // stays to be saved again. True when it was saved.
 bool SavePerformanceAs(AppContext& context);
-// The name the save dialog offers for a take of the open piece: "PIECE take N.mid" in the piece's
-// folder with the first N whose file does not exist yet, or "Brenvolada take N.mid" without a piece.
+// The name the save dialog offers for the take: "PIECE take N.mid" in the folder of the piece it was
+// played from with the first N whose file does not exist yet, or "Brenvolada take N.mid" without a
+// piece.
 std::string SuggestedTakeName(const AppContext& context);
 // The take holds more notes than a question is worth and was not saved.
 bool TakeUnsaved(AppContext& context);

@@ -42,6 +42,7 @@ enum class Control {
     PressPlaysBeat,     // ... "a beat"
     PressPlaysBar,      // ... "a bar"
     LeftPlaysItself,    // Options > "Left hand plays by itself"
+    EveryBeat,          // Options > "Every beat takes a press (rests too)"
 };
 
 // How the core reaches the person using the program. The window implements it; the command-line

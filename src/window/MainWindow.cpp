@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QThread>
@@ -132,10 +133,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         m_heldKeys.clear();
         return false;
     }
-    if (!isActiveWindow() || QApplication::activeModalWidget() ||
-        QApplication::focusWidget() == m_panes.at(Pane::Text5))
-        return false;
+    if (!isActiveWindow() || QApplication::activeModalWidget()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // The bar box takes what a bar number needs; every other key plays, so a player whose focus
+    // was left there never types letters into it in place of playing.
+    if (QApplication::focusWidget() == m_panes.at(Pane::Text5) && barBoxTakes(*key)) return false;
     const ComputerKey place = physicalKey(*key);
     if (place.row < 0) return false;  // Escape and the rest keep their own meaning
     const int identity = key->nativeScanCode() ? int(key->nativeScanCode()) : key->key();
@@ -155,6 +157,31 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// What the bar box keeps while playing: digits and the keys that edit or leave it.
+bool MainWindow::barBoxTakes(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.size() == 1 && text[0].isDigit()) return true;
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    default: return false;
+    }
+}
+
+// After a command that starts or moves the play, the focus leaves any box for the tap area, where
+// every key plays.
+void MainWindow::focusWhereKeysPlay() {
+    if (m_tapArea && m_tapArea->isVisible()) m_tapArea->setFocus(Qt::OtherFocusReason);
+}
+
 // While the computer keyboard plays, a mouse button pressed where a click does nothing else (the
 // window's ground, its captions, the progress line, the keyboard strip) plays as the tap area
 // does, at the height of its middle: a switch that clicks can then play wherever the pointer rests.
@@ -168,6 +195,7 @@ bool MainWindow::playMouseButton(QObject* watched, QMouseEvent* event) {
                       (widget == m_strip && !m_strip->onRuler(event->position().toPoint())) ||
                       (widget == m_roll && !m_roll->onBar(event->position().toPoint()));
     if (!idle) return false;
+    focusWhereKeysPlay();
     const int id = TapArea::MouseButtonId(event->button());
     if (event->type() == QEvent::MouseButtonRelease) {
         m_tapArea->release(id);
@@ -308,14 +336,36 @@ MainWindow::~MainWindow() {
 void MainWindow::connectEvents() {
     Playback& playback = m_session->playback();
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
-    connect(button("Command1"), &QPushButton::clicked, this, [this] { m_session->StartPlaying(); });
+    connect(button("Command1"), &QPushButton::clicked, this, [this] {
+        // Start plays from the beginning: a bar left in the box would say otherwise.
+        if (auto* box = static_cast<QLineEdit*>(m_panes.at(Pane::Text5)); !box->text().isEmpty()) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            setStatus(StatusPart::Notice, "Playing from the beginning: the bar box was cleared (type a bar there "
+                                          "while playing to go to it).");
+        }
+        m_session->StartPlaying();
+        focusWhereKeysPlay();
+    });
     connect(button("Command2"), &QPushButton::clicked, this, [&playback] { playback.Stop(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { quit(); });
-    connect(button("Command4"), &QPushButton::clicked, this, [&playback] { playback.GoToBar(); });
-    connect(button("CompasEndavant"), &QPushButton::clicked, this, [&playback] { playback.NextBar(); });
-    connect(button("CompasEnrera"), &QPushButton::clicked, this, [&playback] { playback.PreviousBar(); });
-    connect(findChild<QLineEdit*>(QStringLiteral("Text5")), &QLineEdit::textChanged, this,
+    connect(button("Command4"), &QPushButton::clicked, this, [this, &playback] {
+        playback.GoToBar();
+        focusWhereKeysPlay();
+    });
+    connect(button("CompasEndavant"), &QPushButton::clicked, this, [this, &playback] {
+        playback.NextBar();
+        focusWhereKeysPlay();
+    });
+    connect(button("CompasEnrera"), &QPushButton::clicked, this, [this, &playback] {
+        playback.PreviousBar();
+        focusWhereKeysPlay();
+    });
+    auto* barBox = findChild<QLineEdit*>(QStringLiteral("Text5"));
+    connect(barBox, &QLineEdit::textChanged, this,
             [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
+    // Enter ends the bar number: the keys play again.
+    connect(barBox, &QLineEdit::returnPressed, this, [this] { focusWhereKeysPlay(); });
     for (const char* list : {"List2", "List3"})
         connect(findChild<QListWidget*>(QString::fromUtf8(list)), &QListWidget::itemSelectionChanged, this, [this] {
             saveDevices();
@@ -380,6 +430,11 @@ void MainWindow::connectEvents() {
          {std::pair{"PressPlaysStep", PressPlays::Step}, std::pair{"PressPlaysBeat", PressPlays::Beat},
           std::pair{"PressPlaysBar", PressPlays::Bar}})
         menuItem(name, [this, plays] { m_session->ChoosePressPlays(plays); });
+    auto* everyBeat = findChild<QAction*>(QStringLiteral("EveryBeat"));
+    connect(everyBeat, &QAction::triggered, this, [this, everyBeat](bool checked) {
+        everyBeat->setChecked(!checked);  // the session sets the mark it keeps
+        m_session->ToggleEveryBeat();
+    });
     auto* leftPlaysItself = findChild<QAction*>(QStringLiteral("LeftPlaysItself"));
     connect(leftPlaysItself, &QAction::triggered, this, [this, leftPlaysItself](bool checked) {
         leftPlaysItself->setChecked(!checked);

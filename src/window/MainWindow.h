@@ -79,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool playMouseButton(QObject* watched, class QMouseEvent* event);
+    static bool barBoxTakes(const class QKeyEvent& key);
+    void focusWhereKeysPlay();
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

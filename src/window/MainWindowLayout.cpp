@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QThread>
@@ -147,6 +148,7 @@ const std::vector<MenuSpec>& menus() {
           {"Dont_map", "Don't use voice balance when using two hands"},
           {"PressPlays", kPressPlaysCaption.data()},
           {"LeftPlaysItself", kLeftPlaysItselfCaption.data()},
+          {"EveryBeat", kEveryBeatCaption.data()},
           {"InputSettings", "Input ..."},
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
@@ -185,6 +187,7 @@ const char* controlName(Control c) {
     case Control::PressPlaysBeat: return "PressPlaysBeat";
     case Control::PressPlaysBar: return "PressPlaysBar";
     case Control::LeftPlaysItself: return "LeftPlaysItself";
+    case Control::EveryBeat: return "EveryBeat";
     }
     return "";
 }
@@ -289,6 +292,10 @@ void MainWindow::buildControls() {
 
     // The panes the program writes are for reading; the bar box is for typing.
     for (const char* name : {"Text1", "Text3", "Text4"}) static_cast<QLineEdit*>(byName[name])->setReadOnly(true);
+    // A bar number is digits: letters typed there would only stand in for keys that should play.
+    static_cast<QLineEdit*>(byName["Text5"])
+        ->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), byName["Text5"]));
 
     for (Control c :
          {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
@@ -585,6 +592,10 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "LeftPlaysItself") {
                 action->setCheckable(true);
                 m_actions[Control::LeftPlaysItself] = action;
+            }
+            if (std::string_view(name) == "EveryBeat") {
+                action->setCheckable(true);
+                m_actions[Control::EveryBeat] = action;
             }
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);

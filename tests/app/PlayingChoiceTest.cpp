@@ -108,6 +108,28 @@ TEST_F(PlayingChoices, TheLeftHandPlaysByItselfOnlyWithTwoHands) {
     EXPECT_TRUE(port.isChecked(Control::LeftPlaysItself));  // kept for when two hands come back
 }
 
+TEST_F(PlayingChoices, EveryBeatTakesAPressIsKeptWithTheOtherChoices) {
+    openMidi(write("piece.mid", twoVoices()));
+    EXPECT_FALSE(port.isEnabled(Control::EveryBeat));  // a step a press has no beats to beat
+    session->ChoosePressPlays(PressPlays::Beat);
+    EXPECT_TRUE(port.isEnabled(Control::EveryBeat));
+    session->ToggleEveryBeat();
+    EXPECT_TRUE(port.isChecked(Control::EveryBeat));
+    EXPECT_TRUE(state([](PlayState& s) { return s.timed.plan && s.timed.plan->everyBeat; }));
+    const std::string file = (dir / "piece.play").string();
+    EXPECT_EQ(ReadWholeFile(file).value_or(""),
+              "Brenvolada playing\npress-plays=beat\nleft-hand-plays-by-itself=no\nevery-beat-takes-a-press=yes\n");
+    openMidi(write("other.mid", twoVoices()));
+    EXPECT_FALSE(port.isChecked(Control::EveryBeat));
+    openMidi((dir / "piece.mid").string());
+    EXPECT_TRUE(port.isChecked(Control::EveryBeat));
+
+    PlayingChoice read;
+    EXPECT_EQ(ReadPlayingFileText("Brenvolada playing\nevery-beat-takes-a-press=maybe\n", read),
+              "\"maybe\" is neither yes nor no");
+    EXPECT_FALSE(read.everyBeat);
+}
+
 // Four crotchets C5 D5 E5 F5 at 600 a minute (100 ms each), no metre: one bar of four time units.
 std::string quickBar() {
     return smf::header(1, 2, 480) + smf::track("00 FF 51 03 01 86 A0") + noteTrack(0, {72, 74, 76, 77}, 480);

@@ -80,10 +80,12 @@ TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
     ASSERT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
     EXPECT_EQ(midi->takeNoteCount(), TakeNoteCount(midi->take()));  // the running count agrees
 
-    port.confirmations = {false};  // No: the take stays and nothing starts
+    port.saveChoices = {SaveChoice::Cancel};  // the take stays and nothing starts
     EXPECT_FALSE(session->StartPlaying());
     ASSERT_EQ(port.questions.size(), 1u);
-    EXPECT_EQ(port.questions[0].rfind("The performance you played (", 0), 0u) << port.questions[0];
+    EXPECT_EQ(port.questions[0], "The performance you played of piece.mid (12 notes) has not been saved.\r\nSave "
+                                 "keeps it as \"piece take 1.mid\" beside the piece and starts a new one; Discard "
+                                 "lets it go and starts.");
     EXPECT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
     EXPECT_TRUE(port.isEnabled(Control::Command1));
 
@@ -92,9 +94,31 @@ TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
     session->SavePerformanceAs();
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].rfind("The performance could not be saved: ", 0), 0u) << port.messages[0];
-    port.confirmations = {true};  // Yes: a new take
+    port.saveChoices = {SaveChoice::Discard};  // let it go: a new take
     EXPECT_TRUE(session->StartPlaying());
     EXPECT_EQ(TakeNoteCount(midi->take()), 0);
+}
+
+// Save, the answer Enter gives (a switch that sends Enter can start), keeps the take beside the
+// piece it was played from, even when another piece is open now, and starts.
+TEST_F(Takes, StartsQuestionKeepsTheTakeOfItsOwnPieceAndStarts) {
+    ASSERT_TRUE(session->StartPlaying());
+    const std::vector<ShortMessage> keys = {NoteOn(70, 100), NoteOff(70)};
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", keys);
+    session->playback().Stop();
+    const std::vector<SentMessage> take = midi->take();
+    fs::create_directory(dir / "other");
+    openMidi(write("other/Other piece.mid", twoVoices()));
+    port.questions.clear();
+    port.saveChoices = {SaveChoice::Save};
+    ASSERT_TRUE(session->StartPlaying());
+    ASSERT_EQ(port.questions.size(), 1u);
+    EXPECT_EQ(port.questions[0].rfind("The performance you played of piece.mid (12 notes)", 0), 0u);
+    EXPECT_TRUE(fs::exists(dir / "piece take 1.mid"));
+    EXPECT_EQ(port.status[StatusPart::Notice], "Performance saved as " + (dir / "piece take 1.mid").string());
+    EXPECT_EQ(TakeNoteCount(midi->take()), 0);
+    EXPECT_TRUE(session->playback().playing());
+    EXPECT_EQ(TakeNoteCount(take), 12);
 }
 
 // A saved take opens in the program (its name holds spaces), and the program reads it as the steps

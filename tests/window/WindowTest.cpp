@@ -208,8 +208,9 @@ private slots:
             {"&VoiceMap", {"Load Map", "Save Map", "Save Map As", "Show Map", "Show Voices"}},
             {"&Options",
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
-              "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself", "Input ...",
-              "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
+              "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
+              "Every beat takes a press (rests too)", "Input ...", "Loop bars ...", "Refresh MIDI devices",
+              "All notes off"}},
             {"V&iew", {"Larger text", "High contrast", "Show log", "Zoom"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
@@ -236,6 +237,8 @@ private slots:
         auto* leftPlaysItself = window.findChild<QAction*>("LeftPlaysItself");
         QVERIFY(leftPlaysItself && leftPlaysItself->isCheckable() && !leftPlaysItself->isChecked() &&
                 !leftPlaysItself->isEnabled());
+        auto* everyBeat = window.findChild<QAction*>("EveryBeat");  // for beats and bars only
+        QVERIFY(everyBeat && everyBeat->isCheckable() && !everyBeat->isChecked() && !everyBeat->isEnabled());
 
         // Tab order, labels aside.
         const QStringList order = {
@@ -327,6 +330,10 @@ private slots:
              {},
              [](ScriptedWindow& w) { w.setEnabled(Control::LeftPlaysItself, true); },
              [](ScriptedWindow& w) { return w.isChecked(Control::LeftPlaysItself); }},
+            {"EveryBeat",
+             {},
+             [](ScriptedWindow& w) { w.setEnabled(Control::EveryBeat, true); },
+             [](ScriptedWindow& w) { return w.isChecked(Control::EveryBeat); }},
             {"LoopBars", {"ask: Loop bars: first bar - last bar (for example 5-8)"}},
             {"Quit", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
             {"HelpAbout", {"page: About Brenvolada"}},
@@ -406,7 +413,7 @@ private slots:
     void theComputerKeyboardPlaysThePiece() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        ScriptedWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         QApplication::setActiveWindow(&window);
         auto* inputs = window.findChild<QListWidget*>("List2");
@@ -454,6 +461,27 @@ private slots:
         QTest::keyClick(barBox, Qt::Key_2);
         QCOMPARE(barBox->text(), QStringLiteral("2"));
         QCOMPARE(window.session().playState().with([](PlayState& s) { return s.BarCounter; }), 2);
+        // ... but only digits: a letter or the space bar plays, and leaves the box as it was.
+        mark = fake->sent("Synth").size();
+        QTest::keyClick(barBox, Qt::Key_J);
+        QTest::keyClick(barBox, Qt::Key_Space);
+        QCOMPARE(barBox->text(), QStringLiteral("2"));
+        QCOMPARE(sentSince(mark).size(), std::size_t(4));
+        // Enter ends the number: the focus goes where every key plays.
+        QTest::keyClick(barBox, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != barBox);
+        mark = fake->sent("Synth").size();
+        QTest::keyClick(&window, Qt::Key_J);
+        QCOMPARE(sentSince(mark).size(), std::size_t(2));
+        // A click on the window's ground plays and takes the focus out of the box too.
+        barBox->setFocus();
+        QTest::mouseClick(window.findChild<QWidget*>("Progress"), Qt::LeftButton);
+        QVERIFY(QApplication::focusWidget() != barBox);
+        // Start plays from the beginning, so the bar left in the box goes, and the player is told.
+        QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QCOMPARE(barBox->text(), QString());
+        QCOMPARE(window.session().playState().with([](PlayState& s) { return s.RightPressCount; }), 0);
 
         // Two hands: the left half of a row plays at or below the split note.
         window.findChild<QLineEdit*>("Text1")->setFocus();  // away from the bar box

@@ -76,7 +76,7 @@ struct OfflineSession {
         session.publishPiece(std::make_shared<const Piece>(reading.piece));
         if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
         session.playback().keepOwnTime([this] { return now; });
-        session.playback().setPressPlays(options.plays, options.twoHands && options.leftPlaysItself);
+        session.playback().setPressPlays(options.plays, options.twoHands && options.leftPlaysItself, options.everyBeat);
     }
     // Sounds what waits, each at its own time, until `micros`; the clock then stands there.
     void runUntil(double micros) {

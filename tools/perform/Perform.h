@@ -34,6 +34,7 @@ struct PerformOptions {
     double splitNote = 64;
     PressPlays plays = PressPlays::Step;
     bool leftPlaysItself = false;
+    bool everyBeat = false;  // a beat (or bar) with no note takes a press too
 };
 
 // Plays `taps` on the piece read as `reading` is, through the real key-press engine after Start,
