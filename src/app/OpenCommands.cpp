@@ -69,11 +69,11 @@ std::string chooseToOpen(AppContext& c, std::string_view filter) {
     return c.port.chooseFileToOpen(filter);
 }
 
-// Steps 1 to 3 of both MIDI-derived open commands: a blank log, the dialog, the path fields. They
-// are filled in a copy: the open piece changes only once the chosen file is taken, so a cancelled
-// dialog, a refused name or a failed conversion leaves it (and where its map is saved) as it was.
+// Steps 2 and 3 of both MIDI-derived open commands: the dialog, the path fields. They are filled in
+// a copy: the open piece changes only once the chosen file is taken, so a cancelled dialog, a
+// refused name or a failed conversion leaves it (and where its map is saved) as it was. The log is
+// blanked only then too (beginReading), so a refusal's message stands beside what it held.
 std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
-    c.port.setPane(Pane::Text2, " ");
     OpenPiece chosen = c.piece;
     chosen.Fitxer = chooseToOpen(c, filter);
     if (chosen.Fitxer.empty()) return std::nullopt;
@@ -202,7 +202,6 @@ void OpenMusicXmlFile(AppContext& c) {
     if (!LetGoOfWork(c, Leaving::Piece)) return;
     c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
     c.port.showNotice("musicxml-advice", kMusicXmlNotice);
-    c.port.setPane(Pane::Text2, " ");
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
     piece.Fitxer = chooseToOpen(c, kMusicXmlFilter);
     if (piece.Fitxer.empty()) return;

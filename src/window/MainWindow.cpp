@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QRegularExpressionValidator>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -282,7 +283,10 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     connect(m_splitter, &QSplitter::splitterMoved, this,
             [this] { QSettings().setValue(QStringLiteral("view/splitter"), m_splitter->saveState()); });
     // The first size: all the controls, and the roll as tall as it likes to be, if the screen has room.
-    QSize first = minimumSize() + QSize(0, m_roll->sizeHint().height() - m_roll->minimumSizeHint().height());
+    QSize first = minimumSize() +
+                  QSize(0, m_roll->sizeHint().height() - m_roll->minimumSizeHint().height() +
+                               m_controlsScroll->sizeHint().height() - m_controlsScroll->minimumSizeHint().height());
+    first.setWidth(std::max(first.width(), 1000));  // the status line then fits on one or two lines
     if (const QScreen* shown = screen()) first = first.boundedTo(shown->availableGeometry().size() - QSize(16, 48));
     resize(first.expandedTo(minimumSize()));
     m_deviceWatch = new QTimer(this);
@@ -408,8 +412,15 @@ void MainWindow::connectEvents() {
     menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
     menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
     menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
-    menuItem("mapShowItem", [this] { m_session->ShowMap(); });
-    menuItem("ShowVoices", [this] { m_session->ShowVoices(); });
+    // A listing is written into the log: the log comes back to show it.
+    menuItem("mapShowItem", [this] {
+        showLog(true);
+        m_session->ShowMap();
+    });
+    menuItem("ShowVoices", [this] {
+        showLog(true);
+        m_session->ShowVoices();
+    });
     menuItem("NotaMinima", [this] { m_session->ChangeNoteDivisor(); });
     menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
     menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });

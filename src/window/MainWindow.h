@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QAbstractButton;
 class QTimer;
 class QSplitter;
+class QScrollArea;
 
 namespace brv {
 
@@ -138,6 +139,8 @@ private:
     ComputerKeyboardBackend* m_computerKeys = nullptr;  // owned by m_midi
     QWidget* m_content = nullptr;                       // all below the menus, in a scroll area
     QWidget* m_area = nullptr;                          // the controls, at the places of their table
+    int m_logGives = 0;  // how much lower than its place the log may become where the window is low
+    QScrollArea* m_controlsScroll = nullptr;  // scrolls them where the window is too low
     std::vector<std::pair<QWidget*, QRect>> m_basePlaces;
     QSize m_baseArea;
     QLabel* m_progress = nullptr;

@@ -46,6 +46,8 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QApplication>
 
@@ -212,6 +214,30 @@ protected:
     }
 };
 
+// The controls' own scroll area, above the roll: as tall as the controls where the window has room,
+// and never shorter than their last rows (Start, Stop, Go to bar), so on a small screen or with
+// larger text the log and the rows above them scroll away before the roll, the strip, the progress
+// line or the tap area do.
+class ControlsScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    int keep = 0;  // the height of the last rows, always shown
+
+    QSize sizeHint() const override { return widget()->minimumSize() + QSize(extent(), 0); }
+    QSize minimumSizeHint() const override {
+        return {widget()->minimumWidth() + extent(), std::min(keep, widget()->minimumHeight())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());  // the last rows in view
+    }
+
+private:
+    int extent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2; }
+};
+
 void MainWindow::buildControls() {
     // The controls keep the places of their table; below them the progress line and the keyboard
     // strip with its bar ruler. Growing the window grows the panes, the log, the strip and the ruler.
@@ -236,7 +262,15 @@ void MainWindow::buildControls() {
     auto* splitter = new QSplitter(Qt::Vertical, central);
     splitter->setObjectName(QStringLiteral("LogRollSplitter"));
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(area);
+    auto* controlsScroll = new ControlsScroll(splitter);
+    controlsScroll->setObjectName(QStringLiteral("ControlsScroll"));
+    controlsScroll->setFrameShape(QFrame::NoFrame);
+    controlsScroll->setWidgetResizable(true);
+    controlsScroll->setFocusPolicy(Qt::NoFocus);
+    controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controlsScroll->setWidget(area);
+    m_controlsScroll = controlsScroll;
+    splitter->addWidget(controlsScroll);
     m_roll = new PianoRollWidget(splitter);
     m_roll->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
     m_roll->onZoom = [this](int bars) { chooseRollBars(bars); };
@@ -378,11 +412,17 @@ void MainWindow::layoutControls() {
     for (QWidget* w : m_area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_basePlaces.push_back({w, w->geometry()});
     m_baseArea = QSize(px(kClientWidth), px(kClientHeight) - saved);
-    // Without the log the controls keep their own height and the roll takes the rest.
+    // Where the window is low, the log gives way first, down to three lines; without the log the
+    // controls keep their own height and the roll takes the rest.
     const int cut = m_logShown ? 0 : m_log->height();
-    m_area->setMinimumSize(m_baseArea - QSize(0, cut));
+    m_logGives = m_logShown ? std::max(0, m_log->height() - (3 * QFontMetrics(m_log->font()).lineSpacing() + 12)) : 0;
+    m_area->setMinimumSize(m_baseArea - QSize(0, cut + m_logGives));
     m_area->setMaximumHeight(m_logShown ? QWIDGETSIZE_MAX : m_baseArea.height() - cut);
     m_log->setVisible(m_logShown);
+    auto* controlsScroll = static_cast<ControlsScroll*>(m_controlsScroll);
+    controlsScroll->keep = m_baseArea.height() - byName["Command1"]->y() + px(60);
+    controlsScroll->setMaximumHeight(m_logShown ? QWIDGETSIZE_MAX : m_baseArea.height() - cut);
+    controlsScroll->updateGeometry();
     placeControls();
     fitToScreen();
 }
@@ -410,7 +450,7 @@ void MainWindow::showLog(bool shown) {
     if (const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0; changed && total > 0) {
         if (!shown) {
             m_heightWithLog = sizes[0];
-            m_splitter->setSizes({m_area->minimumHeight(), total - m_area->minimumHeight()});
+            m_splitter->setSizes({m_controlsScroll->maximumHeight(), total - m_controlsScroll->maximumHeight()});
         } else if (m_heightWithLog > 0) {
             m_splitter->setSizes({m_heightWithLog, std::max(1, total - m_heightWithLog)});
         }
@@ -631,7 +671,7 @@ void MainWindow::placeControls() {
             if (!m_logShown) cut = place.height();  // hidden: what lies below it moves up into its place
         }
     const int dx = std::max(0, m_area->width() - m_baseArea.width());
-    const int dy = std::max(0, m_area->height() - (m_baseArea.height() - cut)) - cut;
+    const int dy = std::max(-m_logGives, m_area->height() - (m_baseArea.height() - cut)) - cut;
     for (const auto& [w, place] : m_basePlaces) {
         QRect r = place;
         const QString name = w->objectName();

@@ -152,7 +152,9 @@ TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
     const std::string text = twoParts();
     port.fileChoices = {write("Cut.xml", text.substr(0, text.size() / 2))};
     port.messages.clear();
+    const std::string log = port.log;
     session->OpenMusicXmlFile();
+    EXPECT_EQ(port.log, log);             // what the log held stays beside the message
     ASSERT_EQ(port.messages.size(), 2u);  // the notice every opening shows, then why
     EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line ", 0), 0u) << port.messages[1];
     EXPECT_EQ(session->piece().FitxerXML, "Air.xml");

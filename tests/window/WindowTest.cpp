@@ -962,6 +962,27 @@ private slots:
         }
     }
 
+    // On a 1366 x 768 laptop screen, at every text size, what a player needs while playing is in view
+    // without scrolling: Start, Stop, the roll, the strip, the progress line and the tap area. The
+    // log and the rows above the buttons give way first.
+    void theEssentialsFitALaptopScreenAtEveryTextSize() {
+        for (const int percent : {100, 125, 150}) {
+            QSettings().setValue(QStringLiteral("view/textSize"), percent);
+            FakeMidiBackend* fake = nullptr;
+            MainWindow window(fakeMidi(fake));
+            window.resize(1366 - 16, 768 - 48);  // less a panel and the window's frame
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.height() <= 768 - 48);
+            for (const char* name : {"Command1", "Command2", "PianoRoll", "KeyboardStrip", "Progress", "TapArea"}) {
+                QWidget* w = window.findChild<QWidget*>(name);
+                QVERIFY2(w, name);
+                QTRY_COMPARE_WITH_TIMEOUT(w->visibleRegion().boundingRect(), w->rect(), 2000);
+                QVERIFY2(w->height() > 10, name);
+            }
+        }
+    }
+
     // A screen reader finds a name and a description for every control it can reach, the drawn
     // parts included; Help > Keys lists the keys that do what the mouse does.
     void everyControlIsNamedForScreenReaders() {
@@ -1107,9 +1128,11 @@ private slots:
         window.resize(window.size().expandedTo(content->minimumSizeHint() + QSize(0, 120)));
         QTRY_VERIFY(content->height() == content->parentWidget()->height());  // nothing to scroll
         const int rollHeight = roll->height();
+        const int logHeight = window.findChild<QPlainTextEdit*>("Text2")->height();
+        QVERIFY(logHeight > 40);
         window.findChild<QAction*>("ShowLog")->trigger();
         QTRY_VERIFY(!window.findChild<QPlainTextEdit*>("Text2")->isVisible());
-        QTRY_VERIFY(roll->height() > rollHeight + 60);
+        QTRY_VERIFY(roll->height() >= rollHeight + logHeight - 10);
         ScriptedWindow again(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
         QVERIFY(!again.findChild<QAction*>("ShowLog")->isChecked());
         QCOMPARE(again.findChild<PianoRollWidget*>("PianoRoll")->barsShown(), 8);
