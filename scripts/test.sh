@@ -26,6 +26,18 @@ cmake --build build-tsan -j2 --target brv_performance_tests brv_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_performance_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/brv_app_tests
 
+# Every fuzz target for 30 s from its seeds under AddressSanitizer and UndefinedBehaviorSanitizer,
+# so a new reading path is fuzzed the day it lands. The fuzzers' chatter goes to a log; what they
+# found (if anything) is printed.
+mkdir -p build
+if bash scripts/fuzz.sh 30 >build/fuzz.log 2>&1; then
+  grep -E '^(== |Done )' build/fuzz.log
+else
+  tail -n 80 build/fuzz.log
+  echo "A fuzz target failed: the input that made it fail is named above (crash-*, leak-*, timeout-*)." >&2
+  exit 1
+fi
+
 # The portable core alone, as the browser edition and the tools use it.
 bash scripts/check-core.sh
 
