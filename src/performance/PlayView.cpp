@@ -3,6 +3,7 @@
 #include "score/NoteCodes.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace brv {
 
@@ -18,6 +19,15 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
         view.loopFirst = state.loop->first;
         view.loopLast = state.loop->last;
     }
+    std::vector<std::string> way;
+    if (state.timed.plays != PressPlays::Step)
+        way.push_back("a press plays a " + std::string(PressPlaysName(state.timed.plays)));
+    if (state.timed.plays != PressPlays::Step && state.timed.everyBeat)
+        way.push_back(state.timed.plays == PressPlays::Bar ? "every bar takes a press" : "every beat takes a press");
+    if (state.timed.leftFollows && twoHands) way.push_back("the left hand plays by itself");
+    for (const std::string& part : way) view.playingWay += (view.playingWay.empty() ? "" : ", ") + part;
+    if (!view.playingWay.empty())
+        view.playingWay[0] = char(std::toupper(static_cast<unsigned char>(view.playingWay[0])));
     for (int hand : {kRightHand, kLeftHand}) {
         HandView& h = view.hands[hand];
         h.sounding = state.handSounding[std::size_t(hand)];
@@ -47,6 +57,7 @@ std::string ProgressText(const PlayView& view) {
     };
     hand(view.twoHands ? "Right hand" : "Steps", view.hands[kRightHand]);
     if (view.twoHands) hand("Left hand", view.hands[kLeftHand]);
+    if (!view.playingWay.empty()) text += "   " + view.playingWay;
     return text;
 }
 

@@ -26,6 +26,7 @@ struct PlayView {
     bool twoHands = false;
     int splitNote = 0;
     int loopFirst = -1, loopLast = -1;  // the looped bars, -1 without a loop
+    std::string playingWay;             // the way of playing when it is not a step a press
 };
 
 // The view of a play state: a plain function, so what the window draws is tested as data.
@@ -33,8 +34,9 @@ PlayView ViewOf(const PlayState& state, bool twoHands);
 
 // "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode, each
 // hand then with the names of its voices: "Right hand (Soprano, Alto): step 12 of 300"), or at
-// the end of a hand's steps what to do then; with no steps at all (no piece, or one being read),
-// what to do first.
+// the end of a hand's steps what to do then, and the way of playing when it is not a step a press
+// ("A press plays a beat, the left hand plays by itself"); with no steps at all (no piece, or one
+// being read), what to do first.
 std::string ProgressText(const PlayView& view);
 
 inline constexpr std::string_view kEndOfPieceText = "End of the piece: press Stop, or go to a bar";

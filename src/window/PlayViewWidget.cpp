@@ -131,13 +131,34 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
             p.setBrush(c.current);
             p.drawRect(QRectF(x, ruler.top() + 1, std::max(perBar, 2.0), ruler.height() - 2));
         }
-        if (bar == 1 || bar % labelEvery == 0) {
-            p.setPen(c.rulerText);
-            p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
-            p.drawText(QRectF(x + 2, ruler.top(), 40 * m_scale, ruler.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::number(bar));
-        }
     }
+    const QFontMetricsF fm(p.font());
+    p.setPen(c.rulerText);
+    for (const auto& [bar, textLeft] : RulerLabels(ruler.left(), ruler.right(), m_view.lastBar, labelEvery,
+                                                   [&](int n) { return fm.horizontalAdvance(QString::number(n)); })) {
+        const double x = ruler.left() + (bar - 1) * perBar;
+        p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
+        p.drawText(QRectF(textLeft, ruler.top(), fm.horizontalAdvance(QString::number(bar)) + 2, ruler.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, QString::number(bar));
+    }
+}
+
+std::vector<std::pair<int, double>> PlayViewWidget::RulerLabels(double left, double right, int lastBar, int every,
+                                                                const std::function<double(int)>& textWidth) {
+    std::vector<std::pair<int, double>> labels;
+    if (lastBar < 1 || right <= left) return labels;
+    const double perBar = (right - left) / lastBar;
+    // The last bar's number ends inside the ruler, however narrow its bar.
+    const double lastLeft =
+        std::max(left + 2, std::min(left + (lastBar - 1) * perBar + 2, right - 2 - textWidth(lastBar)));
+    for (int bar = 1; bar < lastBar; ++bar) {
+        if (bar != 1 && bar % every != 0) continue;
+        const double at = left + (bar - 1) * perBar + 2;
+        if (at + textWidth(bar) + 4 > lastLeft) break;
+        labels.push_back({bar, at});
+    }
+    labels.push_back({lastBar, lastLeft});
+    return labels;
 }
 
 }  // namespace brv

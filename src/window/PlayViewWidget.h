@@ -16,6 +16,12 @@ namespace brv {
 // draws the PlayView it is given, on the window thread.
 class PlayViewWidget : public QWidget {
 public:
+    // Where the ruler's bar numbers stand, as (bar, left edge): bar 1 and every `every`-th bar that
+    // fits clear of the next label, and the last bar always, drawn inside the ruler's right end.
+    // `textWidth` gives a number's width.
+    static std::vector<std::pair<int, double>> RulerLabels(double left, double right, int lastBar, int every,
+                                                           const std::function<double(int)>& textWidth);
+
     explicit PlayViewWidget(QWidget* parent = nullptr);
 
     void setView(const PlayView& view);

@@ -126,6 +126,13 @@ TEST(PlayView, TwoHandsNameTheirVoices) {
     EXPECT_EQ(ProgressText(ViewOf(state, true)),
               "Bar 0 of 1   Right hand (Soprano, Alto): step 0 of 1   Left hand (Bass): step 0 of 1");
     EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1");
+    // The way of playing, when it is not a step a press, follows.
+    SetPressPlays(state, PressPlays::Beat, true, true);
+    EXPECT_EQ(ProgressText(ViewOf(state, true)),
+              "Bar 0 of 1   Right hand (Soprano, Alto): step 0 of 1   Left hand (Bass): step 0 of 1   A press plays a "
+              "beat, every beat takes a press, the left hand plays by itself");
+    SetPressPlays(state, PressPlays::Bar, false, false);
+    EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1   A press plays a bar");
 }
 
 }  // namespace

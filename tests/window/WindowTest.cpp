@@ -962,6 +962,36 @@ private slots:
         }
     }
 
+    // The ruler's numbers: the last bar's always, inside the ruler; the others clear of it.
+    void theRulersLastBarNumberIsNeverCut() {
+        const auto width = [](int n) { return 7.0 * QString::number(n).size(); };
+        struct Case {
+            double right;
+            int lastBar, every;
+            std::vector<int> bars;
+        } cases[] = {
+            {500, 9, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+            {500,
+             456,
+             20,
+             {1,   20,  40,  60,  80,  100, 120, 140, 160, 180, 200,
+              220, 240, 260, 280, 300, 320, 340, 360, 380, 400, 456}},  // 420 would touch 456, drawn inside the end
+            {60, 120, 50, {1, 120}},
+            {30, 1, 1, {1}},
+        };
+        for (const Case& c : cases) {
+            const auto labels = PlayViewWidget::RulerLabels(0, c.right, c.lastBar, c.every, width);
+            std::vector<int> bars;
+            for (const auto& [bar, left] : labels) {
+                bars.push_back(bar);
+                QVERIFY(left >= 0 && left + width(bar) <= c.right);
+            }
+            QCOMPARE(bars, c.bars);
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                QVERIFY(labels[i - 1].second + width(labels[i - 1].first) < labels[i].second);
+        }
+    }
+
     // On a 1366 x 768 laptop screen, at every text size, what a player needs while playing is in view
     // without scrolling: Start, Stop, the roll, the strip, the progress line and the tap area. The
     // log and the rows above the buttons give way first.
