@@ -105,7 +105,25 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     }
     std::stable_sort(source.notes.begin(), source.notes.end(),
                      [](const RollNote& a, const RollNote& b) { return a.tick < b.tick; });
+    std::vector<double> lengths;
+    for (const RollNote& n : source.notes)
+        if (n.end > n.tick) lengths.push_back(n.end - n.tick);
+    if (!lengths.empty()) {
+        const auto tenth = lengths.begin() + std::ptrdiff_t(lengths.size() / 10);
+        std::nth_element(lengths.begin(), tenth, lengths.end());
+        source.shortCommon = *tenth;
+    }
+    source.barTicks = time.bars.size() > 1 && time.bars[1].length > 0 ? time.bars[1].length : 4 * time.ticksPerCrotchet;
     return source;
+}
+
+int ZoomFor(const RollSource& source, double height, int preferred) {
+    if (source.shortCommon <= 0 || source.barTicks <= 0 || height <= 0) return std::clamp(preferred, 1, 16);
+    for (const int bars : {16, 8, 4, 2}) {
+        if (bars > preferred) continue;
+        if (source.shortCommon * height / (bars * source.barTicks) >= kShortestNotePixels) return bars;
+    }
+    return 1;
 }
 
 RollMoment MomentOf(const PlayState& state, bool twoHands) {
@@ -233,7 +251,11 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         if (n.end < from) continue;
         if (n.pitch < roll.range.lowest || n.pitch > roll.range.highest) continue;
         const KeySpan key = KeySpanOf(n.pitch, roll.range, left, width);
-        const double top = std::max(0.0, yOf(n.end)), bottom = std::min(frame.height, yOf(n.tick));
+        double top = std::max(0.0, yOf(n.end));
+        const double bottom = std::min(frame.height, yOf(n.tick));
+        // A gap at the note's end, where it ends inside the picture: a key struck again right after
+        // shows as two notes, not one held.
+        if (yOf(n.end) >= 0) top += std::min(kNoteGap, (bottom - top) / 4);
         RollNoteBox box;
         box.box = {key.left, top, key.width, std::max(2.0, bottom - top)};
         if (bottom - top < 2) box.box.y = bottom - 2;

@@ -50,10 +50,20 @@ struct RollSource {
     std::shared_ptr<const Piece> piece;
     std::vector<RollNote> notes;  // in rising tick
     double longest = 0;           // the longest note's ticks, to find the notes that reach into a view
+    double shortCommon = 0;       // a length that one note in ten is shorter than: the shortest common note
+    double barTicks = 0;          // the length of the piece's first bar
     int lowest = 128, highest = -1;
     bool known = false;  // the reading kept the piece's time (else there is nothing to draw)
 };
 RollSource MakeRollSource(std::shared_ptr<const Piece> piece);
+
+// The bars a roll `height` pixels high first shows for a piece: the most of 16, 8, 4, 2 or 1, but
+// no more than the player's `preferred`, that still draws the shortest common note at least 6
+// pixels long (1 where even one bar cannot).
+int ZoomFor(const RollSource& source, double height, int preferred);
+inline constexpr double kShortestNotePixels = 6;
+// The gap left at the end of a note's box, so notes struck again on one key stay apart.
+inline constexpr double kNoteGap = 2;
 
 // What of the play state the roll shows, taken under the play state's lock.
 struct RollMoment {

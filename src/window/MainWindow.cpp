@@ -232,6 +232,7 @@ void MainWindow::refreshView() {
         return ViewOf(s, twoHands);
     });
     m_roll->setPiece(piece);
+    markRollBars();  // a new piece may open closer than the zoom chosen
     m_roll->setMoment(moment);
     m_strip->setRange(m_roll->range());
     m_strip->setView(view);

@@ -109,7 +109,8 @@ private:
     void placeControls();
     void layoutControls();
     void fitToScreen();
-    void chooseRollBars(int bars);  // View > Zoom and Ctrl+wheel on the roll
+    void chooseRollBars(int bars);
+    void markRollBars();  // View > Zoom and Ctrl+wheel on the roll
     void showLog(bool shown);
     void fitStatusLine();
     struct TextSizes textSizes() const;

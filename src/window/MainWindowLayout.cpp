@@ -430,6 +430,10 @@ void MainWindow::layoutControls() {
 void MainWindow::chooseRollBars(int bars) {
     m_roll->setBarsShown(bars);
     QSettings().setValue(QStringLiteral("view/rollBars"), m_roll->barsShown());
+    markRollBars();
+}
+
+void MainWindow::markRollBars() {
     for (int choice : {1, 2, 4, 8, 16})
         if (auto* action = findChild<QAction*>(QStringLiteral("RollBars%1").arg(choice)))
             action->setChecked(choice == m_roll->barsShown());

@@ -43,6 +43,9 @@ QSize PianoRollWidget::minimumSizeHint() const { return {200, int(std::lround(90
 void PianoRollWidget::setPiece(const std::shared_ptr<const Piece>& piece) {
     if (m_source->piece == piece) return;
     m_source = std::make_shared<const RollSource>(MakeRollSource(piece));
+    // A dense piece opens closer, so its short notes are not mere dashes; the player's zoom is
+    // the most it shows.
+    m_frame.barsShown = ZoomFor(*m_source, height() - 2 * kRollInset, m_preferredBars);
     m_gliding = false;
     m_frame.lookTicks = 0;
     m_target = NowTick(*m_source, m_moment, PlayClock::now());
@@ -89,7 +92,7 @@ void PianoRollWidget::setLook(bool highContrast, double scale) {
 }
 
 void PianoRollWidget::setBarsShown(int bars) {
-    m_frame.barsShown = std::clamp(bars, 1, 16);
+    m_frame.barsShown = m_preferredBars = std::clamp(bars, 1, 16);
     update();
 }
 

@@ -28,6 +28,7 @@ public:
     void setLook(bool highContrast, double scale);
     void setBarsShown(int bars);
     int barsShown() const { return m_frame.barsShown; }
+    int preferredBars() const { return m_preferredBars; }
 
     // The roll as it would be drawn now, and the keys it spans (the strip takes the same).
     Roll currentRoll() const;
@@ -53,6 +54,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    int m_preferredBars = 4;  // the zoom the player chose; a dense piece may open closer
     int barAt(QPointF at) const;
     void keepMoving();
     RollFrame frameNow() const;

@@ -96,39 +96,39 @@ TEST(PianoRoll, PressesMoveItStepByStepAndLightWhatSounds) {
         const char* what;
         std::vector<ShortMessage> keys;
         double now;
-        std::vector<Box> boxes;  // in rising tick: C5 and C3, E5, G5 and G3
+        std::vector<Box> boxes;  // in rising tick: C5 and C3, E5, G5 and G3 (each 2 px short at its end)
     } cases[] = {
         {"before any key",
          {},
          0,
-         {{72, 142, 132, 44, true, false, false},
-          {48, 2, 88, 88, true, false, false},
-          {76, 162, 88, 44, false, false, false},
-          {79, 182, 0, 88, false, false, false},
-          {55, 42, 0, 88, false, false, false}}},
+         {{72, 142, 134, 42, true, false, false},
+          {48, 2, 90, 86, true, false, false},
+          {76, 162, 90, 42, false, false, false},
+          {79, 182, 2, 86, false, false, false},
+          {55, 42, 2, 86, false, false, false}}},
         {"the right hand plays C5: the left hand's C3 still waits, so the roll stays",
          {NoteOn(70, 90)},
          0,
-         {{72, 142, 132, 44, false, true, false},
-          {48, 2, 88, 88, true, false, false},
-          {76, 162, 88, 44, true, false, false},
-          {79, 182, 0, 88, false, false, false},
-          {55, 42, 0, 88, false, false, false}}},
+         {{72, 142, 134, 42, false, true, false},
+          {48, 2, 90, 86, true, false, false},
+          {76, 162, 90, 42, true, false, false},
+          {79, 182, 2, 86, false, false, false},
+          {55, 42, 2, 86, false, false, false}}},
         {"the left hand plays C3: one crotchet on, both lit, cut at the bottom",
          {NoteOn(40, 90)},
          480,
-         {{72, 142, 176, 24, false, true, false},
-          {48, 2, 132, 68, false, true, false},
-          {76, 162, 132, 44, true, false, false},
-          {79, 182, 44, 88, false, false, false},
-          {55, 42, 44, 88, true, false, false}}},
+         {{72, 142, 178, 22, false, true, false},
+          {48, 2, 134, 66, false, true, false},
+          {76, 162, 134, 42, true, false, false},
+          {79, 182, 46, 86, false, false, false},
+          {55, 42, 46, 86, true, false, false}}},
         {"both let go and E5 played: C5 and C3 no longer sound (C3's end still shows)",
          {NoteOff(70), NoteOff(40), NoteOn(71, 90)},
          960,
-         {{48, 2, 176, 24, false, false, false},
-          {76, 162, 176, 24, false, true, false},
-          {79, 182, 88, 88, true, false, false},
-          {55, 42, 88, 88, true, false, false}}},
+         {{48, 2, 178, 22, false, false, false},
+          {76, 162, 178, 22, false, true, false},
+          {79, 182, 90, 86, true, false, false},
+          {55, 42, 90, 86, true, false, false}}},
     };
     for (const Case& c : cases) {
         rig.play(c.keys);
@@ -211,6 +211,43 @@ TEST(PianoRoll, TheScoreClockMovesItBetweenPressesUpToWhereTheMusicWaits) {
     moment.twoHands = true;
     moment.pressCount = {3, 2};
     EXPECT_DOUBLE_EQ(NowTick(source, moment, t0), 1920);
+}
+
+// A key struck again at once shows as two notes: each box ends a little before the next begins.
+TEST(PianoRoll, RepeatedNotesStayApart) {
+    std::string notes = timeSignature(0, 4, 2);
+    for (int i = 0; i < 8; ++i) notes += note(0, 72, 240);  // eight repeated C5 quavers
+    const RollSource source = MakeRollSource(ReadPiece(file(480, {chunk({notes})})));
+    const Roll roll = RollOf(source, RollMoment{}, 0, {224, 400, 1, 0});
+    ASSERT_EQ(roll.notes.size(), 8u);
+    for (std::size_t i = 0; i + 1 < roll.notes.size(); ++i) {
+        const RollBox& earlier = roll.notes[i].box;
+        const RollBox& later = roll.notes[i + 1].box;  // higher up: it comes later
+        EXPECT_GE(earlier.y - (later.y + later.h), kNoteGap - 1e-9) << i;
+        EXPECT_GT(earlier.h, 10) << i;
+    }
+}
+
+// A dense piece opens close enough for its shortest common note to be 6 px long; never further out
+// than the player's zoom.
+TEST(PianoRoll, TheFirstZoomFollowsThePiecesDensity) {
+    auto source = [](int length) {
+        std::string notes = timeSignature(0, 4, 2);
+        for (int i = 0; i < 32; ++i) notes += note(0, 60 + i % 12, length);
+        return MakeRollSource(ReadPiece(file(480, {chunk({notes})})));
+    };
+    const RollSource semiquavers = source(120), crotchets = source(480);
+    struct Case {
+        const RollSource* source;
+        double height;
+        int preferred, bars;
+    } cases[] = {
+        {&semiquavers, 200, 4, 2}, {&semiquavers, 200, 1, 1}, {&semiquavers, 800, 16, 8}, {&semiquavers, 800, 4, 4},
+        {&semiquavers, 50, 4, 1},  {&crotchets, 200, 16, 8},  {&crotchets, 200, 4, 4},    {&crotchets, 0, 4, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZoomFor(*c.source, c.height, c.preferred), c.bars) << c.height << " " << c.preferred;
+    EXPECT_EQ(ZoomFor(MakeRollSource(nullptr), 300, 8), 8);  // no piece: the player's zoom
 }
 
 }  // namespace
