@@ -1,5 +1,7 @@
 #include "MusicXmlReader.h"
 
+#include "score/VoiceNames.h"
+
 #include "score/VoiceFacts.h"
 
 #include "GridSteps.h"
@@ -501,22 +503,43 @@ private:
         origins.push_back(origin);
     }
 
-    // The names of the parts, by id, from the part list.
+    // The names of the parts, by id, from the part list: the part's name where it names the part
+    // for a player (shown, and not "1." or "Midi_1"), else the instrument's name, the part's
+    // abbreviation, or "Piano".
     void readPartNames() {
-        std::string id;
+        std::string id, name, instrument, abbreviation;
+        auto text = [](std::string_view line, std::string_view tag) -> std::optional<std::string> {
+            const auto open = line.find("<" + std::string(tag));
+            if (open == npos) return std::nullopt;
+            const auto gt = line.find('>', open);
+            const auto end = line.find("</" + std::string(tag) + ">");
+            if (gt == npos || end == npos || end <= gt) return std::string();
+            return std::string(line.substr(gt + 1, end - gt - 1));
+        };
+        auto settle = [&] {
+            if (id.empty() || m_partNames.contains(id)) return;
+            m_partNames[id] = NamesAPart(name)           ? name
+                              : NamesAPart(instrument)   ? instrument
+                              : NamesAPart(abbreviation) ? abbreviation
+                                                         : std::string("Piano");
+        };
         for (const std::string_view line : m_lines) {
             if (const auto part = elementAt(line, "<score-part"); part != npos) {
+                settle();
                 const auto value = attribute(line, part, "id");
                 id = value ? std::string(*value) : std::string();
+                name.clear();
+                instrument.clear();
+                abbreviation.clear();
             }
-            if (contains(line, "<part-name") && !id.empty() && !m_partNames.contains(id)) {
-                const auto gt = line.find('>', line.find("<part-name"));
-                const auto end = line.find("</part-name>");
-                if (gt != npos && end != npos && end > gt)
-                    m_partNames[id] = std::string(line.substr(gt + 1, end - gt - 1));
-            }
+            if (const auto found = text(line, "part-name"); found && name.empty())
+                name = contains(line, "print-object=\"no\"") ? std::string() : *found;
+            if (const auto found = text(line, "instrument-name"); found && instrument.empty()) instrument = *found;
+            if (const auto found = text(line, "part-abbreviation"); found && abbreviation.empty())
+                abbreviation = contains(line, "print-object=\"no\"") ? std::string() : *found;
             if (contains(line, "</part-list>")) break;
         }
+        settle();
     }
 
     // --- The look-ahead scans ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "MidiXmlReader.h"
 
+#include "VoiceNames.h"
+
 #include "VoiceFacts.h"
 
 #include "NoteCodes.h"
@@ -196,6 +198,8 @@ private:
             bool chunkHasNotes = false;
             std::int64_t chunkTick = 0;
             std::string chunkName;
+            int program = -1, channel = -1;  // the chunk's first program change and channel: an unnamed track's name
+            std::string instrument;          // the chunk's instrument name, where it gives one
             std::size_t j = i + 1;
             for (; j < lines.size(); ++j) {
                 const std::string_view line = lines[j];
@@ -221,6 +225,11 @@ private:
                     m_port.insertLog(kCrLf);
                 }
                 const std::size_t data = line.find("Data");
+                if (channel < 0 && (contains(line, "NoteOn") || contains(line, "ProgramChange")))
+                    if (const auto at = line.find("Channel=\""); at != std::string_view::npos)
+                        channel = RoundToInt(LeadingNumber(line.substr(at + 9, 3)), -1, 15);
+                if (program < 0 && contains(line, "ProgramChange")) program = dataByte(line, data, 6);
+                if (instrument.empty() && contains(line, "Kind=\"InstrumentName\"")) instrument = trackName(line);
                 if (contains(line, "TimeSignature")) {
                     const int num = dataByte(line, data, 12);
                     const int power = dataByte(line, data, 15);
@@ -287,6 +296,7 @@ private:
             if (chunkHasNotes) {
                 m_piece.Voices.resize(std::size_t(voice) + 1);
                 m_piece.Voices[std::size_t(voice)].trackName = chunkName;
+                m_piece.Voices[std::size_t(voice)].instrument = UnnamedTrackName(program, channel, instrument);
                 ++voice;
             }
             i = j;  // the walk goes on after the chunk's end line

@@ -54,6 +54,7 @@ struct Piece {
     };
     struct VoiceSource {
         std::string trackName;
+        std::string instrument;  // MIDI: what an unnamed track is shown by ("Violin, channel 2")
         std::vector<VoiceOrigin> origins;
     };
     std::vector<VoiceSource> Voices;

@@ -104,6 +104,8 @@ std::vector<VoiceFact> VoiceFacts(const Piece& piece) {
             const Piece::VoiceSource& source = piece.Voices[std::size_t(v)];
             fact.origins = source.origins;
             fact.name = source.trackName;
+            fact.named = !source.trackName.empty();
+            if (fact.name.empty() && source.origins.empty()) fact.name = source.instrument;
             for (const Piece::VoiceOrigin& origin : source.origins)
                 fact.name += (fact.name.empty() ? "" : " + ") + originName(origin);
         }
@@ -160,7 +162,7 @@ HandSuggestion SuggestHands(const std::vector<VoiceFact>& facts) {
             if (o.staves == 2 && (keyboardPart == 0 || o.part < keyboardPart)) keyboardPart = o.part;
         }
     bool namedHands = false;
-    for (const VoiceFact& f : facts) namedHands = namedHands || (f.origins.empty() && handOfName(f.name) >= 0);
+    for (const VoiceFact& f : facts) namedHands = namedHands || (f.named && handOfName(f.name) >= 0);
     for (const VoiceFact& f : facts) {
         if (f.notes == 0) continue;
         int hand = f.median > 60 ? kRightHand : kLeftHand;
@@ -169,7 +171,7 @@ HandSuggestion SuggestHands(const std::vector<VoiceFact>& facts) {
             hand = !f.origins.empty() && f.origins.front().staff >= 2 ? kLeftHand : kRightHand;
         } else if (parts.size() > 1) {
             hand = !f.origins.empty() && f.origins.front().part == parts.begin()->first ? kRightHand : kLeftHand;
-        } else if (namedHands && handOfName(f.name) >= 0) {
+        } else if (namedHands && f.named && handOfName(f.name) >= 0) {
             hand = handOfName(f.name);
         }
         wanted[std::size_t(f.number)] = hand;

@@ -11,7 +11,10 @@ namespace brv {
 // the prompts use, a name, how many notes it has and the notes it spans.
 struct VoiceFact {
     int number = 0;
-    std::string name;  // the track's name (MIDI), or "Piano, lower staff, voice 5" (MusicXML); may be empty
+    // The track's name (MIDI; an unnamed track's instrument and channel, "Violin, channel 2"), or
+    // "Piano, lower staff, voice 5" (MusicXML); may be empty.
+    std::string name;
+    bool named = false;  // the name is the file's own (a MIDI track's name)
     int notes = 0;
     int lowest = -1, highest = -1, median = -1;  // MIDI note numbers; -1 for a voice without notes
     std::vector<Piece::VoiceOrigin> origins;     // MusicXML: the parts, staves and voices numbered so

@@ -1,5 +1,7 @@
 #include "HandChooser.h"
 
+#include "score/VoiceNames.h"
+
 #include "score/NoteCodes.h"
 #include "score/TextHelpers.h"
 
@@ -137,7 +139,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < int(m_facts.size()); ++row) {
         const VoiceFact& f = m_facts[std::size_t(row)];
-        auto note = [](int n) { return n < 0 ? QStringLiteral("-") : QString::fromStdString(NoteName(n)); };
+        auto note = [](int n) { return n < 0 ? QStringLiteral("-") : QString::fromStdString(PlayerNoteName(n)); };
         const QString cells[] = {QString::number(f.number),
                                  f.name.empty() ? QStringLiteral("(no name)") : QString::fromStdString(f.name),
                                  note(f.lowest), note(f.highest), QString::number(f.notes)};
@@ -148,6 +150,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
         listen->setEnabled(f.notes > 0);
         connect(listen, &QPushButton::clicked, this, [this, n = f.number] { this->listen(n, n); });
         m_table->setCellWidget(row, 6, listen);
+        m_table->setRowHidden(row, f.notes == 0);  // a voice with nothing to play is no choice
     }
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->resizeColumnsToContents();
@@ -296,7 +299,8 @@ void HandChooser::showChoice() {
             leftHigh = std::max(leftHigh, f.highest);
         }
     }
-    m_splitName->setText(QString::fromStdString(NoteName(c.splitNote)) + QStringLiteral(" (right hand above it)"));
+    m_splitName->setText(QString::fromStdString(PlayerNoteName(c.splitNote)) +
+                         QStringLiteral(" (right hand above it)"));
     m_keyboard->show(rightHigh >= 0 ? rightLow : -1, rightHigh, leftHigh >= 0 ? leftLow : -1, leftHigh, c.splitNote);
 }
 

@@ -6,12 +6,14 @@
 #include "score/MidiXmlReader.h"
 #include "score/NoteCodes.h"
 #include "score/VoiceFacts.h"
+#include "score/VoiceNames.h"
 #include "support/MidiXmlFixture.h"
 #include "support/RecordingPort.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace brv {
 namespace {
@@ -55,7 +57,10 @@ TEST(VoiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
          true},
         {"no names: the middle note above middle C goes right",
          {track("", {72, 74}), track("", {60, 62, 64}), track("", {40, 47})},
-         {"1 : 2 Cn5-Dn5 mid Cn5", "2 : 3 Cn4-En4 mid Dn4", "3 : 2 En2-Bn2 mid En2"},
+         // (a track without a name is named by its instrument and channel)
+         {"1 Acoustic Grand Piano, channel 1: 2 Cn5-Dn5 mid Cn5",
+          "2 Acoustic Grand Piano, channel 1: 3 Cn4-En4 mid Dn4",
+          "3 Acoustic Grand Piano, channel 1: 2 En2-Bn2 mid En2"},
          "1-2",
          "3",
          53,
@@ -110,7 +115,8 @@ TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
          "2-6",
          "The top part (Voice) alone to the right hand (the melody), the rest to the left."},
         {"midi/bach-prelude-c-major-bwv846.mid",
-         {"1 : 415 Dn3-An5 mid En4", "2 : 134 Cn2-En4 mid Fn3"},
+         {"1 Acoustic Grand Piano, channel 1: 415 Dn3-An5 mid En4",
+          "2 Acoustic Grand Piano, channel 1: 134 Cn2-En4 mid Fn3"},
          "1",
          "2",
          "The voices whose middle note is above middle C to the right hand, the others to the left."},
@@ -132,6 +138,72 @@ TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
         EXPECT_EQ(s.how, c.how);
         EXPECT_TRUE(s.exact);
     }
+}
+
+// Names a player can tell voices by: a part named only "1." or "Midi_1" (or hidden, or not at all)
+// goes by its instrument, its abbreviation or "Piano"; an unnamed MIDI track by its instrument and
+// channel; notes as players write them.
+TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
+    struct Case {
+        const char* partList;
+        std::string name;
+    } cases[] = {
+        {"<part-name>1.</part-name><part-abbreviation>Pno.</part-abbreviation>\n<score-instrument id=\"I1\">\n"
+         "<instrument-name>Harpsichord</instrument-name>\n</score-instrument>",
+         "Harpsichord, voice 1"},
+        {"<part-name print-object=\"no\">Violin</part-name>\n<part-abbreviation>Vl.</part-abbreviation>",
+         "Vl., voice 1"},
+        {"<part-name>Midi_1</part-name>", "Piano, voice 1"},
+        {"<part-name/>", "Piano, voice 1"},
+        {"<part-name>Flauto 1</part-name>\n<part-abbreviation>Fl.</part-abbreviation>", "Flauto 1, voice 1"},
+    };
+    const auto dir = std::filesystem::temp_directory_path() / "brv-voice-names";
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partList);
+        const std::string text =
+            std::string("<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\">\n<part-list>\n") +
+            "<score-part id=\"P1\">\n" + c.partList + "\n</score-part>\n</part-list>\n" +
+            "<part id=\"P1\">\n<measure number=\"1\">\n<attributes><divisions>1</divisions></attributes>\n"
+            "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>"
+            "<voice>1</voice></note>\n</measure>\n</part>\n</score-partwise>\n";
+        const auto path = dir / "names.xml";
+        std::ofstream(path) << text;
+        ReadingOptions options;
+        options.file = path.string();
+        PieceReading reading;
+        ASSERT_EQ(ReadPieceFile(options, reading), "");
+        const auto facts = VoiceFacts(reading.piece);
+        ASSERT_EQ(facts.size(), 1u);
+        EXPECT_EQ(facts[0].name, c.name);
+    }
+    std::filesystem::remove_all(dir);
+
+    // Unnamed MIDI tracks: the instrument a program change chooses, the channel counted from 1.
+    const Piece piece = readMidiXml(
+        "<?xml version=\"1.0\"?>\n<MidiFile Format=\"1\" Ticks=\"480\">\n<TrackChunk>\n"
+        "<Event DeltaTimeTicks=\"0\" Kind=\"ProgramChange\" Channel=\"1\" Data=\"28\"/>\n" +
+        note(0, 72, 480) +
+        "</TrackChunk>\n<TrackChunk>\n<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"9\" Data=\"24 40\"/>\n"
+        "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"9\" Data=\"24 00\"/>\n</TrackChunk>\n</MidiFile>\n");
+    const auto facts = VoiceFacts(piece);
+    ASSERT_EQ(facts.size(), 2u);
+    EXPECT_EQ(facts[0].name, "Violin, channel 2");
+    EXPECT_EQ(facts[1].name, "Drums, channel 10");
+    EXPECT_FALSE(facts[0].named);
+
+    for (const auto& [name, names] : std::vector<std::pair<std::string, bool>>{{"1.", false},
+                                                                               {"Midi_1", false},
+                                                                               {"P1", false},
+                                                                               {"Track 3", false},
+                                                                               {"", false},
+                                                                               {"Piano", true},
+                                                                               {"Sopran 1", true},
+                                                                               {"Violon\xc2\xa0II", true}})
+        EXPECT_EQ(NamesAPart(name), names) << name;
+    for (const auto& [note, written] : std::vector<std::pair<int, std::string>>{
+             {60, "C4"}, {66, "F#4"}, {58, "Bb3"}, {21, "A0"}, {0, "C-1"}, {127, "G9"}, {128, ""}, {-1, ""}})
+        EXPECT_EQ(PlayerNoteName(note), written) << note;
 }
 
 }  // namespace

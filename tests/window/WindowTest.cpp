@@ -769,7 +769,7 @@ private slots:
         window.dialogs.clear();
         window.findChild<QAction*>("ChooseHands")->trigger();
         QCOMPARE(window.dialogs, std::vector<std::string>{"dialog: HandChooser"});
-        QCOMPARE(rows, (QStringList{"1 | (no name) | Cn4 | Gn4 | 30", "2 | (no name) | Gn2 | Gn3 | 48"}));
+        QCOMPARE(rows, (QStringList{"1 | Piano, channel 1 | C4 | G4 | 30", "2 | Piano, channel 2 | G2 | G3 | 48"}));
         QVERIFY((offered == HandChoice{1, 1, 2, 2, 57}));
         // Voice 2 alone: its first chord (C3 E3 G3), and nothing of voice 1's E4.
         const auto heard = fake->sent("Synth");

@@ -1,0 +1,63 @@
+#include "VoiceNames.h"
+
+#include "NoteCodes.h"
+
+#include <array>
+#include <cctype>
+
+namespace brv {
+
+std::string_view GeneralMidiName(int program) {
+    static constexpr std::array<std::string_view, 128> kNames = {
+        "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
+        "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavinet", "Celesta", "Glockenspiel", "Music Box",
+        "Vibraphone", "Marimba", "Xylophone", "Tubular Bells", "Dulcimer", "Drawbar Organ", "Percussive Organ",
+        "Rock Organ", "Church Organ", "Reed Organ", "Accordion", "Harmonica", "Tango Accordion",
+        "Acoustic Guitar (nylon)", "Acoustic Guitar (steel)", "Electric Guitar (jazz)", "Electric Guitar (clean)",
+        "Electric Guitar (muted)", "Overdriven Guitar", "Distortion Guitar", "Guitar Harmonics", "Acoustic Bass",
+        "Electric Bass (finger)", "Electric Bass (pick)", "Fretless Bass", "Slap Bass 1", "Slap Bass 2",
+        "Synth Bass 1", "Synth Bass 2", "Violin", "Viola", "Cello", "Contrabass", "Tremolo Strings",
+        "Pizzicato Strings", "Orchestral Harp", "Timpani", "String Ensemble 1", "String Ensemble 2",
+        "Synth Strings 1", "Synth Strings 2", "Choir Aahs", "Voice Oohs", "Synth Voice", "Orchestra Hit", "Trumpet",
+        "Trombone", "Tuba", "Muted Trumpet", "French Horn", "Brass Section", "Synth Brass 1", "Synth Brass 2",
+        "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon", "Clarinet",
+        "Piccolo", "Flute", "Recorder", "Pan Flute", "Blown Bottle", "Shakuhachi", "Whistle", "Ocarina",
+        "Lead 1 (square)", "Lead 2 (sawtooth)", "Lead 3 (calliope)", "Lead 4 (chiff)", "Lead 5 (charang)",
+        "Lead 6 (voice)", "Lead 7 (fifths)", "Lead 8 (bass + lead)", "Pad 1 (new age)", "Pad 2 (warm)",
+        "Pad 3 (polysynth)", "Pad 4 (choir)", "Pad 5 (bowed)", "Pad 6 (metallic)", "Pad 7 (halo)", "Pad 8 (sweep)",
+        "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)", "FX 5 (brightness)",
+        "FX 6 (goblins)", "FX 7 (echoes)", "FX 8 (sci-fi)", "Sitar", "Banjo", "Shamisen", "Koto", "Kalimba",
+        "Bagpipe", "Fiddle", "Shanai", "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock", "Taiko Drum",
+        "Melodic Tom", "Synth Drum", "Reverse Cymbal", "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet",
+        "Telephone Ring", "Helicopter", "Applause", "Gunshot"};
+    return program >= 0 && program < 128 ? kNames[std::size_t(program)] : std::string_view();
+}
+
+std::string UnnamedTrackName(int program, int channel, std::string_view instrumentName) {
+    const std::string instrument = !instrumentName.empty() ? std::string(instrumentName)
+                                   : channel == 9          ? std::string("Drums")
+                                                           : std::string(GeneralMidiName(program < 0 ? 0 : program));
+    if (channel < 0 || channel > 15) return instrument;
+    return instrument + ", channel " + std::to_string(channel + 1);
+}
+
+bool NamesAPart(std::string_view name) {
+    std::string letters;
+    for (const char c : name)
+        if (std::isalpha(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80))
+            letters += char(std::tolower(static_cast<unsigned char>(c)));
+    if (letters.empty()) return false;
+    // What is left once the digits and separators are gone: an exporter's made-up name is one word.
+    for (const std::string_view madeUp : {"midi", "p", "part", "track", "staff", "instrument", "untitled"})
+        if (letters == madeUp) return false;
+    return true;
+}
+
+std::string PlayerNoteName(int note) {
+    if (note < 0 || note > 127) return {};
+    std::string name = NoteName(note);
+    if (name.size() > 1 && name[1] == 'n') name.erase(1, 1);
+    return name;
+}
+
+}  // namespace brv
