@@ -104,6 +104,41 @@ TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
     }
 }
 
+// A conductor's taps on every beat, through the rests: with --every-beat the music keeps with them.
+TEST(Perform, EveryBeatKeepsTheMusicWithTapsThroughTheRests) {
+    // 2/4: C4, a crotchet rest, a bar of rest, then D4 and E4.
+    const fs::path file = scratch("rests.midxml");
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MidiFile Format=\"1\" TrackCount=\"1\" "
+                           "Ticks=\"480\">\n<TrackChunk>\n"
+                           "<Event DeltaTimeTicks=\"0\" Kind=\"TimeSignature\" Data=\"58 04 02 02 18 08\"/>\n"
+                           "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
+                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
+                           "<Event DeltaTimeTicks=\"1440\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 64\"/>\n"
+                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 00\"/>\n"
+                           "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 64\"/>\n"
+                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 00\"/>\n"
+                           "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n</TrackChunk>\n"
+                           "</MidiFile>\n";
+    const PieceReading piece = readPiece(file.string());
+    std::vector<TimedMessage> taps;
+    for (int beat = 0; beat < 6; ++beat) {  // 750 ms a beat: slower than written
+        taps.push_back({beat * 750000.0, PackShortMessage(0x90, 72, 100), 0});
+        taps.push_back({beat * 750000.0 + 100000, PackShortMessage(0x80, 72, 0), 0});
+    }
+    auto onsets = [&](bool everyBeat) {
+        PerformOptions options;
+        options.plays = PressPlays::Beat;
+        options.everyBeat = everyBeat;
+        std::vector<std::pair<int, double>> heard;
+        for (const auto& sent : PlayTaps(piece, options, taps))
+            if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
+                heard.push_back({Data1Of(sent.message), std::round(sent.micros)});
+        return heard;
+    };
+    EXPECT_EQ(onsets(true), (std::vector<std::pair<int, double>>{{60, 0}, {62, 3000000}, {64, 3750000}}));
+    EXPECT_EQ(onsets(false)[1], (std::pair<int, double>{62, 750000}));  // a tap on the rest played D4
+}
+
 TEST(Perform, AShortScriptGivesItsTrace) {
     // Two crotchets in 2/4, C4 then D4: one bar.
     const fs::path piece = scratch("two.midxml");
