@@ -1163,6 +1163,11 @@ private slots:
         window.findChild<QAction*>("ShowLog")->trigger();
         QTRY_VERIFY(!window.findChild<QPlainTextEdit*>("Text2")->isVisible());
         QTRY_VERIFY(roll->height() >= rollHeight + logHeight - 10);
+        // A listing is written into the log: asking for one brings the log back.
+        window.findChild<QAction*>("mapShowItem")->trigger();
+        QTRY_VERIFY(window.findChild<QPlainTextEdit*>("Text2")->isVisible());
+        QVERIFY(window.findChild<QAction*>("ShowLog")->isChecked());
+        window.findChild<QAction*>("ShowLog")->trigger();  // hidden again, as the next window should find it
         ScriptedWindow again(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
         QVERIFY(!again.findChild<QAction*>("ShowLog")->isChecked());
         QCOMPARE(again.findChild<PianoRollWidget*>("PianoRoll")->barsShown(), 8);
