@@ -1,5 +1,7 @@
 #include "MusicXmlReader.h"
 
+#include "XmlLines.h"
+
 #include "score/VoiceNames.h"
 
 #include "score/VoiceFacts.h"
@@ -23,59 +25,12 @@ namespace brv {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-bool contains(std::string_view line, std::string_view text) { return line.find(text) != npos; }
-
-// Where the element <name starts in the line: "<name" followed by a blank, ">" or "/", so that
-// "<note" is not "<notehead" nor "<time" "<time-modification". npos when absent.
-std::size_t elementAt(std::string_view line, std::string_view name) {
-    for (std::size_t at = line.find(name); at != npos; at = line.find(name, at + 1)) {
-        const std::size_t after = at + name.size();
-        if (after >= line.size()) return at;
-        const char c = line[after];
-        if (c == ' ' || c == '\t' || c == '>' || c == '/') return at;
-    }
-    return npos;
-}
-bool hasElement(std::string_view line, std::string_view name) { return elementAt(line, name) != npos; }
-
-// The number k characters after the first `marker` of the line (0 when the marker is absent or no
-// number stands there).
-double numberAfter(std::string_view line, std::string_view marker, std::size_t k) {
-    const auto at = line.find(marker);
-    if (at == npos || at + k >= line.size()) return 0;
-    return LeadingNumber(line.substr(at + k));
-}
-
-// The text between `open` and the first `close` after it, on one line; empty when either is missing.
-std::string textBetween(std::string_view line, std::string_view open, std::string_view close) {
-    const auto at = line.find(open);
-    if (at == npos) return {};
-    const auto start = at + open.size();
-    const auto end = line.find(close, start);
-    if (end == npos) return {};
-    return std::string(line.substr(start, end - start));
-}
-
-// The value of attribute `name` of the element starting at `element`, whatever its quotes.
-std::optional<std::string_view> attribute(std::string_view line, std::size_t element, std::string_view name) {
-    const auto close = line.find('>', element);
-    const std::string_view tag = line.substr(element, close == npos ? npos : close - element);
-    for (std::size_t at = tag.find(name); at != npos; at = tag.find(name, at + 1)) {
-        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t')) continue;
-        std::size_t p = at + name.size();
-        while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
-        if (p >= tag.size() || tag[p] != '=') continue;
-        ++p;
-        while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
-        if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-        const char quote = tag[p];
-        const auto end = tag.find(quote, p + 1);
-        if (end == npos) return std::nullopt;
-        return tag.substr(p + 1, end - p - 1);
-    }
-    return std::nullopt;
-}
+using xml::attribute;
+using xml::contains;
+using xml::elementAt;
+using xml::hasElement;
+using xml::numberAfter;
+using xml::textBetween;
 
 // A measure's number when its number attribute holds one ("12"); none for "X1" or no attribute.
 std::optional<double> measureNumber(std::string_view line) {
