@@ -11,7 +11,7 @@
 #include "support/EngineRig.h"
 #include "support/FakeMidiBackend.h"
 #include "support/MidiXmlFixture.h"
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "window/MainWindow.h"
 #include "window/PianoRollWidget.h"
 #include "window/PlayViewWidget.h"

@@ -4,7 +4,7 @@
 #include "support/SessionFixture.h"
 #include "app/Session.h"
 #include "support/SmfBytes.h"
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "performance/TakeFile.h"
 #include "score/AtomicFile.h"
 #include "support/SessionFixture.h"
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // MusicXML as files come: compressed archives, any layout, damaged or of another kind. Small
 // fixtures for each case, and the real files of the corpus minified, re-indented and compressed.
 
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "musicxml/MusicXmlSource.h"
 #include "score/FileLines.h"
 #include "support/MusicXmlFixture.h"

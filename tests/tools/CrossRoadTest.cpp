@@ -1,7 +1,7 @@
 // The same music read from MusicXML and from MIDI gives the same steps: step by step, the notes
 // each key press sounds and the notes each key release silences, as pitches (G flat equals F sharp).
 
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "score/NoteCodes.h"
 
 #include <gtest/gtest.h>

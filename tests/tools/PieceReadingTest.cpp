@@ -1,4 +1,4 @@
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>

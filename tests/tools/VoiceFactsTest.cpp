@@ -1,7 +1,7 @@
 // The piece's voices as the hand chooser shows them: names, counts, ranges, and the hands suggested,
 // from small pieces written in the test and from the corpus.
 
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "score/FileLines.h"
 #include "score/MidiXmlReader.h"
 #include "score/NoteCodes.h"

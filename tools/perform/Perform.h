@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OfflineMidi.h"
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "performance/MidiDevices.h"
 #include "performance/PressPlan.h"
 

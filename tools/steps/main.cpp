@@ -1,7 +1,7 @@
 // brenvolada-steps: reads one piece exactly as the program would and prints its step sequences as
 // one JSON object, so pieces can be checked and compared from a script.
 
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 
 #include <cstdio>
 #include <string>

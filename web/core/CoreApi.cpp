@@ -1,7 +1,7 @@
 // The core's JavaScript API (embind). Everything the page asks of the core goes through here, so
 // the page never needs to know the core's types.
 
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 #include "Player.h"
 #include "performance/ComputerKeyboard.h"
 

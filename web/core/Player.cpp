@@ -3,7 +3,7 @@
 #include "performance/PlayView.h"
 #include "score/VoiceFacts.h"
 #include "smf/SmfToMidiXml.h"
-#include "PieceReading.h"
+#include "app/PieceReading.h"
 
 #include <emscripten/val.h>
 
