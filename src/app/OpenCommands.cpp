@@ -117,8 +117,7 @@ void enterOneHandMode(AppContext& c) {
     c.port.setChecked(Control::Option1, true);
     c.port.setChecked(Control::Option2, false);
     c.port.setEnabled(Control::Command_var_hands, false);
-    c.piece.settings.RightHandVoices = "1-100";
-    c.piece.settings.LeftHandVoices = "0";
+    c.piece.settings.giveEveryVoiceToTheRightHand();
     c.port.setLabel(Label::Label5, "");
     c.port.setLabel(Label::Label6, "");
     c.port.setLabel(Label::Label9, "");
@@ -285,8 +284,7 @@ void SelectOneHand(AppContext& c) {
     }
     c.port.setChecked(Control::Option1, true);  // the mode in force, whoever chose it
     c.port.setChecked(Control::Option2, false);
-    c.piece.settings.RightHandVoices = "1-100";
-    c.piece.settings.LeftHandVoices = "0";
+    c.piece.settings.giveEveryVoiceToTheRightHand();
     c.port.setLabel(Label::Label4, kProcessingFile);
     c.port.setLabel(Label::Label5, "");
     c.port.setLabel(Label::Label6, "");

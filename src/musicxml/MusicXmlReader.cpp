@@ -1,8 +1,7 @@
 #include "MusicXmlReader.h"
 
+#include "PartNames.h"
 #include "XmlLines.h"
-
-#include "score/VoiceNames.h"
 
 #include "score/VoiceFacts.h"
 
@@ -90,10 +89,7 @@ public:
         : m_request(request), m_settings(settings), m_carry(carry), m_port(port), m_notices(port) {}
 
     MusicXmlReading read(LineSource& source) {
-        if (m_request.oneHandMode) {
-            m_settings.RightHandVoices = "1-100";
-            m_settings.LeftHandVoices = "0";
-        }
+        if (m_request.oneHandMode) m_settings.giveEveryVoiceToTheRightHand();
         const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
         const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
         m_right = right;
@@ -458,44 +454,7 @@ private:
         origins.push_back(origin);
     }
 
-    // The names of the parts, by id, from the part list: the part's name where it names the part
-    // for a player (shown, and not "1." or "Midi_1"), else the instrument's name, the part's
-    // abbreviation, or "Piano".
-    void readPartNames() {
-        std::string id, name, instrument, abbreviation;
-        auto text = [](std::string_view line, std::string_view tag) -> std::optional<std::string> {
-            const auto open = line.find("<" + std::string(tag));
-            if (open == npos) return std::nullopt;
-            const auto gt = line.find('>', open);
-            const auto end = line.find("</" + std::string(tag) + ">");
-            if (gt == npos || end == npos || end <= gt) return std::string();
-            return std::string(line.substr(gt + 1, end - gt - 1));
-        };
-        auto settle = [&] {
-            if (id.empty() || m_partNames.contains(id)) return;
-            m_partNames[id] = NamesAPart(name)           ? name
-                              : NamesAPart(instrument)   ? instrument
-                              : NamesAPart(abbreviation) ? abbreviation
-                                                         : std::string("Piano");
-        };
-        for (const std::string_view line : m_lines) {
-            if (const auto part = elementAt(line, "<score-part"); part != npos) {
-                settle();
-                const auto value = attribute(line, part, "id");
-                id = value ? std::string(*value) : std::string();
-                name.clear();
-                instrument.clear();
-                abbreviation.clear();
-            }
-            if (const auto found = text(line, "part-name"); found && name.empty())
-                name = contains(line, "print-object=\"no\"") ? std::string() : *found;
-            if (const auto found = text(line, "instrument-name"); found && instrument.empty()) instrument = *found;
-            if (const auto found = text(line, "part-abbreviation"); found && abbreviation.empty())
-                abbreviation = contains(line, "print-object=\"no\"") ? std::string() : *found;
-            if (contains(line, "</part-list>")) break;
-        }
-        settle();
-    }
+    void readPartNames() { m_partNames = ReadPartNames(m_lines); }
 
     // --- The look-ahead scans ------------------------------------------------------------------
 

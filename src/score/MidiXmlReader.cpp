@@ -338,10 +338,7 @@ private:
 
     // Stage 2.
     void handRanges() {
-        if (m_request.oneHandMode) {
-            m_settings.RightHandVoices = "1-100";
-            m_settings.LeftHandVoices = "0";
-        }
+        if (m_request.oneHandMode) m_settings.giveEveryVoiceToTheRightHand();
         const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
         const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
         m_savedRanges = {right.low, double(RoundToInt(right.high, -32768, 32767)), left.low, left.high};

@@ -97,6 +97,12 @@ struct PieceSettings {
     std::int32_t NoteDivisor = 64;
     bool PlayAllNotes = false;
     std::string SplitNoteText = "64";
+
+    // One-hand mode: every voice to the right hand, none to the left.
+    void giveEveryVoiceToTheRightHand() {
+        RightHandVoices = "1-100";
+        LeftHandVoices = "0";
+    }
 };
 
 }  // namespace brv
