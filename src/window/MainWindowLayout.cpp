@@ -461,33 +461,6 @@ void MainWindow::showLog(bool shown) {
     }
 }
 
-// The status line as high as its longest part needs at the window's width: Qt would size it for
-// the narrowest its parts may be, many lines high.
-void MainWindow::fitStatusLine() {
-    if (!m_midiStatus) return;
-    const int each = std::max(80, (std::max(width(), m_content->minimumSizeHint().width()) - 12) / 3);
-    int high = fontMetrics().height();
-    for (QLabel* part : {m_midiStatus, m_synthStatus, m_noticeStatus})
-        if (!part->text().isEmpty()) high = std::max(high, part->heightForWidth(each));
-    statusBar()->setFixedHeight(high + 6);
-}
-
-// The window is never smaller than what it holds, unless the screen is: then what it holds scrolls.
-void MainWindow::fitToScreen() {
-    if (auto* layout = m_content->layout()) layout->activate();
-    QSize wanted = m_content->minimumSizeHint().expandedTo(m_content->minimumSize());
-    fitStatusLine();
-    wanted.rheight() += menuBar()->sizeHint().height() + statusBar()->height();
-    if (const QScreen* shown = screen()) {
-        // Room for the window's frame and title, which the window system adds around it.
-        const QSize room = shown->availableGeometry().size() - QSize(16, 48);
-        // Scrolling up and down takes a scroll bar's width beside what it holds.
-        if (wanted.height() > room.height()) wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
-        wanted = wanted.boundedTo(room);
-    }
-    setMinimumSize(wanted);
-}
-
 // The program's text sizes for View > "Larger text": the desktop's own size, scaled; the controls'
 // table a point smaller, and its heading bold and larger.
 TextSizes MainWindow::textSizes() const {
@@ -522,50 +495,6 @@ void MainWindow::applyLook() {
     m_tapArea->setLook(m_highContrast, m_textScale);
     m_roll->setLook(m_highContrast, m_textScale);
     layoutControls();
-}
-
-// Names and descriptions a screen reader speaks for every control: the captions alone do not say
-// what a box shows or a button does.
-void MainWindow::nameForAssistiveTechnology() {
-    static constexpr std::array<std::array<const char*, 3>, 30> kSpoken = {{
-        {"List2", "Input MIDI device", "The keyboard, switch or computer keyboard that plays the piece"},
-        {"List3", "Output MIDI device", "Where the notes sound: a synthesizer or the built-in one"},
-        {"Check2", "Show notes and voices", "Write each note played and its voice in the messages"},
-        {"Text2", "Messages", "What the program tells: the piece read, notes played, errors"},
-        {"Option1", "All voices, all keyboard", "Every key plays the next step of all voices"},
-        {"Option2", "Left hand and right hand", "Keys below the split play the left hand, above it the right"},
-        {"Text3", "Bar", "The bar being played"},
-        {"CompasEnrera", "Previous bar", "Go back one bar"},
-        {"CompasEndavant", "Next bar", "Go forward one bar"},
-        {"Check3", "Playing all notes", "Play every note of the step, even notes held from before"},
-        {"Text1", "Right hand notes", "The notes of the right hand's next step"},
-        {"Text4", "Left hand notes", "The notes of the left hand's next step"},
-        {"Command8", "Change hands", "Split the keyboard at a note and give each hand its voices"},
-        {"ChooseHandsButton", "Choose hands", "Choose which voices each hand plays, by name and range"},
-        {"Command_var_hands", "Variable left and right hands", "Choose bars where the hands change their voices"},
-        {"Command1", "Start playing", "Listen to the input and play the piece from the bar shown"},
-        {"Command4", "Go to bar", "Play from the bar typed in the box beside"},
-        {"Text5", "Bar to go to", "Type a bar number here"},
-        {"Command9", "Voice balance map", "How loud each voice sounds"},
-        {"Command2", "Stop playing", "Stop listening to the input; the notes stop"},
-        {"Command3", "Exit", "Close the program"},
-        {"Label4", "Piece", "The piece open now"},
-        {"Progress", "Progress", "The bar and the step of each hand"},
-        {"TapArea", "Tap area", "Press here to play the next step: near the top loud, near the bottom soft"},
-        {"KeyboardStrip", "Keyboard strip",
-         "The keys sounding now and the next step of each hand; below it the bars, where a click goes to a bar"},
-        {"MidiStatus", "MIDI status", "Which MIDI keyboards can be reached"},
-        {"SynthStatus", "Synthesizer status", "Whether the built-in synthesizer can sound"},
-        {"PianoRoll", "Piano roll",
-         "The notes of the next bars coming down towards the keys, one colour per hand; click a bar line to go there"},
-        {"WindowScroll", "Brenvolada", "Everything below the menus; it scrolls when the screen is too small"},
-        {"NoticeStatus", "Notices", "What the program noticed about the piece or a device"},
-    }};
-    for (const auto& [object, name, description] : kSpoken)
-        if (auto* w = findChild<QWidget*>(QString::fromUtf8(object))) {
-            w->setAccessibleName(QString::fromUtf8(name));
-            w->setAccessibleDescription(QString::fromUtf8(description));
-        }
 }
 
 namespace {
