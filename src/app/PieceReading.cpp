@@ -10,6 +10,7 @@
 #include "score/TextHelpers.h"
 #include "musicxml/MusicXmlReader.h"
 #include "musicxml/MusicXmlSource.h"
+#include "musicxml/PlayOrder.h"
 #include "app/MapFile.h"
 
 #include <algorithm>
@@ -94,6 +95,8 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
             if (!first || !last || *first < 0 || *last > kMaxBar || *first > *last)
                 return "--join needs bars A-B with 0 <= A <= B <= 2000, not \"" + range + "\"";
             options.joinedBars.emplace_back(*first, *last);
+        } else if (a == "--play-repeats") {
+            options.playRepeats = true;
         } else if (a == "--map") {
             if (!value(1)) return "--map needs a map file";
             options.mapFile = args[++i];
@@ -128,6 +131,11 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
         MusicXmlText prepared = PrepareMusicXml(*bytes);
         if (!prepared.ok()) return options.file + ": " + prepared.error;
         text = std::move(prepared.text);
+        if (options.playRepeats) {
+            UnfoldedScore unfolded = UnfoldRepeats(text);
+            text = std::move(unfolded.text);
+            reading.playOrder = std::move(unfolded.writtenBars);
+        }
     } else if (isMidi) {
         SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
         if (!conversion.ok()) return options.file + ": " + conversion.error;
@@ -247,6 +255,11 @@ std::string PieceJson(const PieceReading& reading) {
     out += ",\n  \"messages\": ";
     appendJsonArray(out, int(reading.port.messages.size()),
                     [&](int i) { AppendJsonString(out, reading.port.messages[i]); });
+    if (!reading.playOrder.empty()) {
+        out += ",\n  \"playOrder\": ";
+        appendJsonArray(out, int(reading.playOrder.size()),
+                        [&](int i) { out += std::to_string(reading.playOrder[std::size_t(i)]); });
+    }
     out += "\n}\n";
     return out;
 }

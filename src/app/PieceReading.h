@@ -21,7 +21,8 @@ struct ReadingOptions {
     std::string timeUnitsPerBar;  // empty, as opening a MIDI or MidiXML piece leaves it before its map
     bool playAllNotes = false;
     std::vector<std::pair<int, int>> joinedBars;
-    std::string mapFile;  // read before the MidiXML reader, as the open commands read a piece's map
+    std::string mapFile;       // read before the MidiXML reader, as the open commands read a piece's map
+    bool playRepeats = false;  // MusicXML: the measures in the order they are played (repeats, jumps)
 };
 
 struct PieceReading {
@@ -29,6 +30,7 @@ struct PieceReading {
     Piece piece;
     HeadlessPort port;
     std::optional<MapContents> map;  // the map file read with --map, if any
+    std::vector<int> playOrder;      // with playRepeats: the written bar of each played bar
 };
 
 // Reads one piece as the window would with the same settings. Returns an empty text and fills
@@ -41,11 +43,13 @@ struct PieceReading {
 
 inline constexpr const char* kStepsUsage =
     "usage: brenvolada-steps [--times | --voices] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
-    "                        [--join A-B]... [--map MAPFILE] FILE\n"
+    "                        [--join A-B]... [--map MAPFILE] [--play-repeats] FILE\n"
     "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
     "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
     "each step begins and each note ends) instead of the steps; with --voices the piece's voices (names,\n"
-    "notes, ranges) and the hands suggested for them.\n";
+    "notes, ranges) and the hands suggested for them. With --play-repeats a MusicXML score is read in the\n"
+    "order it is played (repeats, endings, da capo, dal segno, coda) and the steps gain \"playOrder\", the\n"
+    "written bar of each played bar.\n";
 
 // brenvolada-steps as a function: its arguments, the file's bytes when they are given (else the file
 // is read), what it prints on standard output and on standard error; returns its exit status.

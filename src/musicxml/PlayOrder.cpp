@@ -215,3 +215,126 @@ std::vector<int> PlayOrder(const std::vector<WrittenMeasure>& m) {
 }
 
 }  // namespace brv
+
+namespace brv {
+namespace {
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        auto end = text.find('\n', at);
+        if (end == npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// One part's measures: where each begins and ends (line indices, both inclusive).
+struct PartLines {
+    std::size_t open = 0, close = 0;  // the <part> and </part> lines
+    std::vector<std::pair<std::size_t, std::size_t>> measures;
+};
+
+// The lines of the last element `name` (from "<name" to its closing line) at or before `measure`
+// of the part, searching back from its end: what is in force there. Empty when none.
+std::vector<std::string_view> lastElement(const std::vector<std::string_view>& lines, const PartLines& part,
+                                          int measure, std::string_view name) {
+    const std::string close = "</" + std::string(name.substr(1)) + ">";
+    for (int m = measure; m >= 0; --m) {
+        const auto [first, last] = part.measures[std::size_t(m)];
+        for (std::size_t i = last + 1; i-- > first;) {
+            if (elementAt(lines[i], name) == npos) continue;
+            std::vector<std::string_view> block;
+            for (std::size_t j = i; j <= last; ++j) {
+                block.push_back(lines[j]);
+                if (lines[j].find(close) != npos || lines[j].find("/>") != npos) break;
+            }
+            return block;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+UnfoldedScore UnfoldRepeats(const std::string& text) {
+    UnfoldedScore out;
+    out.text = text;
+    const std::vector<std::string_view> lines = splitLines(text);
+    const std::vector<WrittenMeasure> measures = ScanWrittenMeasures(lines);
+    const std::vector<int> order = PlayOrder(measures);
+
+    std::vector<PartLines> parts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (elementAt(lines[i], "<part") != npos) parts.push_back({i, i, {}});
+        if (parts.empty()) continue;
+        if (elementAt(lines[i], "<measure") != npos) parts.back().measures.push_back({i, i});
+        if (lines[i].find("</measure>") != npos && !parts.back().measures.empty())
+            parts.back().measures.back().second = i;
+        if (lines[i].find("</part>") != npos) parts.back().close = i;
+    }
+    // The written bars as the reader numbers them: a measure's own number, else one more than the last.
+    std::vector<int> written;
+    double number = 0;
+    if (!parts.empty())
+        for (const auto& [first, last] : parts.front().measures) {
+            const auto value = attribute(lines[first], elementAt(lines[first], "<measure"), "number");
+            const bool numeric = value && !value->empty() && (*value)[0] >= '0' && (*value)[0] <= '9';
+            number = numeric ? LeadingNumber(*value) : number + 1;
+            written.push_back(int(number));
+        }
+    for (const int index : order)
+        if (std::size_t(index) < written.size()) out.writtenBars.push_back(written[std::size_t(index)]);
+    bool identity = order.size() == measures.size();
+    for (std::size_t i = 0; identity && i < order.size(); ++i) identity = order[i] == int(i);
+    if (identity || parts.empty()) return out;
+
+    out.unfolded = true;
+    std::string unfolded;
+    auto emit = [&](std::string_view line) {
+        unfolded.append(line);
+        unfolded += '\n';
+    };
+    std::size_t at = 0;
+    for (const PartLines& part : parts) {
+        for (; at <= part.open && at < lines.size(); ++at) emit(lines[at]);
+        const int first = written.empty() ? 1 : written.front();
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            const int m = order[p];
+            if (std::size_t(m) >= part.measures.size()) continue;
+            const auto [begin, end] = part.measures[std::size_t(m)];
+            // The <measure> line numbered as played; only the very first may be a pickup.
+            std::string opening(lines[begin]);
+            const auto element = elementAt(opening, "<measure");
+            const auto tagEnd = opening.find('>', element);
+            std::string tag = "<measure number=\"" + std::to_string(first + int(p)) + "\"";
+            if (p == 0 && measures[std::size_t(m)].implicit) tag += " implicit=\"yes\"";
+            const bool selfClosing = tagEnd != npos && tagEnd > 0 && opening[tagEnd - 1] == '/';
+            tag += selfClosing ? "/>" : ">";
+            opening = opening.substr(0, element) + tag + (tagEnd == npos ? std::string() : opening.substr(tagEnd + 1));
+            emit(opening);
+            // A jump to a measure whose divisions or metre differ from those in force: written again.
+            if (p > 0 && order[p - 1] + 1 != m && std::size_t(order[p - 1]) < part.measures.size()) {
+                std::vector<std::string_view> again;
+                for (const std::string_view name : {"<divisions", "<time"}) {
+                    const auto before = m > 0 ? lastElement(lines, part, m - 1, name) : std::vector<std::string_view>{};
+                    if (!before.empty() && before != lastElement(lines, part, order[p - 1], name))
+                        again.insert(again.end(), before.begin(), before.end());
+                }
+                if (!again.empty()) {
+                    emit("<attributes>");
+                    for (const std::string_view line : again) emit(line);
+                    emit("</attributes>");
+                }
+            }
+            for (std::size_t i = begin + 1; i <= end; ++i) emit(lines[i]);
+        }
+        at = part.measures.empty() ? part.open + 1 : part.measures.back().second + 1;
+    }
+    for (; at < lines.size(); ++at) emit(lines[at]);
+    out.text = std::move(unfolded);
+    return out;
+}
+
+}  // namespace brv

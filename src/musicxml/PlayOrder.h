@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,5 +38,16 @@ std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_vi
 // "to coda" act only after such a jump. Never longer than a score could sensibly ask for: a
 // malformed structure ends the walk rather than looping.
 std::vector<int> PlayOrder(const std::vector<WrittenMeasure>& measures);
+
+// A score with its measures written out in the order they are played, every part alike, numbered
+// as played (from the first measure's number on); where the music jumps back to a measure whose
+// divisions or time signature differ from those in force, they are written again there. The text
+// is the reader's input as it was where nothing is repeated or jumped to.
+struct UnfoldedScore {
+    std::string text;
+    std::vector<int> writtenBars;  // the written bar (as the reader numbers it) of each played bar, in order
+    bool unfolded = false;         // the play order differs from the written one
+};
+UnfoldedScore UnfoldRepeats(const std::string& text);
 
 }  // namespace brv

@@ -109,5 +109,54 @@ TEST(CrossRoad, MusicXmlAndMidiOfOnePieceKeepTheSameTime) {
     }
 }
 
+// Scores with repeats, endings and a da capo, each with the MIDI made of it with its repeats
+// played: read as it is played, the MusicXML gives the MIDI's steps far more closely than read as
+// written. (What still differs: overfull bars and grace notes, which the two roads place apart.)
+TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
+    const std::filesystem::path pairs = kCorpus / "pairs";
+    if (!std::filesystem::exists(pairs)) GTEST_SKIP() << "no corpus pairs at " << pairs << ": nothing to compare";
+    auto pressSteps = [](const std::filesystem::path& file, bool playRepeats) {
+        ReadingOptions options;
+        options.file = file.string();
+        options.playRepeats = playRepeats;
+        PieceReading reading;
+        EXPECT_EQ(ReadPieceFile(options, reading), "");
+        std::vector<std::set<int>> steps;
+        for (int s = 1; s <= reading.piece.RightStepCount; ++s) {
+            const std::string_view press = reading.piece.press(kRightHand, s);
+            std::set<int> pitches = pitchesOf(press.substr(0, press.size() / 2));
+            pitches.erase(NoteNumber("Gn0"));  // a rest's code
+            steps.push_back(pitches);
+        }
+        return steps;
+    };
+    // The steps equal in order: the longest common subsequence.
+    auto common = [](const std::vector<std::set<int>>& a, const std::vector<std::set<int>>& b) {
+        std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            for (std::size_t j = 1; j <= b.size(); ++j)
+                next[j] = a[i - 1] == b[j - 1] ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
+            std::swap(row, next);
+        }
+        return row.back();
+    };
+    struct Pair {
+        const char* name;
+        double atLeast;  // the share of the MIDI's steps the unfolded reading gives in order
+    } cases[] = {{"beethoven-piano-sonatas-11-3", 0.88},
+                 {"haydn-keyboard-sonatas-39-1", 0.88},
+                 {"mozart-piano-sonatas-11-3", 0.70},
+                 {"schumann-kreisleriana-1", 0.85}};
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto midi = pressSteps(pairs / (std::string(c.name) + ".mid"), false);
+        const auto unfolded = pressSteps(pairs / (std::string(c.name) + ".musicxml"), true);
+        const auto written = pressSteps(pairs / (std::string(c.name) + ".musicxml"), false);
+        const double share = double(common(unfolded, midi)) / double(midi.size());
+        EXPECT_GE(share, c.atLeast) << unfolded.size() << " steps against the MIDI's " << midi.size();
+        EXPECT_GT(share, double(common(written, midi)) / double(midi.size()) + 0.2);
+    }
+}
+
 }  // namespace
 }  // namespace brv

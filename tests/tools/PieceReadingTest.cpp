@@ -140,5 +140,33 @@ TEST(PieceJson, FollowsTheContract) {
                             "}\n");
 }
 
+TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
+    // Three measures of one crotchet each, the first two repeated.
+    std::string measures;
+    for (int m = 1; m <= 3; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">\n";
+        if (m == 1) measures += "<attributes>\n<divisions>1</divisions>\n</attributes>\n";
+        measures += "<note>\n<pitch>\n<step>C</step>\n<octave>" + std::to_string(3 + m) +
+                    "</octave>\n</pitch>\n<duration>4</duration>\n<voice>1</voice>\n</note>\n";
+        if (m == 2) measures += "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
+        measures += "</measure>\n";
+    }
+    const auto file = std::filesystem::temp_directory_path() / "brv-play-repeats.xml";
+    std::ofstream(file) << "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list>\n<score-part id=\"P1\">\n"
+                           "<part-name>Piano</part-name>\n</score-part>\n</part-list>\n<part id=\"P1\">\n"
+                        << measures << "</part>\n</score-partwise>\n";
+    std::string out, error;
+    ASSERT_EQ(RunSteps({"--play-repeats", file.string()}, nullptr, out, error), 0) << error;
+    EXPECT_NE(out.find("\"playOrder\": [1, 2, 1, 2, 3]"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"press\": [\"\", \"Cn4-11\", \"Cn5-11\", \"Cn4-11\", \"Cn5-11\", \"Cn6-11\"]"),
+              std::string::npos)
+        << out;
+    // Without the option the score is read as it stands, and the JSON is as it always was.
+    ASSERT_EQ(RunSteps({file.string()}, nullptr, out, error), 0) << error;
+    EXPECT_EQ(out.find("playOrder"), std::string::npos);
+    EXPECT_NE(out.find("\"press\": [\"\", \"Cn4-11\", \"Cn5-11\", \"Cn6-11\"]"), std::string::npos) << out;
+    std::filesystem::remove(file);
+}
+
 }  // namespace
 }  // namespace brv
