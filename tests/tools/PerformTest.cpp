@@ -108,17 +108,9 @@ TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
 TEST(Perform, EveryBeatKeepsTheMusicWithTapsThroughTheRests) {
     // 2/4: C4, a crotchet rest, a bar of rest, then D4 and E4.
     const fs::path file = scratch("rests.midxml");
-    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MidiFile Format=\"1\" TrackCount=\"1\" "
-                           "Ticks=\"480\">\n<TrackChunk>\n"
-                           "<Event DeltaTimeTicks=\"0\" Kind=\"TimeSignature\" Data=\"58 04 02 02 18 08\"/>\n"
-                           "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\"/>\n"
-                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 00\"/>\n"
-                           "<Event DeltaTimeTicks=\"1440\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 64\"/>\n"
-                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"3E 00\"/>\n"
-                           "<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 64\"/>\n"
-                           "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"0\" Data=\"40 00\"/>\n"
-                           "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n</TrackChunk>\n"
-                           "</MidiFile>\n";
+    std::ofstream(file) << fixture::file(480,
+                                         {fixture::chunk({fixture::timeSignature(0, 2, 2), fixture::note(0, 60, 480),
+                                                          fixture::note(1440, 62, 480), fixture::note(0, 64, 480)})});
     const PieceReading piece = readPiece(file.string());
     std::vector<TimedMessage> taps;
     for (int beat = 0; beat < 6; ++beat) {  // 750 ms a beat: slower than written
