@@ -1,5 +1,6 @@
 #include "Listings.h"
 
+#include "score/NoteCodes.h"
 #include "score/TextHelpers.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ std::string ShowVoicesText(const Piece& piece) {
             const std::size_t half = press.size() / 2;
             bool sounds = false;
             for (std::size_t i = 0; i + 3 <= half; i += 3) {
-                const int noteVoice = int(std::fabs(LeadingNumber(press.substr(half + i, 3)))) - 10;
+                const int noteVoice = VoiceOfCode(press.substr(half + i, 3));
                 if (noteVoice != voice) continue;
                 if (headerDue) {
                     text += prefix;

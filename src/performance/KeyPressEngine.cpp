@@ -255,7 +255,7 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
     std::string log;
     for (std::size_t i = 0; i + 3 <= half; i += 3) {
         const std::string_view code = text.substr(i, 3);
-        const int voice = int(std::fabs(LeadingNumber(text.substr(half + i, 3)))) - 10;
+        const int voice = VoiceOfCode(text.substr(half + i, 3));
         const int reduction = voice >= 0 && voice <= kMaxVoice ? state.VoiceReduction[voice] : 0;
         // A reduction outside 0..100 would give a velocity beyond the velocity byte.
         const int outVelocity = std::clamp(int(std::floor((100.0 - reduction) * velocity / 100.0)), 0, 127);

@@ -91,7 +91,7 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
             for (std::size_t i = 0, n = 0; i + 3 <= half; i += 3, ++n) {
                 const int pitch = NoteNumber(press.substr(i, 3));
                 if (pitch < 0 || pitch > 127) continue;
-                const int voice = int(std::fabs(LeadingNumber(press.substr(half + i, 3)))) - 10;
+                const int voice = VoiceOfCode(press.substr(half + i, 3));
                 double end = tick;
                 if (std::size_t(step) < ends.size() && n < ends[std::size_t(step)].size())
                     end = ends[std::size_t(step)][n];

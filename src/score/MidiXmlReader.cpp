@@ -508,7 +508,7 @@ private:
         const std::size_t half = press.size() / 2;
         for (std::size_t i = 0; i + 3 <= half; i += 3) {
             const int pitch = NoteNumber(press.substr(i, 3));
-            const int voice = int(std::fabs(LeadingNumber(press.substr(half + i, 3)))) - 10;
+            const int voice = VoiceOfCode(press.substr(half + i, 3));
             double end = double(m_lastTick);
             if (auto it = m_noteEndTicks.find({pitch, voice}); it != m_noteEndTicks.end()) {
                 const auto after = std::upper_bound(it->second.begin(), it->second.end(), t);

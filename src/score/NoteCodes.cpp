@@ -1,5 +1,9 @@
 #include "NoteCodes.h"
 
+#include "TextHelpers.h"
+
+#include <cmath>
+
 namespace brv {
 
 std::string NoteName(int note) {
@@ -17,6 +21,8 @@ std::string VoiceCode(int voice) {
     if (voice >= 90) return std::to_string(voice + 10);
     return std::to_string(-10 - voice);
 }
+
+int VoiceOfCode(std::string_view code) { return int(std::fabs(LeadingNumber(code))) - 10; }
 
 int NoteNumber(std::string_view code) {
     if (code.empty()) return 0;

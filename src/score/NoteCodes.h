@@ -20,6 +20,8 @@ std::string NoteName(int note);
 // minus 10 is the voice. Voices up to 89 are written "-11".."-99"; 90..100 as "100".."110", which
 // keeps the three-character layout that a signed code would break.
 std::string VoiceCode(int voice);
+// The voice a voice code names: its leading number without its sign, minus 10 ("-11" 1, "100" 90).
+int VoiceOfCode(std::string_view code);
 
 // The MIDI note number of a note code: 12 x (octave + 1) + step + accidental, where the octave is
 // the third character alone (a digit, else 0) and an unknown accidental counts 0. 0 when the first

@@ -1,5 +1,6 @@
 #include "VoiceFacts.h"
 
+#include "NoteCodes.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void NameHands(Piece& piece) {
         for (int step = 1; step <= piece.stepCount(hand); ++step) {
             const std::string_view press = piece.press(hand, step);
             for (std::size_t i = press.size() / 2; i + 3 <= press.size(); i += 3) {
-                const int voice = int(std::fabs(LeadingNumber(press.substr(i, 3)))) - 10;
+                const int voice = VoiceOfCode(press.substr(i, 3));
                 if (voice >= 1) voices.insert(voice);
             }
         }

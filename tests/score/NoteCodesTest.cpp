@@ -1,4 +1,5 @@
 #include "score/NoteCodes.h"
+#include "score/Piece.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,16 @@ TEST(NoteNumber, ReadsEveryStepAccidentalAndOctave) {
 TEST(NoteNumber, ReadsBackEveryNameOfTheMidiPath) {
     for (int note = kLowestPlayableNote; note <= kHighestPlayableNote; ++note)
         EXPECT_EQ(NoteNumber(NoteName(note)), note);
+}
+
+TEST(VoiceCode, ReadsBackEveryVoiceInThreeCharacters) {
+    for (int voice = 0; voice <= kMaxVoice; ++voice) {
+        const std::string code = VoiceCode(voice);
+        EXPECT_EQ(code.size(), 3u) << voice;
+        EXPECT_EQ(VoiceOfCode(code), voice) << code;
+    }
+    EXPECT_EQ(VoiceOfCode("-11"), 1);
+    EXPECT_EQ(VoiceOfCode("100"), 90);
 }
 
 }  // namespace
