@@ -282,13 +282,8 @@ void SelectOneHand(AppContext& c) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }
-    c.port.setChecked(Control::Option1, true);  // the mode in force, whoever chose it
-    c.port.setChecked(Control::Option2, false);
-    c.piece.settings.giveEveryVoiceToTheRightHand();
+    enterOneHandMode(c);  // the mode in force, whoever chose it
     c.port.setLabel(Label::Label4, kProcessingFile);
-    c.port.setLabel(Label::Label5, "");
-    c.port.setLabel(Label::Label6, "");
-    c.port.setLabel(Label::Label9, "");
     ReloadPiece(c, {.caption = false, .splitNote = 0.0});
     c.setBalanceDisabled(false);
     ApplyPlayingChoice(c);

@@ -59,14 +59,20 @@ std::optional<PressPlays> PressPlaysNamed(std::string_view name) {
     return std::nullopt;
 }
 
-double PressPlan::lineOf(double tick) const {
-    if (plays == PressPlays::Step) return tick;
+const PieceTime::Bar* PressPlan::barHolding(double tick) const {
     const auto& bars = piece->Time.bars;
     // bars[0] is no bar; the last bar that begins at or before the tick holds it.
     const auto after = std::upper_bound(bars.begin() + std::min<std::ptrdiff_t>(1, std::ssize(bars)), bars.end(),
                                         tick + kSameTick, [](double t, const PieceTime::Bar& b) { return t < b.tick; });
-    if (after == bars.begin() || after - 1 == bars.begin()) return tick;  // before the first bar
-    const PieceTime::Bar& bar = *(after - 1);
+    if (after == bars.begin() || after - 1 == bars.begin()) return nullptr;  // before the first bar
+    return &*(after - 1);
+}
+
+double PressPlan::lineOf(double tick) const {
+    if (plays == PressPlays::Step) return tick;
+    const PieceTime::Bar* holding = barHolding(tick);
+    if (!holding) return tick;
+    const PieceTime::Bar& bar = *holding;
     if (plays == PressPlays::Bar) return bar.tick;
     const double beat = bar.beatLength > 0 ? bar.beatLength : piece->Time.ticksPerCrotchet;
     if (beat <= 0) return bar.tick;
@@ -87,10 +93,7 @@ double PressPlan::stepTick(int hand, int step) const {
 }
 
 double PressPlan::barLengthAt(double tick) const {
-    const auto& bars = piece->Time.bars;
-    const auto after = std::upper_bound(bars.begin() + std::min<std::ptrdiff_t>(1, std::ssize(bars)), bars.end(),
-                                        tick + kSameTick, [](double t, const PieceTime::Bar& b) { return t < b.tick; });
-    if (after - bars.begin() > 1 && (after - 1)->length > 0) return (after - 1)->length;
+    if (const PieceTime::Bar* bar = barHolding(tick); bar && bar->length > 0) return bar->length;
     return 4 * piece->Time.ticksPerCrotchet;
 }
 

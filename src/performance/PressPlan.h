@@ -45,6 +45,8 @@ struct PressPlan {
     // none does.
     std::size_t unitFrom(int hand, int step) const;
     double stepTick(int hand, int step) const;
+    // The bar holding `tick`, null before the first bar.
+    const PieceTime::Bar* barHolding(double tick) const;
     // The length in ticks of the bar holding `tick` (four crotchets where the reading gave none).
     double barLengthAt(double tick) const;
     // Seconds per tick at `tick` as the piece is written.

@@ -12,18 +12,18 @@
 namespace brv {
 namespace {
 
-// A score of one part from measure specs, one string each, of space-separated marks:
+// A score of one part from written measures, one string each, of space-separated marks:
 // "|:" a forward repeat, ":|" or ":|3" a backward one (times), "[1" or "[1,2" an ending begins,
 // "]" an ending stops, "S" a segno sign, "C" a coda sign, "DC" "DS" "TC" "FINE" the <sound> of
 // da capo, dal segno, to coda and fine, "w:D.C._al_Fine" words (underscores for blanks),
 // "implicit" an implicit measure, "after-jump" a backward repeat taken after a jump too.
-std::string scoreOf(const std::vector<std::string>& specs) {
+std::string scoreOf(const std::vector<std::string>& written) {
     std::string text = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list>\n<score-part id=\"P1\">\n"
                        "<part-name>Piano</part-name>\n</score-part>\n</part-list>\n<part id=\"P1\">\n";
     int number = 0;
-    for (const std::string& spec : specs) {
+    for (const std::string& measure : written) {
         std::vector<std::string> marks;
-        std::istringstream in(spec);
+        std::istringstream in(measure);
         for (std::string mark; in >> mark;) marks.push_back(mark);
         auto has = [&](const std::string& m) { return std::find(marks.begin(), marks.end(), m) != marks.end(); };
         text += "<measure number=\"" + std::to_string(++number) + "\"" + (has("implicit") ? " implicit=\"yes\"" : "") +
@@ -60,8 +60,8 @@ std::string scoreOf(const std::vector<std::string>& specs) {
 }
 
 // The measures played, numbered from 1 as written.
-std::vector<int> played(const std::vector<std::string>& specs) {
-    const std::string text = scoreOf(specs);
+std::vector<int> played(const std::vector<std::string>& written) {
+    const std::string text = scoreOf(written);
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
         const auto end = text.find('\n', at);
