@@ -3,6 +3,7 @@
 #include "score/NoteCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -199,6 +200,20 @@ void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastT
     StepBuilder(grids, lastBar, lastTick, piece, notices, places).build();
 }
 
+void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars) {
+    for (const auto& [bar, metre] : bars) {
+        if (metre.overfull <= 0) continue;
+        const long barline = long(std::round(std::clamp(metre.length, 0.0, 1e15)));
+        for (HandGrid& grid : grids) {
+            const auto next = grid.find(bar + 1);
+            if (next == grid.end()) continue;
+            const auto zero = next->second.find(0);
+            if (zero == next->second.end() || zero->second.off.empty()) continue;
+            grid[bar][barline].off.insert(0, std::exchange(zero->second.off, {}));
+        }
+    }
+}
+
 void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
                    const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks,
                    const std::vector<WrittenNote>& written, double ticksPerCrotchet, Piece& piece) {
@@ -220,7 +235,7 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
         int beats = 4, beatType = 4;
         if (it != bars.end()) {
             const BarMetre& m = it->second;
-            length = m.implicit && m.content > 0 ? m.content : m.length;
+            length = m.implicit && m.content > 0 ? m.content : std::max(m.length, m.overfull);
             lastLength = m.length;
             beats = m.beats;
             beatType = m.beatType;

@@ -39,8 +39,13 @@ struct BarMetre {
     double length = 0;      // the time signature's length, in ticks
     double content = 0;     // how far its notes reach (a pickup holds less than its signature)
     bool implicit = false;  // <measure implicit="yes">: a pickup or a split bar, as long as its notes
+    double overfull = 0;    // how far notes reach past the signature's length (0: they do not)
     int beats = 4, beatType = 4;
 };
+
+// Ends on the signature's barline of an overfull bar are moved into it, before what it holds past
+// the signature: the bar goes on after them.
+void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars);
 
 // A note as the score writes it: its bar, where it starts in the bar, how long it lasts (ties
 // joined), its pitch and voice.

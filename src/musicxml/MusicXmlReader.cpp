@@ -51,6 +51,9 @@ bool isFirstMeasureLine(std::string_view line) {
     return number && *number == "1";
 }
 
+// An overfull bar longer than this many bars of its signature is taken for a damaged file.
+constexpr double kLongestOverfullBar = 16;
+
 // A real position or bar as a whole index; wild values (a duration of 1e300) are held far out of
 // any bar rather than overflowing.
 long clampedLong(double value) {
@@ -242,22 +245,8 @@ private:
     // <sound tempo> of the same direction comes after it and is the one kept at that place; a mark
     // that gives no number ("Allegro", a modulation of one unit to another) gives no tempo.
     void metronome(std::size_t j) {
-        static constexpr std::pair<std::string_view, double> kUnits[] = {
-            {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
-        double unit = 0, perMinute = 0;
-        bool dotted = false;
-        for (std::size_t k = j; k < m_lines.size() && k < j + 12; ++k) {
-            const std::string_view m = m_lines[k];
-            if (const std::string name = textBetween(m, "<beat-unit>", "</beat-unit>"); !name.empty() && unit == 0)
-                for (const auto& [unitName, crotchets] : kUnits)
-                    if (name == unitName) unit = crotchets;
-            if (contains(m, "<beat-unit-dot")) dotted = true;
-            if (contains(m, "<per-minute>")) perMinute = numberAfter(m, "<per-minute>", 12);
-            if (contains(m, "</metronome>") || contains(m, "</measure>")) break;
-        }
-        if (unit > 0 && perMinute > 0)
-            m_tempoMarks.push_back({{clampedLong(m_measureNumber), m_barPosition + m_noteDuration},
-                                    perMinute * unit * (dotted ? 1.5 : 1)});
+        if (const double perMinute = xml::MetronomeCrotchetsPerMinute(m_lines, j); perMinute > 0)
+            m_tempoMarks.push_back({{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, perMinute});
     }
 
     // The bar's time as the first part to reach it gives it; how far its notes go, over all parts.
@@ -273,6 +262,10 @@ private:
             metre.beatType = m_beatType;
         }
         metre.content = std::max(metre.content, std::min(reach, m_measureLength));
+        if (tickOf(reach) > tickOf(m_measureLength) && reach <= kLongestOverfullBar * m_measureLength) {
+            metre.overfull = std::max(metre.overfull, reach);
+            m_gridLength = std::max(m_gridLength, reach);
+        }
     }
 
     void timeSignature(std::size_t j) {
@@ -366,9 +359,13 @@ private:
     }
 
     void store(const NoteRead& n, std::size_t lastLine) {
-        if (m_barPosition + m_noteDuration > m_measureLength) {
+        // A bar holding more than its signature allows (a cadenza, a loosely written tuplet) is as
+        // long as its longest voice, as notation programs play it: the note is kept, and said. One
+        // reaching past many bars is no bar anyone wrote, and is left out.
+        const double ownEnd = m_barPosition + m_noteDuration;
+        if (ownEnd > m_measureLength) {
             m_port.insertLog("en el compàs" + SignedNumberText(m_measureNumber) + " hi ha més notes\r\n");
-            return;
+            if (!(ownEnd <= kLongestOverfullBar * m_measureLength)) return;
         }
         if (n.grace) return;
         const double voice = m_carry.CurrentVoice;
@@ -404,9 +401,7 @@ private:
             const std::string voiceCode = VoiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
             Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
-            const double end = m_barPosition + m_noteDuration;
-            Cell& stop =
-                grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)];
+            Cell& stop = stopCell(grid, m_barPosition + m_noteDuration, ownEnd);
             // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
             // a pitch wins when steps are sorted.
             if (voice == 1 || voice == 3) {
@@ -421,6 +416,17 @@ private:
         }
         m_noteDuration -= tieExtension;
         m_carry.CurrentVoice = 0;
+    }
+
+    // Where a note of this bar ending at `end` (its tie's continuations counted) stops. One past the
+    // signature stops in the bar, which is as long as it is, or where its tie carries it after it.
+    Cell& stopCell(HandGrid& grid, double end, double ownEnd) {
+        const double length = m_measureLength;
+        if (ownEnd <= length)
+            return grid[clampedLong(m_measureNumber + std::floor(end / length))][tickMod(end, length)];
+        if (tickOf(end) <= tickOf(ownEnd)) return grid[clampedLong(m_measureNumber)][tickOf(end)];
+        const double carried = end - ownEnd;
+        return grid[clampedLong(m_measureNumber + 1 + std::floor(carried / length))][tickMod(carried, length)];
     }
 
     // Every pitched note of every voice as written, whichever hand plays it, and where its voice
@@ -576,6 +582,7 @@ private:
         if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
         Piece& piece = m_result.piece;
         StepPlaces places;
+        EndInsideOverfullBars(m_grids, m_barMetres);
         GridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
                      m_notices, &places);
         piece.LastBar = lastBar;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "score/FileLines.h"
 #include "score/TextHelpers.h"
 
 // Reading MusicXML laid out one element per line (as the reader's input is made ready): finding an
@@ -63,6 +64,25 @@ inline std::optional<std::string_view> attribute(std::string_view line, std::siz
         return tag.substr(p + 1, end - p - 1);
     }
     return std::nullopt;
+}
+
+// The metronome mark starting at line `j` (a beat unit, maybe dotted, so many a minute) as crotchets a
+// minute; 0 for a mark that gives no number ("Allegro", a modulation of one unit to another).
+inline double MetronomeCrotchetsPerMinute(const FileLines& lines, std::size_t j) {
+    static constexpr std::pair<std::string_view, double> kUnits[] = {
+        {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
+    double unit = 0, perMinute = 0;
+    bool dotted = false;
+    for (std::size_t k = j; k < lines.size() && k < j + 12; ++k) {
+        const std::string_view m = lines[k];
+        if (const std::string name = textBetween(m, "<beat-unit>", "</beat-unit>"); !name.empty() && unit == 0)
+            for (const auto& [unitName, crotchets] : kUnits)
+                if (name == unitName) unit = crotchets;
+        if (contains(m, "<beat-unit-dot")) dotted = true;
+        if (contains(m, "<per-minute>")) perMinute = numberAfter(m, "<per-minute>", 12);
+        if (contains(m, "</metronome>") || contains(m, "</measure>")) break;
+    }
+    return unit > 0 && perMinute > 0 ? perMinute * unit * (dotted ? 1.5 : 1) : 0;
 }
 
 }  // namespace brv::xml

@@ -124,13 +124,22 @@ TEST(ReadMusicXml, APickupIsBarZero) {
     EXPECT_EQ(p.barStart(0, kPressKind, 1), 2);
 }
 
-TEST(ReadMusicXml, OverfullMeasuresAndGraceNotesAreNotStored) {
+// A bar holding more than its signature is as long as its longest voice: nothing written is lost,
+// the bar after it begins later, and the reader still says so in the log.
+TEST(ReadMusicXml, OverfullMeasuresKeepTheirNotesAndGraceNotesAreNotStored) {
     const auto r =
         read(score(part("P1", measure("12", attributes(1) + crotchets({'C', 'D', 'E', 'F', 'G'}, 1, 1)) +
                                   measure("13", "<note>\n<grace/>\n<pitch>\n<step>B</step>\n<octave>5</octave>\n"
                                                 "</pitch>\n<voice>7</voice>\n</note>\n" +
                                                     note({.duration = 4})))));
-    EXPECT_EQ(presses(r.read.piece).size(), 5u);  // C D E F of bar 12, C of bar 13
+    const Piece& p = r.read.piece;
+    EXPECT_EQ(presses(p), (Texts{"Cn4-11", "Dn4-11", "En4-11", "Fn4-11", "Gn4-11", "Cn4-11"}));
+    EXPECT_EQ(p.release(0, 4), "Fn4");  // F ends on the signature's barline, where G begins
+    EXPECT_EQ(p.release(0, 5), "Gn4");
+    ASSERT_EQ(p.Time.bars.size(), 14u);
+    EXPECT_EQ(p.Time.bars[12].length, 5.0);
+    EXPECT_EQ(p.Time.bars[13].tick, p.Time.bars[12].tick + 5);
+    EXPECT_EQ(p.Time.stepTick[0][6], p.Time.bars[13].tick);
     EXPECT_EQ(r.port.log.find("en el compàs 12 hi ha més notes\r\n") != std::string::npos, true);
     EXPECT_EQ(r.read.piece.VoiceCount, 1);  // the grace note's voice 7 does not count
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -153,6 +154,8 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
         const auto unfolded = pressSteps(pairs / (std::string(c.name) + ".musicxml"), true);
         const auto written = pressSteps(pairs / (std::string(c.name) + ".musicxml"), false);
         const double share = double(common(unfolded, midi)) / double(midi.size());
+        std::printf("%s: %zu steps unfolded, %zu written, the MIDI's %zu; %.1f %% of them in order\n", c.name,
+                    unfolded.size(), written.size(), midi.size(), 100 * share);
         EXPECT_GE(share, c.atLeast) << unfolded.size() << " steps against the MIDI's " << midi.size();
         EXPECT_GT(share, double(common(written, midi)) / double(midi.size()) + 0.2);
     }
