@@ -324,13 +324,17 @@ std::string TimesJson(const PieceReading& reading) {
         out += "[" + number(time.tempo[std::size_t(i)].tick) + ", " +
                number(time.tempo[std::size_t(i)].microsPerCrotchet) + "]";
     });
-    out += ",\n  \"bars\": ";
-    const int bars = time.bars.empty() ? 0 : int(time.bars.size()) - 1;
-    appendJsonArray(out, bars, [&](int i) {
-        const PieceTime::Bar& bar = time.bars[std::size_t(i) + 1];
+    auto appendBar = [&](const PieceTime::Bar& bar) {
         out += "{\"tick\": " + number(bar.tick) + ", \"length\": " + number(bar.length) +
                ", \"beats\": " + std::to_string(bar.beats) + ", \"beatLength\": " + number(bar.beatLength) + "}";
-    });
+    };
+    if (!time.bars.empty() && time.bars[0].length > 0) {
+        out += ",\n  \"bar0\": ";
+        appendBar(time.bars[0]);
+    }
+    out += ",\n  \"bars\": ";
+    const int bars = time.bars.empty() ? 0 : int(time.bars.size()) - 1;
+    appendJsonArray(out, bars, [&](int i) { appendBar(time.bars[std::size_t(i) + 1]); });
     out += ",\n  \"hands\": [";
     for (int hand = 0; hand < 2; ++hand) {
         const auto& ticks = time.stepTick[std::size_t(hand)];

@@ -64,7 +64,8 @@ std::string PieceJson(const PieceReading& reading);
 // The piece's time as one JSON object (`brenvolada-steps --times`): "ticksPerCrotchet" (0 when the
 // reading kept no time), "tempo" as [tick, microseconds per crotchet] pairs, "bars" from bar 1 as
 // {"tick", "length", "beats", "beatLength"}, and per hand "stepTick" and "noteEnds" from step 1 (the
-// ticks where each step begins and where each note of its press text ends).
+// ticks where each step begins and where each note of its press text ends); "bar0" before "bars" where
+// the score numbers a bar 0 (a pickup, counted from its end: it begins before tick 0).
 std::string TimesJson(const PieceReading& reading);
 
 // The piece's voices as one JSON object (`brenvolada-steps --voices`): "voices", one per voice in

@@ -240,10 +240,19 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
             beats = m.beats;
             beatType = m.beatType;
         }
-        if (b >= 1 && b <= piece.LastBar) {
+        if (b >= 0 && b <= piece.LastBar) {
             PieceTime::Bar bar = BarOfMetre(at, beats, beatType, ticksPerCrotchet);
             bar.length = length;
-            time.bars.push_back(bar);
+            // The first bar, when it holds less than its signature, is a pickup.
+            if (b == first && it != bars.end() && it->second.implicit && length < it->second.length) {
+                bar.length = it->second.length;
+                bar = PickupBar(at + length, bar);
+            }
+            if (b == 0) {
+                time.bars[0] = bar;
+            } else {
+                time.bars.push_back(bar);
+            }
         }
         at += length;
     }

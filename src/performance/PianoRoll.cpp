@@ -73,11 +73,13 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     const PieceTime& time = p.Time;
     source.known = time.known();
     if (!source.known) return source;
+    const int firstBar = FirstBar(time);
     auto barOf = [&](double tick) {
-        // bars[0] is no bar: the last bar beginning at or before the tick.
-        const auto it = std::upper_bound(time.bars.begin() + (time.bars.empty() ? 0 : 1), time.bars.end(), tick,
-                                         [](double t, const PieceTime::Bar& bar) { return t < bar.tick; });
-        return std::max(1, int(it - time.bars.begin()) - 1);
+        // The last bar beginning at or before the tick.
+        const auto it =
+            std::upper_bound(time.bars.begin() + std::min<std::ptrdiff_t>(firstBar, std::ssize(time.bars)),
+                             time.bars.end(), tick, [](double t, const PieceTime::Bar& bar) { return t < bar.tick; });
+        return std::max(firstBar, int(it - time.bars.begin()) - 1);
     };
     for (int hand : {kRightHand, kLeftHand}) {
         const auto& ticks = time.stepTick[std::size_t(hand)];
@@ -275,19 +277,20 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         for (int index : hand)
             if (index >= 0) roll.notes[std::size_t(index)].lit = true;
 
-    for (int bar = 1; bar < int(time.bars.size()); ++bar) {
+    // A pickup's bar begins before the piece: no line stands there, as none does in a score.
+    for (int bar = FirstBar(time); bar < int(time.bars.size()); ++bar) {
         const double tick = time.bars[std::size_t(bar)].tick;
-        if (tick < from) continue;
+        if (tick < from || tick < 0) continue;
         if (tick > to) break;
         const bool looped = moment.loop && bar >= moment.loop->first && bar <= moment.loop->last;
         roll.bars.push_back({yOf(tick), bar, looped});
     }
-    for (int bar = 1; bar < int(time.bars.size()); ++bar) {
+    for (int bar = FirstBar(time); bar < int(time.bars.size()); ++bar) {
         const PieceTime::Bar& b = time.bars[std::size_t(bar)];
         if (b.tick > to) break;
         if (b.tick + b.length < from || b.beatLength <= 0) continue;
         for (int beat = 1; beat < b.beats; ++beat)
-            if (const double tick = b.tick + beat * b.beatLength; tick >= from && tick <= to)
+            if (const double tick = b.tick + beat * b.beatLength; tick >= from && tick <= to && tick > 0)
                 roll.beats.push_back(yOf(tick));
     }
     if (moment.loop && moment.loop->first >= 1 && moment.loop->first < int(time.bars.size())) {

@@ -15,7 +15,7 @@ void addSilentUnits(const PressPlan& plan, std::vector<PressUnit>& units) {
     if (units.empty()) return;
     const PieceTime& time = plan.piece->Time;
     std::vector<double> lines;
-    for (std::size_t b = 1; b < time.bars.size(); ++b) {
+    for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b) {
         const PieceTime::Bar& bar = time.bars[b];
         const double beat = plan.plays == PressPlays::Bar ? 0
                             : bar.beatLength > 0          ? bar.beatLength
@@ -29,6 +29,7 @@ void addSilentUnits(const PressPlan& plan, std::vector<PressUnit>& units) {
     std::size_t next = 0;
     int lastStep = 0;
     for (const double line : lines) {
+        if (line < -kSameTick) continue;  // a pickup's beats before the piece begins
         if (line > units.back().tick - kSameTick) break;
         for (; next < units.size() && units[next].tick < line - kSameTick; ++next) {
             all.push_back(units[next]);
@@ -61,10 +62,11 @@ std::optional<PressPlays> PressPlaysNamed(std::string_view name) {
 
 const PieceTime::Bar* PressPlan::barHolding(double tick) const {
     const auto& bars = piece->Time.bars;
-    // bars[0] is no bar; the last bar that begins at or before the tick holds it.
-    const auto after = std::upper_bound(bars.begin() + std::min<std::ptrdiff_t>(1, std::ssize(bars)), bars.end(),
-                                        tick + kSameTick, [](double t, const PieceTime::Bar& b) { return t < b.tick; });
-    if (after == bars.begin() || after - 1 == bars.begin()) return nullptr;  // before the first bar
+    // The last bar that begins at or before the tick holds it (bar 0 only where the score has one).
+    const auto first = bars.begin() + std::min<std::ptrdiff_t>(FirstBar(piece->Time), std::ssize(bars));
+    const auto after = std::upper_bound(first, bars.end(), tick + kSameTick,
+                                        [](double t, const PieceTime::Bar& b) { return t < b.tick; });
+    if (after == first) return nullptr;  // before the first bar
     return &*(after - 1);
 }
 

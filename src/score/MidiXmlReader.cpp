@@ -548,6 +548,14 @@ private:
             kept.length = bar.length;  // as the reading measured it (the time units where no metre was given)
             time.bars.push_back(kept);
         }
+        // A first bar in a metre of its own, shorter than the bar after it, is how a file writes a
+        // pickup: it is counted from its end, as the score counts it.
+        if (m_barTimes.size() >= 2) {
+            const BarTime &first = m_barTimes[0], &second = m_barTimes[1];
+            if (first.tick == 0 && first.metre != second.metre && first.length > 0 && first.length < second.length &&
+                second.tick == first.length)
+                time.bars[1] = PickupBar(first.length, time.bars[2]);
+        }
         for (int hand : {kRightHand, kLeftHand}) {
             const std::size_t steps = std::size_t(m_piece.stepCount(hand)) + 1;
             time.stepTick[hand].resize(steps, -1);

@@ -13,6 +13,12 @@ double PieceTime::seconds(double tick) const {
     return ticksPerCrotchet > 0 ? (micros + (tick - from) * perCrotchet / ticksPerCrotchet) / 1e6 : 0;
 }
 
+PieceTime::Bar PickupBar(double end, const PieceTime::Bar& full) {
+    PieceTime::Bar bar = full;
+    bar.tick = end - full.length;
+    return bar;
+}
+
 PieceTime::Bar BarOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet) {
     PieceTime::Bar bar{tick, 0, 0, 0};
     if (numerator <= 0 || denominator <= 0) return bar;

@@ -23,7 +23,10 @@ struct PieceTime {
     double ticksPerCrotchet = 0;  // 0: the reading kept no time
     std::vector<Tempo> tempo;     // rising ticks, the first at tick 0
     bool tempoWritten = false;    // the piece names a tempo (else the first is the 120 a file defaults to)
-    std::vector<Bar> bars;        // bars[b] for bar b = 1..LastBar; bars[0] is not a bar
+    // bars[b] for bar b = 1..LastBar. bars[0] is bar 0 where a score numbers one so (mostly a pickup),
+    // else it has length 0 and is no bar. A pickup is a bar of the metre after it counted from its
+    // end (PickupBar): it begins before tick 0.
+    std::vector<Bar> bars;
     // [hand][step]: the tick where the step begins (after the reading's own moves: notes merged
     // into one step stand at the step's tick); index 0 is no step.
     std::array<std::vector<double>, 2> stepTick;
@@ -44,6 +47,13 @@ struct PieceTime {
     // Seconds from tick 0 to `tick` through the tempo map.
     double seconds(double tick) const;
 };
+
+// The first bar of `time.bars`: 0 where the score has a bar 0, else 1.
+inline int FirstBar(const PieceTime& time) { return !time.bars.empty() && time.bars[0].length > 0 ? 0 : 1; }
+
+// A pickup (anacrusis) ending at `end` as a bar like `full`, counted from its end: a crotchet before
+// 2/4 is the second beat of a bar that began a crotchet before the piece.
+PieceTime::Bar PickupBar(double end, const PieceTime::Bar& full);
 
 // A bar of `numerator`/`denominator` as a player counts it: compound metres (6/8, 9/8, 12/16) beat in
 // dotted notes, every other metre in its denominator's note.

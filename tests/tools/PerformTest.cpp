@@ -7,6 +7,7 @@
 #include "score/HandSteps.h"
 #include "score/NoteCodes.h"
 #include "support/MidiXmlFixture.h"
+#include "support/MusicXmlFixture.h"
 #include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,43 @@ TEST(Perform, EveryBeatKeepsTheMusicWithTapsThroughTheRests) {
     };
     EXPECT_EQ(onsets(true), (std::vector<std::pair<int, double>>{{60, 0}, {62, 3000000}, {64, 3750000}}));
     EXPECT_EQ(onsets(false)[1], (std::pair<int, double>{62, 750000}));  // a tap on the rest played D4
+}
+
+// A pickup is the last beat of a bar counted from its end: one tap plays its four semiquavers, in a
+// score (an implicit first measure) and in a MIDI file (a first bar of a metre of its own).
+TEST(Perform, OneTapPlaysAPickupsWholeBeat) {
+    namespace mx = musicxml_fixture;
+    const fs::path score = scratch("pickup.musicxml"), midi = scratch("pickup.midxml");
+    std::ofstream(score) << mx::score(mx::part(
+        "P1", "<measure number=\"0\" implicit=\"yes\">\n" + mx::attributes(4, 2, 4) +
+                  mx::note({.step = 'C', .duration = 1}) + mx::note({.step = 'D', .duration = 1}) +
+                  mx::note({.step = 'E', .duration = 1}) + mx::note({.step = 'F', .duration = 1}) + "</measure>\n" +
+                  mx::measure("1", mx::note({.step = 'G', .duration = 4}) + mx::note({.step = 'A', .duration = 4}))));
+    std::ofstream(midi) << fixture::file(
+        480, {fixture::chunk({fixture::timeSignature(0, 1, 2), fixture::note(0, 60, 120), fixture::note(0, 62, 120),
+                              fixture::note(0, 64, 120), fixture::note(0, 65, 120), fixture::timeSignature(0, 2, 2),
+                              fixture::note(0, 67, 480), fixture::note(0, 69, 480)})});
+    std::vector<TimedMessage> taps;
+    for (const double at : {0.0, 500000.0, 1000000.0}) {  // the written tempo: a crotchet in 500 ms
+        taps.push_back({at, PackShortMessage(0x90, 72, 100), 0});
+        taps.push_back({at + 100000, PackShortMessage(0x80, 72, 0), 0});
+    }
+    for (const fs::path& file : {score, midi}) {
+        SCOPED_TRACE(file.string());
+        const PieceReading piece = readPiece(file.string());
+        const PieceTime& time = piece.piece.Time;
+        const PieceTime::Bar& pickup = time.bars.at(std::size_t(FirstBar(time)));
+        EXPECT_EQ(pickup.tick / time.ticksPerCrotchet, -1.0);  // a crotchet before the piece: beat 2 of 2/4
+        EXPECT_EQ(pickup.beats, 2);
+        PerformOptions options;
+        options.plays = PressPlays::Beat;
+        std::vector<std::pair<int, double>> heard;
+        for (const auto& sent : PlayTaps(piece, options, taps))
+            if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
+                heard.push_back({Data1Of(sent.message), std::round(sent.micros)});
+        EXPECT_EQ(heard, (std::vector<std::pair<int, double>>{
+                             {60, 0}, {62, 125000}, {64, 250000}, {65, 375000}, {67, 500000}, {69, 1000000}}));
+    }
 }
 
 TEST(Perform, AShortScriptGivesItsTrace) {
