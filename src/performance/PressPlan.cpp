@@ -75,10 +75,12 @@ double PressPlan::lineOf(double tick) const {
     const PieceTime::Bar* holding = barHolding(tick);
     if (!holding) return tick;
     const PieceTime::Bar& bar = *holding;
-    if (plays == PressPlays::Bar) return bar.tick;
+    // Nothing comes before the piece: a pickup's press sounds its first note at once.
+    const double start = std::min(tick, 0.0);
+    if (plays == PressPlays::Bar) return std::max(bar.tick, start);
     const double beat = bar.beatLength > 0 ? bar.beatLength : piece->Time.ticksPerCrotchet;
-    if (beat <= 0) return bar.tick;
-    return bar.tick + std::floor((tick - bar.tick) / beat + kSameTick) * beat;
+    if (beat <= 0) return std::max(bar.tick, start);
+    return std::max(bar.tick + std::floor((tick - bar.tick) / beat + kSameTick) * beat, start);
 }
 
 std::size_t PressPlan::unitFrom(int hand, int step) const {

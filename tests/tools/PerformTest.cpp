@@ -158,14 +158,23 @@ TEST(Perform, OneTapPlaysAPickupsWholeBeat) {
         const PieceTime::Bar& pickup = time.bars.at(std::size_t(FirstBar(time)));
         EXPECT_EQ(pickup.tick / time.ticksPerCrotchet, -1.0);  // a crotchet before the piece: beat 2 of 2/4
         EXPECT_EQ(pickup.beats, 2);
-        PerformOptions options;
-        options.plays = PressPlays::Beat;
-        std::vector<std::pair<int, double>> heard;
-        for (const auto& sent : PlayTaps(piece, options, taps))
-            if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
-                heard.push_back({Data1Of(sent.message), std::round(sent.micros)});
-        EXPECT_EQ(heard, (std::vector<std::pair<int, double>>{
-                             {60, 0}, {62, 125000}, {64, 250000}, {65, 375000}, {67, 500000}, {69, 1000000}}));
+        auto heard = [&](PressPlays plays, const std::vector<TimedMessage>& tapped) {
+            PerformOptions options;
+            options.plays = plays;
+            std::vector<std::pair<int, double>> onsets;
+            for (const auto& sent : PlayTaps(piece, options, tapped))
+                if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
+                    onsets.push_back({Data1Of(sent.message), std::round(sent.micros)});
+            return onsets;
+        };
+        EXPECT_EQ(heard(PressPlays::Beat, taps),
+                  (std::vector<std::pair<int, double>>{
+                      {60, 0}, {62, 125000}, {64, 250000}, {65, 375000}, {67, 500000}, {69, 1000000}}));
+        // A bar a tap: the pickup is a unit of its own, sounding at once.
+        const std::vector<TimedMessage> twoTaps(taps.begin(), taps.begin() + 4);
+        EXPECT_EQ(heard(PressPlays::Bar, twoTaps),
+                  (std::vector<std::pair<int, double>>{
+                      {60, 0}, {62, 125000}, {64, 250000}, {65, 375000}, {67, 500000}, {69, 1000000}}));
     }
 }
 
