@@ -34,7 +34,8 @@ struct OpenPiece {
 struct PlayingChoice {
     PressPlays plays = PressPlays::Step;
     bool leftPlaysItself = false;
-    bool everyBeat = false;  // a beat (bar) with no note takes a press too
+    bool everyBeat = false;   // a beat (bar) with no note takes a press too
+    bool playRepeats = true;  // a MusicXML score is played as it is played: repeats, da capo, coda
     bool operator==(const PlayingChoice&) const = default;
 };
 

@@ -133,7 +133,8 @@ void applyMap(AppContext& c, const MapContents& map) {
     c.piece.settings.NoteDivisor = map.NoteDivisor;
     c.piece.settings.JoinedBar = map.JoinedBar;
     c.shared.with([&](PlayState& s) {
-        s.LastBar = map.LastBar;
+        // A map's last bar is a written one: a score played with its repeats keeps its played length.
+        if (!s.piece || s.piece->WrittenBars.empty()) s.LastBar = map.LastBar;
         s.VoiceMapText = map.VoiceMapText;
     });
 }
@@ -171,7 +172,8 @@ MapContents CurrentMap(AppContext& c) {
     map.NoteDivisor = c.piece.settings.NoteDivisor;
     map.JoinedBar = c.piece.settings.JoinedBar;
     c.shared.with([&](PlayState& s) {
-        map.LastBar = s.LastBar;
+        map.LastBar =
+            s.piece && !s.piece->WrittenBars.empty() ? std::optional<int>(s.piece->lastWrittenBar()) : s.LastBar;
         map.VoiceMapText = s.VoiceMapText;
     });
     return map;

@@ -5,6 +5,7 @@
 #include "MapFile.h"
 #include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
+#include "musicxml/PlayOrder.h"
 #include "score/MidiXmlReader.h"
 #include "score/PieceKinds.h"
 
@@ -103,11 +104,17 @@ std::string convert(AppContext& c, const std::string& midi, const std::string& m
     return why;
 }
 
-// Reads MusicXML text made ready for the reader and publishes the piece.
+// Reads MusicXML text made ready for the reader, in the order it is played where the player
+// chose so, and publishes the piece.
 void readMusicXmlText(AppContext& c, const std::string& text) {
-    TextLineSource lines(text);
+    UnfoldedScore unfolded;
+    if (c.playing.playRepeats) unfolded = UnfoldRepeats(text);
+    TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
     MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.port.isChecked(Control::Option1)},
                                         c.piece.settings, c.musicXmlCarry, c.port, lines);
+    read.piece.WrittenBars = unfolded.writtenBarTable();
+    if (unfolded.unfolded)
+        c.port.insertLog("Played with its repeats: " + std::to_string(unfolded.writtenBars.size()) + " bars\r\n");
     c.piece.Title = read.piece.Title;
     c.publish(std::make_shared<const Piece>(std::move(read.piece)));
 }
@@ -229,6 +236,7 @@ void OpenMusicXmlFile(AppContext& c) {
     // voices in neither hand, and with the split at 0 a left hand no key reaches. It opens in
     // one-hand mode, as a MIDI-derived piece does, so what is shown is what plays.
     enterOneHandMode(c);
+    c.playing.playRepeats = PiecePlaysRepeats(c);
     readMusicXmlText(c, text.text);
     ReadPieceMap(c);
     c.setBalanceDisabled(false);

@@ -127,6 +127,7 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
     if (kind == PieceKind::None) return options.file + ": not one of the " + std::string(kPieceKindsText);
     const std::optional<std::string> bytes{std::string(fileBytes)};
     std::string text;
+    std::vector<int> writtenBars;  // played bar -> written bar, for a score read with its repeats
     if (isMusicXml) {
         MusicXmlText prepared = PrepareMusicXml(*bytes);
         if (!prepared.ok()) return options.file + ": " + prepared.error;
@@ -134,6 +135,7 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
         if (options.playRepeats) {
             UnfoldedScore unfolded = UnfoldRepeats(text);
             text = std::move(unfolded.text);
+            writtenBars = unfolded.writtenBarTable();
             reading.playOrder = std::move(unfolded.writtenBars);
         }
     } else if (isMidi) {
@@ -178,7 +180,9 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
             ReadMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
         reading.source = "musicxml";
         reading.piece = std::move(read.piece);
-        if (map && map->LastBar) reading.piece.LastBar = *map->LastBar;
+        reading.piece.WrittenBars = std::move(writtenBars);
+        // A map's last bar is a written one: a score played with its repeats keeps its played length.
+        if (map && map->LastBar && reading.piece.WrittenBars.empty()) reading.piece.LastBar = *map->LastBar;
         return {};
     }
     if (map) {

@@ -1,5 +1,6 @@
 #include "PlayingChoice.h"
 
+#include "OpenCommands.h"
 #include "score/AtomicFile.h"
 #include "score/FileLines.h"
 
@@ -38,6 +39,7 @@ std::string PlayingFileText(const PlayingChoice& choice) {
     text += choice.leftPlaysItself ? "yes" : "no";
     // Written only when chosen, so files of the two choices before it read as they always did.
     if (choice.everyBeat) text += "\nevery-beat-takes-a-press=yes";
+    if (!choice.playRepeats) text += "\nplay-repeats=no";
     text += "\n";
     return text;
 }
@@ -65,6 +67,9 @@ std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
         } else if (key == "every-beat-takes-a-press") {
             if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
             read.everyBeat = value == "yes";
+        } else if (key == "play-repeats") {
+            if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
+            read.playRepeats = value == "yes";
         }  // a line a later version wrote is left for it
     }
     choice = read;
@@ -93,6 +98,20 @@ void ToggleEveryBeat(AppContext& c) {
     rememberChoice(c);
 }
 
+void TogglePlayRepeats(AppContext& c) {
+    c.playing.playRepeats = !c.playing.playRepeats;
+    ApplyPlayingChoice(c);
+    rememberChoice(c);
+    if (c.piece.IsMusicXmlSource) ReloadPiece(c, {.caption = true, .musicXml = true});
+}
+
+bool PiecePlaysRepeats(const AppContext& c) {
+    PlayingChoice choice;
+    if (const std::string path = PlayingFilePath(c); !path.empty())
+        if (const auto text = ReadWholeFile(path)) (void)ReadPlayingFileText(*text, choice);
+    return choice.playRepeats;
+}
+
 void ReadPiecePlaying(AppContext& c) {
     c.playing = {};
     if (const std::string path = PlayingFilePath(c); !path.empty()) {
@@ -115,6 +134,8 @@ void ApplyPlayingChoice(AppContext& c) {
     c.port.setEnabled(Control::LeftPlaysItself, twoHands);
     c.port.setChecked(Control::EveryBeat, c.playing.everyBeat);
     c.port.setEnabled(Control::EveryBeat, c.playing.plays != PressPlays::Step);
+    c.port.setChecked(Control::PlayRepeats, c.playing.playRepeats);
+    c.port.setEnabled(Control::PlayRepeats, c.piece.IsMusicXmlSource);
 }
 
 }  // namespace brv

@@ -11,6 +11,7 @@ namespace brv {
 inline constexpr std::string_view kPressPlaysCaption = "A press plays";
 inline constexpr std::string_view kLeftPlaysItselfCaption = "Left hand plays by itself";
 inline constexpr std::string_view kEveryBeatCaption = "Every beat takes a press (rests too)";
+inline constexpr std::string_view kPlayRepeatsCaption = "Play repeats";
 
 // The choice is kept per piece in a small file beside its map, "PIECE.play", so that the map file
 // stays as every version of the program reads it.
@@ -27,6 +28,12 @@ void ChoosePressPlays(AppContext& c, PressPlays plays);
 void ToggleLeftPlaysItself(AppContext& c);
 // Options > "Every beat takes a press (rests too)": for players who beat time through the rests.
 void ToggleEveryBeat(AppContext& c);
+// Options > "Play repeats": a MusicXML score read again, in the order it is played (on) or as its
+// measures stand (off).
+void TogglePlayRepeats(AppContext& c);
+// Whether the piece about to be read is played with its repeats, as its playing file says (a file
+// that cannot be read says so when the piece's choice is read after it).
+bool PiecePlaysRepeats(const AppContext& c);
 // The choice the open piece remembers (the default where it has none), on opening it.
 void ReadPiecePlaying(AppContext& c);
 // Hands the choice to the engine as the hand mode allows (the left hand plays by itself only with

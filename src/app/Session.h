@@ -75,6 +75,7 @@ public:
     void RefreshDevices() { brv::RefreshDevices(m_app); }
     void ChoosePressPlays(PressPlays plays) { brv::ChoosePressPlays(m_app, plays); }  // Options > "A press plays"
     void ToggleEveryBeat() { brv::ToggleEveryBeat(m_app); }              // Options > "Every beat takes a press"
+    void TogglePlayRepeats() { brv::TogglePlayRepeats(m_app); }          // Options > "Play repeats"
     void ToggleLeftPlaysItself() { brv::ToggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
     void LoopBars() { brv::LoopBars(m_app); }  // Options > "Loop bars ..."  // Options > "Refresh MIDI devices"
     bool CheckDevices() { return brv::CheckDevices(m_app); }

@@ -258,6 +258,14 @@ std::vector<std::string_view> lastElement(const std::vector<std::string_view>& l
 
 }  // namespace
 
+std::vector<int> UnfoldedScore::writtenBarTable() const {
+    std::vector<int> table;
+    if (!unfolded || firstNumber < 0 || firstNumber > 100000) return table;
+    for (int b = 0; b < firstNumber; ++b) table.push_back(b);
+    table.insert(table.end(), writtenBars.begin(), writtenBars.end());
+    return table;
+}
+
 UnfoldedScore UnfoldRepeats(const std::string& text) {
     UnfoldedScore out;
     out.text = text;
@@ -291,6 +299,7 @@ UnfoldedScore UnfoldRepeats(const std::string& text) {
     if (identity || parts.empty()) return out;
 
     out.unfolded = true;
+    out.firstNumber = written.empty() ? 1 : written.front();
     std::string unfolded;
     auto emit = [&](std::string_view line) {
         unfolded.append(line);
@@ -304,12 +313,13 @@ UnfoldedScore UnfoldRepeats(const std::string& text) {
             const int m = order[p];
             if (std::size_t(m) >= part.measures.size()) continue;
             const auto [begin, end] = part.measures[std::size_t(m)];
-            // The <measure> line numbered as played; only the very first may be a pickup.
+            // The <measure> line numbered as played; a measure written implicit (a pickup, the rest of a
+            // bar a repeat sign split) stays as long as its notes.
             std::string opening(lines[begin]);
             const auto element = elementAt(opening, "<measure");
             const auto tagEnd = opening.find('>', element);
             std::string tag = "<measure number=\"" + std::to_string(first + int(p)) + "\"";
-            if (p == 0 && measures[std::size_t(m)].implicit) tag += " implicit=\"yes\"";
+            if (measures[std::size_t(m)].implicit) tag += " implicit=\"yes\"";
             const bool selfClosing = tagEnd != npos && tagEnd > 0 && opening[tagEnd - 1] == '/';
             tag += selfClosing ? "/>" : ">";
             opening = opening.substr(0, element) + tag + (tagEnd == npos ? std::string() : opening.substr(tagEnd + 1));

@@ -47,6 +47,10 @@ struct UnfoldedScore {
     std::string text;
     std::vector<int> writtenBars;  // the written bar (as the reader numbers it) of each played bar, in order
     bool unfolded = false;         // the play order differs from the written one
+    int firstNumber = 1;           // the number of the first played bar; the others follow it
+
+    // [played bar]: the written bar it plays, for Piece::WrittenBars; empty where nothing unfolded.
+    std::vector<int> writtenBarTable() const;
 };
 UnfoldedScore UnfoldRepeats(const std::string& text);
 

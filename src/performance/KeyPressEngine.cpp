@@ -224,12 +224,19 @@ void KeyPressEngine::pressRight(PlayState& state, int velocity, int clock) {
 // that begin at the same step (they have no step of their own).
 void KeyPressEngine::announceBar(PlayState& state) {
     const int step = state.RightPressCount;
+    // The map speaks of written bars: where the music goes back (a repeat) or jumps, the balance
+    // is the one in force at the written bar it goes to.
     auto applyBalance = [&](int bar) {
-        if (bar < 0 || bar > kMaxBar || state.BalanceDisabled) return;
-        const std::string& text = state.VoiceMapText[bar];
+        const int written = state.piece->writtenBar(bar);
+        if (bar < 0 || written < 0 || written > kMaxBar || state.BalanceDisabled) return;
+        if (bar > 0 && written != state.piece->writtenBar(bar - 1) + 1) {
+            RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, written, false);
+            return;
+        }
+        const std::string& text = state.VoiceMapText[written];
         if (!text.empty()) ApplyBarBalance(state.VoiceReduction, text);
     };
-    m_panes.setPane(Pane::Text3, SignedNumberText(state.BarCounter));
+    m_panes.setPane(Pane::Text3, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
     state.ViewBar = state.BarCounter;
     applyBalance(state.BarCounter);
     state.CurrentBar = state.BarCounter;
@@ -240,7 +247,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
         if (state.BarCounter > kMaxBar || state.piece->barStart(kRightHand, kPressKind, state.BarCounter) != step)
             break;
         applyBalance(state.BarCounter);
-        m_panes.setPane(Pane::Text3, SignedNumberText(state.BarCounter));
+        m_panes.setPane(Pane::Text3, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
         state.ViewBar = state.BarCounter;
     }
 }
@@ -303,7 +310,7 @@ void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {
     state.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
     state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
     state.BarCounter = bar;
-    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, bar, state.BalanceDisabled);
+    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, piece.writtenBar(bar), state.BalanceDisabled);
     SettleTimedPlay(state, keepTempo);
 }
 

@@ -12,6 +12,15 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
     const Piece& piece = *state.piece;
     view.bar = std::max(0, state.ViewBar);
     view.lastBar = std::max(0, state.LastBar.value_or(piece.LastBar));
+    view.writtenBar = view.bar;
+    view.lastWrittenBar = view.lastBar;
+    if (!piece.WrittenBars.empty()) {
+        view.writtenBar = piece.writtenBar(view.bar);
+        view.lastWrittenBar = piece.lastWrittenBar();
+        view.pass = piece.passOf(view.bar);
+        // The table lives as long as the piece, which the view shares.
+        view.writtenBars = std::shared_ptr<const std::vector<int>>(state.piece, &state.piece->WrittenBars);
+    }
     view.playing = state.inputEnabled;
     view.twoHands = twoHands;
     view.splitNote = int(std::clamp(state.SplitNote, 0.0, 127.0));
@@ -45,9 +54,26 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
     return view;
 }
 
+std::string PassText(int pass) {
+    switch (pass) {
+    case 2: return "second time";
+    case 3: return "third time";
+    case 4: return "fourth time";
+    default: break;
+    }
+    const int tens = pass % 100, units = pass % 10;
+    const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                         : units == 1             ? "st"
+                         : units == 2             ? "nd"
+                         : units == 3             ? "rd"
+                                                  : "th";
+    return std::to_string(pass) + suffix + " time";
+}
+
 std::string ProgressText(const PlayView& view) {
     if (view.hands[kRightHand].steps + view.hands[kLeftHand].steps == 0) return std::string(kNothingToPlayText);
-    std::string text = "Bar " + std::to_string(view.bar) + " of " + std::to_string(view.lastBar);
+    std::string text = "Bar " + std::to_string(view.writtenBar) + " of " + std::to_string(view.lastWrittenBar);
+    if (view.pass > 1) text += " (" + PassText(view.pass) + ")";
     auto hand = [&](const char* name, const HandView& h) {
         text += std::string("   ") + name;
         if (view.twoHands && !h.voices.empty()) text += " (" + h.voices + ")";

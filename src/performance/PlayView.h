@@ -3,6 +3,8 @@
 #include "PlayState.h"
 
 #include <bitset>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace brv {
@@ -20,8 +22,12 @@ struct HandView {
 // What the window shows of a performance: both hands, the bar, and the split in two-hand mode.
 struct PlayView {
     HandView hands[2];  // kRightHand, kLeftHand
-    int bar = 0;        // the bar the bar pane shows
-    int lastBar = 0;
+    int bar = 0;        // the played bar the bar pane shows
+    int lastBar = 0;    // the played bars
+    // As a player numbers them: the written bar of `bar`, the last written bar, and which pass over
+    // the written bar this is (2 on a repeat). The same as the played ones where nothing repeats.
+    int writtenBar = 0, lastWrittenBar = 0, pass = 1;
+    std::shared_ptr<const std::vector<int>> writtenBars;  // [played bar] -> written bar; null: the same
     bool playing = false;
     bool twoHands = false;
     int splitNote = 0;
@@ -32,9 +38,12 @@ struct PlayView {
 // The view of a play state: a plain function, so what the window draws is tested as data.
 PlayView ViewOf(const PlayState& state, bool twoHands);
 
-// "Bar 12 of 35", then each hand's "step 130 of 545" (the left hand only in two-hand mode, each
-// hand then with the names of its voices: "Right hand (Soprano, Alto): step 12 of 300"), or at
-// the end of a hand's steps what to do then, and the way of playing when it is not a step a press
+// "second time", "third time", "4th time": how the progress line names a pass.
+std::string PassText(int pass);
+
+// "Bar 12 of 35" (a written bar, with "(second time)" on a repeat), then each hand's "step 130 of 545" (the left hand
+// only in two-hand mode, each hand then with the names of its voices: "Right hand (Soprano, Alto): step 12 of 300"), or
+// at the end of a hand's steps what to do then, and the way of playing when it is not a step a press
 // ("A press plays a beat, the left hand plays by itself"); with no steps at all (no piece, or one
 // being read), what to do first.
 std::string ProgressText(const PlayView& view);

@@ -122,7 +122,8 @@ void Playback::PositionAtBar(int bar) {
         PlaceAtBar(s, bar);
         s.ViewBar = bar;
     });
-    m_port.setPane(Pane::Text3, SignedNumberText(bar));
+    m_port.setPane(Pane::Text3, SignedNumberText(m_shared.with(
+                                    [bar](PlayState& s) { return s.piece ? s.piece->writtenBar(bar) : bar; })));
     m_port.playStateChanged();
     StartPlaying();
 }
@@ -135,14 +136,26 @@ int Playback::lastBar() {
     return m_shared.with([](PlayState& s) { return s.LastBar.value_or(0); });
 }
 
+// A piece played with its repeats numbers its bars as written; where it is played as written, the
+// last bar is the one a map may have set.
+int Playback::lastWrittenBar() {
+    return m_shared.with([](PlayState& s) {
+        return s.piece && !s.piece->WrittenBars.empty() ? s.piece->lastWrittenBar() : s.LastBar.value_or(0);
+    });
+}
+
+int Playback::firstPassOf(int written) {
+    return m_shared.with([written](PlayState& s) { return s.piece ? s.piece->firstPassOf(written) : written; });
+}
+
 void Playback::GoToBar() {
     Stop();
     int bar = barOf(m_port.ask(kBarNumberPrompt));
-    for (int last = lastBar(); bar > last; last = lastBar()) {
+    for (int last = lastWrittenBar(); bar > last; last = lastWrittenBar()) {
         m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
         bar = barOf(m_port.ask(kBarNumberPrompt));
     }
-    PositionAtBar(bar);
+    PositionAtBar(firstPassOf(bar));
 }
 
 void Playback::GoToBarNumber(int bar) {
@@ -153,12 +166,12 @@ void Playback::GoToBarNumber(int bar) {
 void Playback::BarBoxChanged(std::string_view text) {
     Stop();
     int bar = barOf(text);
-    const int last = lastBar();
+    const int last = lastWrittenBar();
     if (bar > last) {
         m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
         bar = last;
     }
-    PositionAtBar(bar);
+    PositionAtBar(firstPassOf(bar));
 }
 
 void Playback::NextBar() {

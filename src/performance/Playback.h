@@ -60,6 +60,8 @@ public:
     void keepOwnTime(KeyPressEngine::TimeSource now);
     NoteScheduler& scheduler() { return m_scheduler; }
     int lastBar();
+    int lastWrittenBar();          // the last bar a player can ask for by its number
+    int firstPassOf(int written);  // the played bar of a bar a player asked for by its number
 
 private:
     void holdEngineAndSilence(bool resetPosition);

@@ -2,6 +2,7 @@
 
 #include "PieceTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,43 @@ struct Piece {
     std::vector<VoiceSource> Voices;
     // [hand]: the short names of the voices the hand plays ("Soprano, Alto"), "" where none has one.
     std::array<std::string, 2> HandNames;
+    // A score read with its repeats: [played bar] the written bar it plays. Empty where the bars are
+    // played as written. The player's bars are the written ones: the map, "Go to bar" and what is
+    // shown speak of them; the steps, the time and "<" ">" go by played bar.
+    std::vector<int> WrittenBars;
+
+    int writtenBar(int bar) const {
+        return bar >= 0 && std::size_t(bar) < WrittenBars.size() ? WrittenBars[std::size_t(bar)] : bar;
+    }
+    // The played bar of the first pass of written bar `written` (the next written bar that is played,
+    // where that one never is; LastBar past them all).
+    int firstPassOf(int written) const {
+        if (WrittenBars.empty()) return written;
+        int best = -1;
+        for (std::size_t b = 0; b < WrittenBars.size(); ++b) {
+            if (WrittenBars[b] == written) return int(b);
+            if (WrittenBars[b] > written && (best < 0 || WrittenBars[b] < WrittenBars[std::size_t(best)]))
+                best = int(b);
+        }
+        return best < 0 ? LastBar : best;
+    }
+    // The highest written bar: the "of 40" a player reads.
+    int lastWrittenBar() const {
+        int last = LastBar;
+        if (!WrittenBars.empty()) {
+            last = 0;
+            for (std::size_t b = 0; b < WrittenBars.size() && b <= std::size_t(std::max(0, LastBar)); ++b)
+                last = std::max(last, WrittenBars[b]);
+        }
+        return last;
+    }
+    // Which pass over its written bar played bar `bar` is: 1 the first time, 2 the second.
+    int passOf(int bar) const {
+        if (bar < 0 || std::size_t(bar) >= WrittenBars.size()) return 1;
+        int pass = 0;
+        for (int b = 0; b <= bar; ++b) pass += WrittenBars[std::size_t(b)] == WrittenBars[std::size_t(bar)] ? 1 : 0;
+        return pass;
+    }
 
     int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
 

@@ -43,6 +43,7 @@ enum class Control {
     PressPlaysBar,      // ... "a bar"
     LeftPlaysItself,    // Options > "Left hand plays by itself"
     EveryBeat,          // Options > "Every beat takes a press (rests too)"
+    PlayRepeats,        // Options > "Play repeats" (a MusicXML score)
 };
 
 // How the core reaches the person using the program. The window implements it; the command-line

@@ -346,6 +346,11 @@ void MainWindow::connectEvents() {
         everyBeat->setChecked(!checked);  // the session sets the mark it keeps
         m_session->ToggleEveryBeat();
     });
+    auto* playRepeats = findChild<QAction*>(QStringLiteral("PlayRepeats"));
+    connect(playRepeats, &QAction::triggered, this, [this, playRepeats](bool checked) {
+        playRepeats->setChecked(!checked);
+        m_session->TogglePlayRepeats();
+    });
     auto* leftPlaysItself = findChild<QAction*>(QStringLiteral("LeftPlaysItself"));
     connect(leftPlaysItself, &QAction::triggered, this, [this, leftPlaysItself](bool checked) {
         leftPlaysItself->setChecked(!checked);

@@ -151,6 +151,7 @@ const std::vector<MenuSpec>& menus() {
           {"PressPlays", kPressPlaysCaption.data()},
           {"LeftPlaysItself", kLeftPlaysItselfCaption.data()},
           {"EveryBeat", kEveryBeatCaption.data()},
+          {"PlayRepeats", kPlayRepeatsCaption.data()},
           {"InputSettings", "Input ..."},
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
@@ -190,6 +191,7 @@ const char* controlName(Control c) {
     case Control::PressPlaysBar: return "PressPlaysBar";
     case Control::LeftPlaysItself: return "LeftPlaysItself";
     case Control::EveryBeat: return "EveryBeat";
+    case Control::PlayRepeats: return "PlayRepeats";
     }
     return "";
 }
@@ -562,13 +564,10 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "ChooseHands") action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
             if (std::string_view(name) == "HighContrast" || std::string_view(name) == "ShowLog")
                 action->setCheckable(true);
-            if (std::string_view(name) == "LeftPlaysItself") {
+            for (const Control kept : {Control::LeftPlaysItself, Control::EveryBeat, Control::PlayRepeats}) {
+                if (std::string_view(name) != controlName(kept)) continue;
                 action->setCheckable(true);
-                m_actions[Control::LeftPlaysItself] = action;
-            }
-            if (std::string_view(name) == "EveryBeat") {
-                action->setCheckable(true);
-                m_actions[Control::EveryBeat] = action;
+                m_actions[kept] = action;
             }
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);

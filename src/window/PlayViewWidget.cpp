@@ -133,13 +133,27 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
         }
     }
     const QFontMetricsF fm(p.font());
+    // A score played with its repeats shows its passes in order, each bar by its written number,
+    // with a taller mark where the music goes back or jumps.
+    const auto* written = m_view.writtenBars.get();
+    auto label = [&](int bar) {
+        return QString::number(written && std::size_t(bar) < written->size() ? (*written)[std::size_t(bar)] : bar);
+    };
+    if (written) {
+        p.setPen(QPen(c.rulerText, 2 * m_scale));
+        for (int bar = 2; bar <= m_view.lastBar && std::size_t(bar) < written->size(); ++bar) {
+            if ((*written)[std::size_t(bar)] == (*written)[std::size_t(bar) - 1] + 1) continue;
+            const double x = ruler.left() + (bar - 1) * perBar;
+            p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.bottom()));
+        }
+    }
     p.setPen(c.rulerText);
     for (const auto& [bar, textLeft] : RulerLabels(ruler.left(), ruler.right(), m_view.lastBar, labelEvery,
-                                                   [&](int n) { return fm.horizontalAdvance(QString::number(n)); })) {
+                                                   [&](int n) { return fm.horizontalAdvance(label(n)); })) {
         const double x = ruler.left() + (bar - 1) * perBar;
         p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
-        p.drawText(QRectF(textLeft, ruler.top(), fm.horizontalAdvance(QString::number(bar)) + 2, ruler.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, QString::number(bar));
+        p.drawText(QRectF(textLeft, ruler.top(), fm.horizontalAdvance(label(bar)) + 2, ruler.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, label(bar));
     }
 }
 

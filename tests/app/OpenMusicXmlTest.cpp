@@ -1,5 +1,6 @@
 // Opening MusicXML files as the window runs it, and reading them again after a setting changes.
 
+#include "performance/PlayView.h"
 #include "support/MusicXmlFixture.h"
 #include "support/SessionFixture.h"
 
@@ -141,6 +142,58 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
         session->playback().Stop();
     }
     EXPECT_GT(files, 0);
+}
+
+// Bars 1 and 2 repeated, then bar 3: a whole note each, C5 D5 E5.
+std::string repeatedAir() {
+    const std::string repeat = "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
+    return score(part("P1", measure("1", attributes(1) + note({.step = 'C', .octave = 5, .duration = 4})) +
+                                measure("2", note({.step = 'D', .octave = 5, .duration = 4}) + repeat) +
+                                measure("3", note({.step = 'E', .octave = 5, .duration = 4}))));
+}
+
+// A score is played with its repeats, as a player counts it: the map's bars, "Go to bar" and the
+// progress line speak of written bars; Options > "Play repeats" off reads it as it stands, and the
+// piece keeps that choice.
+TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
+    const std::string path = write("Air.xml", repeatedAir());
+    write("Air.map", " 3 \r\n4\r\n 64 \r\n\r\n\r\n,1-50\r\n,1-0\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    ASSERT_TRUE(session->OpenFile(path));
+    EXPECT_TRUE(port.isChecked(Control::PlayRepeats));
+    EXPECT_TRUE(port.isEnabled(Control::PlayRepeats));
+    EXPECT_EQ(steps(), 5);
+    state([](PlayState& s) {
+        EXPECT_EQ(s.piece->WrittenBars, (std::vector<int>{0, 1, 2, 1, 2, 3}));
+        EXPECT_EQ(s.LastBar, 5);  // the played bars, whatever the map's written last bar
+    });
+    session->playback().Start();
+    fake->clearSent();
+    std::vector<std::string> progress;
+    for (int press = 0; press < 5; ++press) {
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+        progress.push_back(state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 24); }));
+    }
+    std::vector<int> velocities;
+    for (const std::uint32_t m : fake->sent("Synth"))
+        if ((StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0) velocities.push_back(Data2Of(m));
+    // The map softens written bar 2 and lifts it again at bar 3, on both passes.
+    EXPECT_EQ(velocities, (std::vector<int>{100, 50, 100, 50, 100}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Bar 1 of 3   Steps: step", "Bar 2 of 3   Steps: step",
+                                                  "Bar 1 of 3 (second time)", "Bar 2 of 3 (second time)",
+                                                  "Bar 3 of 3   Steps: End "}));
+    session->playback().BarBoxChanged("2");  // the first pass of written bar 2
+    state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, 1); });
+    EXPECT_EQ(port.pane(Pane::Text3), " 2");
+
+    session->TogglePlayRepeats();
+    EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
+    EXPECT_EQ(steps(), 3);
+    EXPECT_TRUE(state([](PlayState& s) { return s.piece->WrittenBars.empty(); }));
+    EXPECT_NE(ReadWholeFile((dir / "Air.play").string()).value_or("").find("\nplay-repeats=no\n"), std::string::npos);
+    ASSERT_TRUE(session->OpenFile(path));
+    EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
+    EXPECT_EQ(steps(), 3);
 }
 
 // A damaged file is refused with one message before anything is cleared: the piece that was open
