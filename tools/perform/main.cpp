@@ -17,14 +17,15 @@ constexpr const char* kUsage =
     "       brenvolada-perform [PIECE OPTIONS] PIECE --script EVENTS.json\n"
     "PIECE OPTIONS: [--hands RIGHT LEFT] [--split NOTE] [--divisor N] [--time-units T] [--all-notes]\n"
     "               [--join A-B]... [--map MAPFILE] [--press-plays step|beat|bar] [--left-plays-itself]\n"
-    "               [--every-beat]\n"
+    "               [--every-beat] [--play-repeats]\n"
     "With --taps, every key, pedal and controller of TAPS.mid is handed in time order to the engine\n"
     "after Start, and OUT.mid receives what it sent, at the taps' times. With --script, the window\n"
     "events of EVENTS.json run on the program's session and a JSON trace is printed.\n"
     "--press-plays beat or bar: a press plays the hand's next beat or bar, the rest of its notes\n"
     "starting and ending by themselves at the tempo of the presses. --left-plays-itself (with --hands):\n"
     "the left hand's notes sound by themselves on the right hand's clock. --every-beat (with beat or bar):\n"
-    "every beat (bar) takes a press, rests too, and the tempo comes from every one.\n";
+    "every beat (bar) takes a press, rests too, and the tempo comes from every one. --play-repeats: a\n"
+    "MusicXML score is played with its repeats, endings, da capo, dal segno and coda, as the window does.\n";
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "brenvolada-perform: %s\n", why.c_str());

@@ -55,6 +55,8 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("key", &brv::Player::key)
         .function("soundDue", &brv::Player::soundDue)
         .function("goToBar", &brv::Player::goToBar)
+        .function("goToWrittenBar", &brv::Player::goToWrittenBar)
+        .function("playRepeats", &brv::Player::playRepeats)
         .function("previousBar", &brv::Player::previousBar)
         .function("nextBar", &brv::Player::nextBar)
         .function("loop", &brv::Player::loop)

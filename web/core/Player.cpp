@@ -219,6 +219,11 @@ double Player::soundDue() {
 }
 
 void Player::goToBar(int bar) { m_session->playback().GoToBarNumber(bar); }
+void Player::goToWrittenBar(int bar) { m_session->playback().BarBoxChanged(std::to_string(bar)); }
+
+void Player::playRepeats(bool on) {
+    if (m_session->context().playing.playRepeats != on) m_session->TogglePlayRepeats();
+}
 void Player::previousBar() { m_session->playback().PreviousBar(); }
 void Player::nextBar() { m_session->playback().NextBar(); }
 
@@ -275,7 +280,19 @@ std::string Player::view() {
                       ", \"playing\": " + (v.playing ? "true" : "false") +
                       ", \"twoHands\": " + (v.twoHands ? "true" : "false") +
                       ", \"split\": " + std::to_string(v.splitNote) + ", \"loop\": [" + std::to_string(v.loopFirst) +
-                      ", " + std::to_string(v.loopLast) + "], \"title\": ";
+                      ", " + std::to_string(v.loopLast) + "], \"writtenBar\": " + std::to_string(v.writtenBar) +
+                      ", \"playRepeats\": " + (m_session->context().playing.playRepeats ? "true" : "false") +
+                      ", \"score\": " + (m_session->piece().IsMusicXmlSource ? "true" : "false") + ", \"written\": ";
+    // A score played with its repeats: the written bar of each played bar, for the ruler.
+    if (v.writtenBars) {
+        out += "[";
+        for (std::size_t b = 0; b < v.writtenBars->size(); ++b)
+            out += (b ? ", " : "") + std::to_string((*v.writtenBars)[b]);
+        out += "]";
+    } else {
+        out += "null";
+    }
+    out += ", \"title\": ";
     AppendJsonString(out, title.empty() ? m_session->piece().FitxerMidi : title);
     out += ", \"progress\": ";
     AppendJsonString(out, ProgressText(v));

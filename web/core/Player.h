@@ -76,8 +76,10 @@ public:
     void twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote);
     std::string voices();  // the chooser's facts and suggestion, as JSON
     void pressPlays(int plays, bool leftPlaysItself);
-    std::string view();      // the strip, the progress and where the play is, as JSON
-    emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
+    void playRepeats(bool on);     // "Play repeats": a score read again as played or as written
+    void goToWrittenBar(int bar);  // the bar box: the first pass of a bar as the score numbers it
+    std::string view();            // the strip, the progress and where the play is, as JSON
+    emscripten::val take();        // {name, bytes} of the take as a MIDI file, or null
     std::string log() const { return m_port.log; }
 
 private:

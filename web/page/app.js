@@ -117,7 +117,9 @@ function render() {
   view = JSON.parse(player.view());
   $('progress').textContent = view.progress;
   $('title').textContent = view.title || 'No piece open';
-  if (document.activeElement !== $('bar')) $('bar').value = view.bar;  // never under the player's typing
+  if (document.activeElement !== $('bar')) $('bar').value = view.writtenBar;  // never under the player's typing
+  $('play-repeats').checked = view.playRepeats;
+  $('play-repeats').disabled = !view.score;
   $('start').disabled = view.playing;
   $('stop').disabled = !view.playing;
   // As on the desktop, the devices are chosen while not playing: Start opens them.
@@ -288,7 +290,8 @@ $('left-itself').addEventListener('change', () => player.pressPlays(Number($('pl
 $('start').addEventListener('click', () => { synth.resume(); listDevices(); player.start(); render(); });
 $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
-$('go').addEventListener('click', () => { player.goToBar(Number($('bar').value)); requestRender(); });
+$('play-repeats').addEventListener('change', () => { player.playRepeats($('play-repeats').checked); render(); });
+$('go').addEventListener('click', () => { player.goToWrittenBar(Number($('bar').value)); requestRender(); });
 $('previous').addEventListener('click', () => { player.previousBar(); requestRender(); });
 $('next').addEventListener('click', () => { player.nextBar(); requestRender(); });
 $('loop-set').addEventListener('click', () => { player.loop($('loop').value.trim()); requestRender(); });

@@ -64,7 +64,10 @@ export function drawStrip(canvas, view) {
   for (let bar = 1; bar <= view.lastBar; ++bar) {
     const x = 2 + (bar - 1) * per;
     if (bar === view.bar) { g.fillStyle = colours.right; g.fillRect(x, top + 1, Math.max(per, 2), kRuler - 2); }
-    if (bar === 1 || bar % every === 0) { g.fillStyle = '#404040'; g.fillText(String(bar), x + 2, top + kRuler / 2); }
+    // A score played with its repeats: each bar by its written number, a taller mark where it jumps.
+    const written = view.written ? view.written[bar] : bar;
+    if (view.written && bar > 1 && written !== view.written[bar - 1] + 1) { g.fillStyle = '#404040'; g.fillRect(x - 1, top, 2, kRuler); }
+    if (bar === 1 || bar % every === 0) { g.fillStyle = '#404040'; g.fillText(String(written), x + 2, top + kRuler / 2); }
   }
 }
 

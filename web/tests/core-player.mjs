@@ -100,4 +100,28 @@ assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml vers
 assert.equal(messages.length, 1);
 assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
 assert.equal(JSON.parse(player.view()).lastBar, 9);
-console.log('WebAssembly player: keys, navigation, loop, two hands, a beat a press and the take work.');
+// A score with a repeat plays it, spoken of by its written bars; "Play repeats" off reads it as written.
+const repeat = '<barline location="right">\n<repeat direction="backward"/>\n</barline>\n';
+const whole = (step) => `<note>\n<pitch>\n<step>${step}</step>\n<octave>5</octave>\n</pitch>\n<duration>4</duration>\n<voice>1</voice>\n</note>\n`;
+const air = '<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1">\n<part-list>\n<score-part id="P1">\n' +
+  '<part-name>Piano</part-name>\n</score-part>\n</part-list>\n<part id="P1">\n<measure number="1">\n<attributes>\n' +
+  '<divisions>1</divisions>\n<time>\n<beats>4</beats>\n<beat-type>4</beat-type>\n</time>\n</attributes>\n' + whole('C') +
+  '</measure>\n<measure number="2">\n' + whole('D') + repeat + '</measure>\n<measure number="3">\n' + whole('E') +
+  '</measure>\n</part>\n</score-partwise>\n';
+assert.equal(player.open('air.musicxml', new TextEncoder().encode(air), null), true, messages.join('\n'));
+view = JSON.parse(player.view());
+assert.ok(view.score && view.playRepeats);
+assert.deepEqual(view.written, [0, 1, 2, 1, 2, 3]);
+assert.equal(view.hands[0].steps, 5);
+player.goToBar(3);  // the ruler: the third played bar, bar 1's second pass
+assert.match(JSON.parse(player.view()).progress, /^Bar 1 of 3 \(second time\)/);
+player.goToWrittenBar(2);  // the bar box: written bar 2, its first pass
+view = JSON.parse(player.view());
+assert.equal(view.bar, 2);
+assert.equal(view.writtenBar, 2);
+player.playRepeats(false);
+view = JSON.parse(player.view());
+assert.ok(!view.playRepeats);
+assert.equal(view.written, null);
+assert.equal(view.hands[0].steps, 3);
+console.log('WebAssembly player: keys, navigation, loop, two hands, a beat a press, the take and repeats work.');
