@@ -55,8 +55,8 @@ build/bin/brenvolada "$copy" >/dev/null 2>&1 &
 app=$!
 sleep 3
 case "$copy" in
-  *.mid|*.midi|*.kar)
-    # The newest window is the box saying the MIDI file was converted: OK it.
+  *.mid|*.midi|*.kar|*.xml|*.musicxml|*.mxl)
+    # The newest window is the box saying the MIDI file was converted (or what a score opens with): OK it.
     box=$(xdotool search --sync --onlyvisible --name 'Brenvolada' | tail -n 1)
     xdotool windowfocus --sync "$box" key Return
     sleep 1 ;;
@@ -69,15 +69,17 @@ if [ "$two_hands" = 1 ]; then
   xdotool key Return
   sleep 1
   # Both hands' steps in the order of the score up to the bar: J plays the right hand, F the left.
+  # A score is played with its repeats, as the window opens it: the bars counted are played bars.
+  repeats=; case "$copy" in *.xml|*.musicxml|*.mxl) repeats=--play-repeats ;; esac
   keys=$(build/bin/brenvolada-steps --voices "$copy" | python3 -c '
 import json, subprocess, sys
 s = json.load(sys.stdin)["suggestion"]
-t = json.loads(subprocess.run(["build/bin/brenvolada-steps", "--times", "--hands", s["right"], s["left"],
-                               sys.argv[1]], capture_output=True, check=True).stdout)
+t = json.loads(subprocess.run(["build/bin/brenvolada-steps", "--times", "--hands", s["right"], s["left"]] +
+                              sys.argv[3:] + [sys.argv[1]], capture_output=True, check=True).stdout)
 end = t["bars"][int(sys.argv[2]) - 1]["tick"]
 steps = sorted((tick, hand) for hand, key in ((0, "j"), (1, "f"))
                for tick in t["hands"][hand]["stepTick"] if tick < end)
-print(" ".join("j" if hand == 0 else "f" for _, hand in steps))' "$copy" "$to_bar")
+print(" ".join("j" if hand == 0 else "f" for _, hand in steps))' "$copy" "$to_bar" $repeats)
   xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus again
   sleep 1
   # shellcheck disable=SC2086

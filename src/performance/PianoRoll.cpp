@@ -264,7 +264,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         box.hand = n.hand;
         box.pitch = n.pitch;
         box.bar = n.bar;
-        box.soft = softAt(n.bar, n.voice);
+        box.soft = softAt(source.piece->writtenBar(n.bar), n.voice);                   // the map speaks of written bars
         box.next = n.step == std::max(0, moment.pressCount[std::size_t(n.hand)]) + 1;  // -1: before bar 1
         box.lit = false;
         roll.notes.push_back(box);
@@ -283,7 +283,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         if (tick < from || tick < 0) continue;
         if (tick > to) break;
         const bool looped = moment.loop && bar >= moment.loop->first && bar <= moment.loop->last;
-        roll.bars.push_back({yOf(tick), bar, looped});
+        roll.bars.push_back({yOf(tick), bar, looped, source.piece->writtenBar(bar)});
     }
     for (int bar = FirstBar(time); bar < int(time.bars.size()); ++bar) {
         const PieceTime::Bar& b = time.bars[std::size_t(bar)];

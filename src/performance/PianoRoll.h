@@ -112,8 +112,9 @@ struct RollNoteBox {
 };
 struct RollBarLine {
     double y;
-    int bar;
+    int bar;  // the played bar
     bool looped;
+    int written = 0;  // its number as the score writes it (the played one where nothing repeats)
 };
 struct Roll {
     KeyboardRange range;

@@ -215,7 +215,7 @@ void PaintRoll(QPainter& p, const Roll& roll, const ViewColours& c, double scale
     const QFontMetricsF fm(p.font());
     p.setPen(c.rollText);
     for (const RollBarLine& bar : roll.bars) {
-        const QString number = QString::number(bar.bar);
+        const QString number = QString::number(bar.written);
         const QRectF label(2, bar.y - fm.height() - 1, fm.horizontalAdvance(number) + 6, fm.height());
         if (label.bottom() < 0 || label.top() > height) continue;
         p.fillRect(label, c.rollBack);

@@ -165,6 +165,16 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     EXPECT_EQ(BarAtRoll(roll, 10, 80, 20, 12), 2);  // on its number, above the line
     EXPECT_EQ(BarAtRoll(roll, 100, 60, 20, 12), -1);
 
+    // Played in another order than written (as a repeat plays it): each bar line shows its written
+    // number, and the map, which speaks of written bars, softens the bar that plays written bar 2.
+    auto reordered = std::make_shared<Piece>(*source.piece);
+    reordered->WrittenBars = {0, 2, 1};
+    const Roll byWritten = RollOf(MakeRollSource(reordered), moment, 0, kFrame);
+    ASSERT_EQ(byWritten.bars.size(), 3u);
+    EXPECT_EQ(byWritten.bars[0].written, 2);
+    EXPECT_EQ(byWritten.bars[1].written, 1);
+    for (const RollNoteBox& n : byWritten.notes) EXPECT_EQ(n.soft, n.pitch == 72 || n.pitch == 76) << n.pitch;
+
     // Looking a bar ahead: everything one bar (88 px) lower; the balance off: nothing softened.
     RollFrame ahead = kFrame;
     ahead.lookTicks = 960;
