@@ -293,7 +293,9 @@ std::string Player::view() {
         out += "null";
     }
     out += ", \"title\": ";
-    AppendJsonString(out, title.empty() ? m_session->piece().FitxerMidi : title);
+    // Untitled, a piece is named by its file: a score's is kept apart from a MIDI file's.
+    const OpenPiece& open = m_session->piece();
+    AppendJsonString(out, !title.empty() ? title : open.IsMusicXmlSource ? open.FitxerXML : open.FitxerMidi);
     out += ", \"progress\": ";
     AppendJsonString(out, ProgressText(v));
     out += ", \"hands\": [";

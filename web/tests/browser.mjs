@@ -199,6 +199,29 @@ await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
   assert.ok((await noteOns()).length > before);
 });
 
+await check('a score with repeats plays them: the bar box goes to a first pass, the ruler to any pass', async () => {
+  const pairs = path.resolve(repo, '../shared/corpus/pairs');
+  const score = path.join(pairs, 'beethoven-piano-sonatas-11-3.musicxml');
+  if (!fs.existsSync(score)) { console.log('     (no corpus pairs: skipped)'); return; }
+  await stop();
+  await (await page.$('#file')).uploadFile(score);
+  await page.waitForFunction(() => /^Bar \d+ of 50/.test(document.getElementById('progress').textContent));
+  assert.equal(await page.$eval('#play-repeats', (e) => e.checked && !e.disabled), true);
+  assert.equal(await page.$eval('#title', (e) => e.textContent), 'beethoven-piano-sonatas-11-3.musicxml');
+  await page.evaluate(() => window.brenvolada.player.goToBar(12));  // the ruler: played bar 12
+  await page.waitForFunction(() => /^Bar 3 of 50 \(second time\)/.test(document.getElementById('progress').textContent));
+  if (shots) {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(shots, 'browser-repeats.png') });
+  }
+  await page.$eval('#bar', (e) => { e.value = '3'; });
+  await page.click('#go');
+  await page.waitForFunction(() => /^Bar 3 of 50   /.test(document.getElementById('progress').textContent));
+  await page.click('#play-repeats');
+  await page.waitForFunction(() => !document.getElementById('play-repeats').checked);
+  await stop();
+});
+
 await check("a piece's .map chosen with it softens its voices; recent pieces open again", async () => {
   await stop();
   const map = ['9', '4', ' 64 ', '', ',1-50', ...Array(8).fill(''), ...Array(10).fill(' 0 ')].join('\r\n') + '\r\n';
