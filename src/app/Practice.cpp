@@ -19,13 +19,29 @@ void LoopBars(AppContext& c) {
     const int last = dash == std::string::npos
                          ? first
                          : RoundToInt(LeadingNumber(std::string_view(answer).substr(dash + 1)), -wide, wide);
-    const int lastBar = c.shared.with([](PlayState& s) { return s.LastBar.value_or(0); });
+    const std::shared_ptr<const Piece> piece = c.shared.with([](PlayState& s) { return s.piece; });
+    const bool repeats = piece && !piece->WrittenBars.empty();
+    const int lastBar =
+        repeats ? piece->lastWrittenBar() : c.shared.with([](PlayState& s) { return s.LastBar.value_or(0); });
     if (first < 0 || last < first || last > lastBar) {
         c.port.showMessage("Bars " + answer + " cannot be looped: give the first and the last bar, from 0 to " +
                            std::to_string(lastBar) + ", the first not after the last.");
         return;
     }
-    c.shared.with([&](PlayState& s) { s.loop = PlayState::Loop{first, last}; });
+    // A score played with its repeats: the bars asked for are written ones, looped on their first
+    // pass (from the first pass of the first bar to the next pass of the last).
+    PlayState::Loop loop{first, last};
+    if (repeats) {
+        loop.first = piece->firstPassOf(first);
+        loop.last = piece->firstPassOf(last);
+        for (int b = loop.first; b < int(piece->WrittenBars.size()); ++b) {
+            if (piece->writtenBar(b) != last) continue;
+            loop.last = b;
+            break;
+        }
+        loop.last = std::max(loop.last, loop.first);
+    }
+    c.shared.with([&](PlayState& s) { s.loop = loop; });
     c.port.playStateChanged();  // the ruler shows it
 }
 

@@ -186,6 +186,14 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, 1); });
     EXPECT_EQ(port.pane(Pane::Text3), " 2");
 
+    port.answers = {"2-3"};  // Loop bars: written 2 on its first pass on to written 3
+    session->LoopBars();
+    state([](PlayState& s) {
+        ASSERT_TRUE(s.loop);
+        EXPECT_EQ(s.loop->first, 2);
+        EXPECT_EQ(s.loop->last, 5);
+    });
+
     session->TogglePlayRepeats();
     EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
     EXPECT_EQ(steps(), 3);
