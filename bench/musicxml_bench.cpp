@@ -1,9 +1,11 @@
-// How long reading a MusicXML piece takes: the largest file of the shared corpus, and a generated
-// 2000-bar piano piece.
+// How long reading a MusicXML piece takes: the largest file of the shared corpus, a generated
+// 2000-bar piano piece, and the longest score with repeats read as written and as played.
 
 #include "BenchMidi.h"
 #include "BenchMusicXml.h"
 #include "musicxml/MusicXmlReader.h"
+#include "musicxml/MusicXmlSource.h"
+#include "musicxml/PlayOrder.h"
 #include "score/FileLines.h"
 #include "score/HeadlessPort.h"
 
@@ -39,5 +41,22 @@ void BM_ReadLargestCorpusMusicXml(benchmark::State& state) {
     for (auto _ : state) state.counters["steps"] = readSteps(text);
 }
 BENCHMARK(BM_ReadLargestCorpusMusicXml)->Unit(benchmark::kMillisecond);
+
+// Arg 0: as written; 1: with its repeats unfolded first (what the window does by default).
+void BM_ReadLongestScoreWithRepeats(benchmark::State& state) {
+    const std::filesystem::path longest = brv::bench::LargestFile(BRV_CORPUS_DIR "/pairs", ".musicxml");
+    if (longest.empty()) {
+        state.SkipWithError("no corpus pairs");
+        return;
+    }
+    const std::string bytes = *brv::ReadWholeFile(longest.string());
+    state.SetLabel(longest.filename().string());
+    for (auto _ : state) {
+        brv::MusicXmlText text = brv::PrepareMusicXml(bytes);
+        if (state.range(0) == 1) text.text = brv::UnfoldRepeats(text.text).text;
+        state.counters["steps"] = readSteps(text.text);
+    }
+}
+BENCHMARK(BM_ReadLongestScoreWithRepeats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
