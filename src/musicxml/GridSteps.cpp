@@ -203,7 +203,7 @@ void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastT
 void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars) {
     for (const auto& [bar, metre] : bars) {
         if (metre.overfull <= 0) continue;
-        const long barline = long(std::round(std::clamp(metre.length, 0.0, 1e15)));
+        const long barline = grid::tickOf(metre.length);
         for (HandGrid& grid : grids) {
             const auto next = grid.find(bar + 1);
             if (next == grid.end()) continue;
@@ -235,7 +235,11 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
         int beats = 4, beatType = 4;
         if (it != bars.end()) {
             const BarMetre& m = it->second;
-            length = m.implicit && m.content > 0 ? m.content : std::max(m.length, m.overfull);
+            // A bar as long as its notes: a pickup (the first bar holding less than its signature,
+            // marked implicit or not), and each part of a bar a repeat sign splits (the end of a
+            // section begun with a pickup, a section's own pickup after its sign).
+            const bool partOfABar = m.implicit || m.partOfBar || (b == first && m.overfull == 0);
+            length = partOfABar && m.content > 0 ? m.content : std::max(m.length, m.overfull);
             lastLength = m.length;
             beats = m.beats;
             beatType = m.beatType;
@@ -244,7 +248,7 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
             PieceTime::Bar bar = BarOfMetre(at, beats, beatType, ticksPerCrotchet);
             bar.length = length;
             // The first bar, when it holds less than its signature, is a pickup.
-            if (b == first && it != bars.end() && it->second.implicit && length < it->second.length) {
+            if (b == first && it != bars.end() && length < it->second.length) {
                 bar.length = it->second.length;
                 bar = PickupBar(at + length, bar);
             }

@@ -2,6 +2,7 @@
 
 #include "score/HandSteps.h"
 #include "score/Piece.h"
+#include "score/TextHelpers.h"
 
 #include <array>
 #include <map>
@@ -10,6 +11,25 @@
 #include <vector>
 
 namespace brv {
+
+namespace grid {
+// A real position or bar as a whole index; wild values (a duration of 1e300) are held far out of
+// any bar rather than overflowing.
+inline long clampedLong(double value) {
+    constexpr double kLimit = 1e15;
+    if (!(value > -kLimit)) return long(-kLimit);
+    if (!(value < kLimit)) return long(kLimit);
+    return long(value);
+}
+inline long tickOf(double position) { return clampedLong(RoundHalfEven(position)); }
+// x mod L with both rounded to whole ticks first.
+inline long tickMod(double x, double length) {
+    const long l = tickOf(length);
+    if (l <= 0) return 0;
+    const long r = tickOf(x) % l;
+    return r < 0 ? r + l : r;
+}
+}  // namespace grid
 
 // The code MusicXML reading gives a rest: it holds a place in a step, and is never sounded.
 inline constexpr std::string_view kRestCode = "Gn0";
@@ -36,10 +56,11 @@ void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastT
 
 // What the MusicXML reading knows of one bar's time.
 struct BarMetre {
-    double length = 0;      // the time signature's length, in ticks
-    double content = 0;     // how far its notes reach (a pickup holds less than its signature)
-    bool implicit = false;  // <measure implicit="yes">: a pickup or a split bar, as long as its notes
-    double overfull = 0;    // how far notes reach past the signature's length (0: they do not)
+    double length = 0;       // the time signature's length, in ticks
+    double content = 0;      // how far its notes reach (a pickup holds less than its signature)
+    bool implicit = false;   // <measure implicit="yes">: a pickup or a split bar, as long as its notes
+    double overfull = 0;     // how far notes reach past the signature's length (0: they do not)
+    bool partOfBar = false;  // at (or after) a repeat sign or a jump: short where it is part of a bar
     int beats = 4, beatType = 4;
 };
 

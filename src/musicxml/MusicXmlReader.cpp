@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brv {
@@ -54,24 +55,9 @@ bool isFirstMeasureLine(std::string_view line) {
 // An overfull bar longer than this many bars of its signature is taken for a damaged file.
 constexpr double kLongestOverfullBar = 16;
 
-// A real position or bar as a whole index; wild values (a duration of 1e300) are held far out of
-// any bar rather than overflowing.
-long clampedLong(double value) {
-    constexpr double kLimit = 1e15;
-    if (!(value > -kLimit)) return long(-kLimit);
-    if (!(value < kLimit)) return long(kLimit);
-    return long(value);
-}
-
-long tickOf(double position) { return clampedLong(RoundHalfEven(position)); }
-
-// x mod L with both rounded to whole ticks first.
-long tickMod(double x, double length) {
-    const long l = tickOf(length);
-    if (l <= 0) return 0;
-    const long r = tickOf(x) % l;
-    return r < 0 ? r + l : r;
-}
+using grid::clampedLong;
+using grid::tickMod;
+using grid::tickOf;
 
 // One note being read.
 struct NoteRead {
@@ -129,7 +115,7 @@ private:
     // Returns the line where the part's measure scan starts, or nothing when no measure follows.
     std::optional<std::size_t> headerScan(std::size_t from) {
         std::optional<std::size_t> firstMeasure, startLine;
-        m_unnumbered = 0;  // each part counts its own measures
+        m_unnumbered = 0, m_afterRepeat = false;  // each part counts its own measures
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
             if (const auto part = elementAt(line, "<part"); part != npos && contains(line, "<part id")) {
@@ -217,6 +203,7 @@ private:
             }
             m_barPosition = m_noteDuration = m_gapDuration = 0;
             double reach = 0;  // how far the measure's notes go, for its time
+            bool repeatSign = false;
             std::size_t j = i + 1;
             for (; j < m_lines.size(); ++j) {
                 const std::string_view m = m_lines[j];
@@ -229,39 +216,45 @@ private:
                 if (contains(m, "<backup>")) backup(j);
                 if (hasElement(m, "<note")) j = note(j);
                 if (hasElement(m, "<metronome")) metronome(j);
+                repeatSign = repeatSign || hasElement(m, "<repeat");
                 if (const auto sound = elementAt(m, "<sound"); sound != npos)
                     if (const auto tempo = attribute(m, sound, "tempo"))
                         m_tempoMarks.push_back(
                             {{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, LeadingNumber(*tempo)});
                 reach = std::max(reach, m_barPosition + m_noteDuration);
             }
-            keepBarMetre(line, reach);
+            keepBarMetre(line, reach, repeatSign);
             i = j;
         }
         return std::nullopt;
     }
 
-    // A metronome mark (a beat unit, maybe dotted, so many a minute) as crotchets a minute. A
-    // <sound tempo> of the same direction comes after it and is the one kept at that place; a mark
-    // that gives no number ("Allegro", a modulation of one unit to another) gives no tempo.
+    // A metronome mark's tempo; a <sound tempo> of the same direction comes after it and is kept.
     void metronome(std::size_t j) {
         if (const double perMinute = xml::MetronomeCrotchetsPerMinute(m_lines, j); perMinute > 0)
             m_tempoMarks.push_back({{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, perMinute});
     }
 
     // The bar's time as the first part to reach it gives it; how far its notes go, over all parts.
-    void keepBarMetre(std::string_view measureLine, double reach) {
+    // A measure at a repeat sign, right after one, or at a jump of a score played with its repeats
+    // (marked part-of-bar) may be part of a bar the sign splits.
+    void keepBarMetre(std::string_view measureLine, double reach, bool repeatSign) {
         const long bar = clampedLong(m_measureNumber);
         auto [it, added] = m_barMetres.try_emplace(bar);
         BarMetre& metre = it->second;
         if (added) {
             metre.length = m_measureLength;
-            const auto implicit = attribute(measureLine, elementAt(measureLine, "<measure"), "implicit");
-            metre.implicit = implicit && *implicit == "yes";
+            const auto at = elementAt(measureLine, "<measure");
+            metre.implicit = attribute(measureLine, at, "implicit") == std::optional<std::string_view>("yes");
+            repeatSign |= attribute(measureLine, at, "part-of-bar") == std::optional<std::string_view>("yes");
             metre.beats = m_beats;
             metre.beatType = m_beatType;
         }
         metre.content = std::max(metre.content, std::min(reach, m_measureLength));
+        metre.partOfBar |= std::exchange(m_afterRepeat, repeatSign) || repeatSign;
+        // The measure before a repeat sign may be the first part of the bar it splits.
+        if (const auto before = m_barMetres.find(std::exchange(m_previousBar, bar)); repeatSign && before != it)
+            if (before != m_barMetres.end()) before->second.partOfBar = true;
         if (tickOf(reach) > tickOf(m_measureLength) && reach <= kLongestOverfullBar * m_measureLength) {
             metre.overfull = std::max(metre.overfull, reach);
             m_gridLength = std::max(m_gridLength, reach);
@@ -605,7 +598,9 @@ private:
 
     double m_maxDivisions = 0;
     double m_measureNumber = 0;
-    int m_unnumbered = 0;  // measures of this part without a numeric number so far
+    int m_unnumbered = 0;        // measures of this part without a numeric number so far
+    bool m_afterRepeat = false;  // the measure before had a repeat sign
+    long m_previousBar = -1;
     double m_barPosition = 0, m_noteDuration = 0, m_gapDuration = 0;
     double m_measureLength = 0, m_gridLength = 0;
     int m_beats = 4, m_beatType = 4;  // the time signature in force

@@ -313,13 +313,17 @@ UnfoldedScore UnfoldRepeats(const std::string& text) {
             const int m = order[p];
             if (std::size_t(m) >= part.measures.size()) continue;
             const auto [begin, end] = part.measures[std::size_t(m)];
-            // The <measure> line numbered as played; a measure written implicit (a pickup, the rest of a
-            // bar a repeat sign split) stays as long as its notes.
+            // The <measure> line numbered as played. A measure written implicit (a pickup, the rest of
+            // a bar a repeat sign split) stays so; one the music jumps from or to, and the first
+            // measure played again (a pickup need not be marked), is marked as maybe part of a bar:
+            // the reader lays it as long as its notes.
             std::string opening(lines[begin]);
             const auto element = elementAt(opening, "<measure");
             const auto tagEnd = opening.find('>', element);
             std::string tag = "<measure number=\"" + std::to_string(first + int(p)) + "\"";
             if (measures[std::size_t(m)].implicit) tag += " implicit=\"yes\"";
+            const bool jumpsOff = p + 1 < order.size() && order[p + 1] != m + 1;
+            if ((m == 0 && p > 0) || jumpsOff || (p > 0 && order[p - 1] + 1 != m)) tag += " part-of-bar=\"yes\"";
             const bool selfClosing = tagEnd != npos && tagEnd > 0 && opening[tagEnd - 1] == '/';
             tag += selfClosing ? "/>" : ">";
             opening = opening.substr(0, element) + tag + (tagEnd == npos ? std::string() : opening.substr(tagEnd + 1));

@@ -163,3 +163,43 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
 
 }  // namespace
 }  // namespace brv
+
+namespace brv {
+namespace {
+
+// Read with its repeats, a score keeps the time of the MIDI made of it: every bar where the MIDI has
+// it, the pickup counted from its end (as bar 0 of the score and bar 1 of the MIDI), the bars a
+// repeat sign or a jump splits as long as their notes. Where the two part (Haydn's bar split with no
+// sign at all, Kreisleriana's overfull bars, which the MIDI plays in the signature's time) is said.
+TEST(CrossRoad, PlayingRepeatsKeepsTheBarsOfTheMidi) {
+    const std::filesystem::path pairs = kCorpus / "pairs";
+    if (!std::filesystem::exists(pairs)) GTEST_SKIP() << "no corpus pairs at " << pairs << ": nothing to compare";
+    auto barTicks = [](const std::filesystem::path& file, bool playRepeats) {
+        ReadingOptions options;
+        options.file = file.string();
+        options.playRepeats = playRepeats;
+        PieceReading reading;
+        EXPECT_EQ(ReadPieceFile(options, reading), "");
+        const PieceTime& time = reading.piece.Time;
+        std::vector<double> crotchets;
+        for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b)
+            crotchets.push_back(time.bars[b].tick / time.ticksPerCrotchet);
+        return crotchets;
+    };
+    const std::pair<const char*, std::size_t> cases[] = {{"mozart-piano-sonatas-11-3", 241},
+                                                         {"beethoven-piano-sonatas-11-3", 132},
+                                                         {"haydn-keyboard-sonatas-39-1", 142},
+                                                         {"schumann-kreisleriana-1", 57}};
+    for (const auto& [name, agreeing] : cases) {
+        SCOPED_TRACE(name);
+        const auto score = barTicks(pairs / (std::string(name) + ".musicxml"), true);
+        const auto midi = barTicks(pairs / (std::string(name) + ".mid"), false);
+        std::size_t same = 0;
+        while (same < score.size() && same < midi.size() && score[same] == midi[same]) ++same;
+        std::printf("%s: the first %zu of %zu bars where the MIDI has them\n", name, same, midi.size());
+        EXPECT_GE(same, agreeing);
+    }
+}
+
+}  // namespace
+}  // namespace brv

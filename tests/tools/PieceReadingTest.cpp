@@ -1,5 +1,6 @@
 #include "app/PieceReading.h"
 #include "support/MidiXmlFixture.h"
+#include "support/MusicXmlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,33 @@ TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
     EXPECT_EQ(out.find("playOrder"), std::string::npos);
     EXPECT_NE(out.find("\"press\": [\"\", \"Cn4-11\", \"Cn5-11\", \"Cn6-11\"]"), std::string::npos) << out;
     std::filesystem::remove(file);
+}
+
+// 2/4 with an unmarked crotchet pickup, and a crotchet bar ending the repeated section (the two make
+// one bar): read with its repeats, the pickup counts from its end wherever it is played, and the
+// bars a repeat splits are as long as their notes, so the time runs as the score's does.
+TEST(ReadPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
+    namespace mx = musicxml_fixture;
+    const std::string repeat = "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
+    const std::string score =
+        mx::score(mx::part("P1", mx::measure("1", mx::attributes(1, 2, 4) + mx::note({.step = 'C', .duration = 1})) +
+                                     mx::measure("2", mx::note({.step = 'D', .duration = 2})) +
+                                     mx::measure("3", mx::note({.step = 'E', .duration = 1}) + repeat) +
+                                     mx::measure("4", mx::note({.step = 'G', .duration = 2}))));
+    for (const bool playRepeats : {false, true}) {
+        SCOPED_TRACE(playRepeats ? "with its repeats" : "as written");
+        ReadingOptions options;
+        options.file = "upbeat.musicxml";
+        options.playRepeats = playRepeats;
+        PieceReading reading;
+        ASSERT_EQ(ReadPieceBytes(options, score, reading), "");
+        const PieceTime& time = reading.piece.Time;
+        std::vector<double> crotchets;
+        for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b)
+            crotchets.push_back(time.bars[b].tick / time.ticksPerCrotchet);
+        EXPECT_EQ(crotchets,
+                  playRepeats ? (std::vector<double>{-1, 1, 3, 4, 5, 7, 8}) : (std::vector<double>{-1, 1, 3, 4}));
+    }
 }
 
 }  // namespace
