@@ -209,8 +209,8 @@ private slots:
             {"&Options",
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
-              "Every beat takes a press (rests too)", "Input ...", "Loop bars ...", "Refresh MIDI devices",
-              "All notes off"}},
+              "Every beat takes a press (rests too)", "Play repeats", "Input ...", "Loop bars ...",
+              "Refresh MIDI devices", "All notes off"}},
             {"V&iew", {"Larger text", "High contrast", "Show log", "Zoom"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
@@ -239,6 +239,8 @@ private slots:
                 !leftPlaysItself->isEnabled());
         auto* everyBeat = window.findChild<QAction*>("EveryBeat");  // for beats and bars only
         QVERIFY(everyBeat && everyBeat->isCheckable() && !everyBeat->isChecked() && !everyBeat->isEnabled());
+        auto* playRepeats = window.findChild<QAction*>("PlayRepeats");  // on, for the scores to come
+        QVERIFY(playRepeats && playRepeats->isCheckable() && playRepeats->isChecked() && !playRepeats->isEnabled());
 
         // Tab order, labels aside.
         const QStringList order = {
@@ -334,6 +336,10 @@ private slots:
              {},
              [](ScriptedWindow& w) { w.setEnabled(Control::EveryBeat, true); },
              [](ScriptedWindow& w) { return w.isChecked(Control::EveryBeat); }},
+            {"PlayRepeats",
+             {},
+             [](ScriptedWindow& w) { w.setEnabled(Control::PlayRepeats, true); },
+             [](ScriptedWindow& w) { return !w.isChecked(Control::PlayRepeats); }},
             {"LoopBars", {"ask: Loop bars: first bar - last bar (for example 5-8)"}},
             {"Quit", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
             {"HelpAbout", {"page: About Brenvolada"}},
