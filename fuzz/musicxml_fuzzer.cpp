@@ -1,8 +1,10 @@
 // libFuzzer target: any text as MusicXML, in one-hand or two-hand mode by its first byte, made ready
-// as a file is when it is opened (checked, laid out one element per line), then read.
+// as a file is when it is opened (checked, laid out one element per line), unfolded in the order it
+// is played when the first byte says so (as the window does by default), then read.
 
 #include "musicxml/MusicXmlReader.h"
 #include "musicxml/MusicXmlSource.h"
+#include "musicxml/PlayOrder.h"
 #include "score/FileLines.h"
 #include "score/HeadlessPort.h"
 
@@ -21,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brv::MusicXmlText text =
         brv::PrepareMusicXml(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     if (!text.ok()) return 0;
-    brv::TextLineSource lines(text.text);
-    const brv::MusicXmlReading read = brv::ReadMusicXml({"f.xml", "f.xml", oneHand}, settings, carry, port, lines);
-    volatile int sink = read.piece.RightStepCount + read.piece.LeftStepCount + read.piece.LastBar;
+    brv::UnfoldedScore unfolded;
+    if (data[0] & 8) unfolded = brv::UnfoldRepeats(text.text);
+    brv::TextLineSource lines(unfolded.unfolded ? unfolded.text : text.text);
+    brv::MusicXmlReading read = brv::ReadMusicXml({"f.xml", "f.xml", oneHand}, settings, carry, port, lines);
+    read.piece.WrittenBars = unfolded.writtenBarTable();
+    volatile int sink = read.piece.RightStepCount + read.piece.LeftStepCount + read.piece.LastBar +
+                        read.piece.lastWrittenBar() + read.piece.passOf(read.piece.LastBar) +
+                        read.piece.firstPassOf(1);
     (void)sink;
     return 0;
 }

@@ -80,7 +80,11 @@ void PagePort::call(const char* hook, const std::string& text) const {
 
 void PagePort::showMessage(std::string_view text) {
     HeadlessPort::showMessage(text);
-    call("message", std::string(text));
+    // The page keeps pieces in a folder of its own that the player never sees: a file is named by
+    // its own name.
+    std::string shown(text);
+    for (auto at = shown.find("/pieces/"); at != std::string::npos; at = shown.find("/pieces/", at)) shown.erase(at, 8);
+    call("message", shown);
 }
 
 void PagePort::insertLog(std::string_view text) {

@@ -100,6 +100,15 @@ assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml vers
 assert.equal(messages.length, 1);
 assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
 assert.equal(JSON.parse(player.view()).lastBar, 9);
+// Two bad MIDI files get the desktop's answers: one that is no MIDI file its message (naming the
+// file as the player knows it), one cut short opens with what it holds.
+messages.length = 0;
+assert.equal(player.open('notes.mid', new TextEncoder().encode('these are no notes'), null), false);
+assert.deepEqual(messages, ['The MIDI file could not be converted.\r\nnotes.mid: not a Standard MIDI File: no "MThd" header at byte 0']);
+assert.equal(JSON.parse(player.view()).lastBar, 9, 'the piece that was open stays');
+assert.equal(player.open('cut.mid', ode.slice(0, ode.length - 20), null), true);
+assert.match(player.log(), /cut/);
+
 // A score with a repeat plays it, spoken of by its written bars; "Play repeats" off reads it as written.
 const repeat = '<barline location="right">\n<repeat direction="backward"/>\n</barline>\n';
 const whole = (step) => `<note>\n<pitch>\n<step>${step}</step>\n<octave>5</octave>\n</pitch>\n<duration>4</duration>\n<voice>1</voice>\n</note>\n`;
