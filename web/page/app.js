@@ -211,9 +211,18 @@ function typing(target) {
   return target instanceof HTMLInputElement && target.type !== 'radio' && target.type !== 'checkbox' ||
     target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
 }
+// Space and Enter on a focused control press it (Stop, "<", Go to bar, a check box): a player who
+// uses only the keyboard can always stop and move. They play where no control has the focus.
+function controlTakes(event) {
+  const t = event.target;
+  return ['Space', 'Enter', 'NumpadEnter'].includes(event.code) &&
+    (t instanceof HTMLButtonElement || t instanceof HTMLInputElement || t instanceof HTMLAnchorElement ||
+     t instanceof HTMLSelectElement || t?.tagName === 'SUMMARY');
+}
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') { player.allNotesOff(); return; }
-  if (!view?.playing || $('input').value !== KEYBOARD || typing(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (!view?.playing || $('input').value !== KEYBOARD || typing(event.target) || controlTakes(event) ||
+      event.ctrlKey || event.metaKey || event.altKey) return;
   const place = placeOf(event.code);
   if (!place) return;
   event.preventDefault();

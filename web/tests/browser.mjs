@@ -156,6 +156,24 @@ await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop 
   assert.deepEqual(await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).loop), [3, 4]);
 });
 
+await check('while playing, the keyboard alone presses a focused button: Tab to ">", Enter; Stop with Space', async () => {
+  await page.click('#start');
+  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+  const before = await page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  await page.focus('#previous');
+  await page.keyboard.press('Tab');  // on to the bar box, the Go button, then ">"
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+  await page.keyboard.press('Enter');
+  const moved = await page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  assert.equal(moved.bar, before.bar + 1, 'Enter pressed ">"');
+  assert.equal(moved.hands[0].step, await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).hands[0].step));
+  await page.focus('#stop');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).playing);
+});
+
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
   await page.click('input[name=hands][value=two]');
   await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
