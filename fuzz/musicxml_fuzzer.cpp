@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brv::MusicXmlReading read = brv::ReadMusicXml({"f.xml", "f.xml", oneHand}, settings, carry, port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
     volatile int sink = read.piece.RightStepCount + read.piece.LeftStepCount + read.piece.LastBar +
-                        read.piece.lastWrittenBar() + read.piece.passOf(read.piece.LastBar) +
-                        read.piece.firstPassOf(1);
+                        read.piece.lastWrittenBar() + read.piece.passOf(read.piece.LastBar) + read.piece.firstPassOf(1);
     (void)sink;
     return 0;
 }

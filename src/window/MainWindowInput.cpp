@@ -6,6 +6,7 @@
 #include "PlayViewWidget.h"
 #include "TapArea.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -69,6 +70,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The bar box takes what a bar number needs; every other key plays, so a player whose focus
     // was left there never types letters into it in place of playing.
     if (QApplication::focusWidget() == m_panes.at(Pane::Text5) && barBoxTakes(*key)) return false;
+    // Space and Enter on a focused button press it, so a player who uses only the keyboard can
+    // always stop and move (Qt presses a main window's buttons with Space only).
+    if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        button && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (key->key() == Qt::Key_Space) return false;
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) button->click();
+        return true;
+    }
     const ComputerKey place = physicalKey(*key);
     if (place.row < 0) return false;  // Escape and the rest keep their own meaning
     const int identity = key->nativeScanCode() ? int(key->nativeScanCode()) : key->key();

@@ -483,6 +483,21 @@ private slots:
         barBox->setFocus();
         QTest::mouseClick(window.findChild<QWidget*>("Progress"), Qt::LeftButton);
         QVERIFY(QApplication::focusWidget() != barBox);
+        // A focused button takes Space and Enter and nothing plays: Enter on "<" goes back a bar, Space
+        // on "Stop playing" stops.
+        auto* previousBar = window.findChild<QPushButton*>("CompasEnrera");
+        previousBar->setFocus();
+        const int barBefore = window.session().playState().with([](PlayState& s) { return s.CurrentBar; });
+        QVERIFY(barBefore >= 1);
+        mark = fake->sent("Synth").size();
+        QTest::keyClick(previousBar, Qt::Key_Return);
+        QCOMPARE(window.session().playState().with([](PlayState& s) { return s.CurrentBar; }), barBefore - 1);
+        auto* stop = window.findChild<QPushButton*>("Command2");
+        stop->setFocus();
+        QTest::keyClick(stop, Qt::Key_Space);
+        QVERIFY(!window.session().playback().playing());
+        for (const ShortMessage m : sentSince(mark))  // Stop silences; nothing was struck
+            QVERIFY(!((StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0));
         // Start plays from the beginning, so the bar left in the box goes, and the player is told.
         QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
