@@ -8,6 +8,9 @@ export class Synth {
     if (this.starting) return this.starting;
     this.starting = (async () => {
       await JSSynth.waitForReady();
+      // FluidSynth says at every start that a file test is a stub in the browser: quiet while it
+      // starts, and after it only its errors speak, so that a real one stands out.
+      JSSynth.disableLogging(JSSynth.LogLevel.Error);
       this.context = new AudioContext({ latencyHint: 'interactive' });
       const synth = new JSSynth.Synthesizer();
       synth.init(this.context.sampleRate);
@@ -17,6 +20,7 @@ export class Synth {
       this.analyser.connect(this.context.destination);
       const response = await fetch('TimGM6mb.sf2');
       await synth.loadSFont(await response.arrayBuffer());
+      JSSynth.disableLogging(JSSynth.LogLevel.Warning);
       this.synth = synth;
     })().catch((error) => { this.failure = String(error); });
     return this.starting;

@@ -47,6 +47,8 @@ function midiDouble() {
 const page = await browser.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
+const consoleErrors = [];
+page.on('console', (m) => { if (m.type() === 'error' || /fluidsynth/.test(m.text())) consoleErrors.push(m.text()); });
 const dialogs = [];
 page.on('dialog', async (dialog) => { dialogs.push(dialog.message()); await dialog.accept(); });  // "let the take go?"
 await page.evaluateOnNewDocument(midiDouble);
@@ -325,6 +327,7 @@ if (shots) {
   await picture(path.join(shots, 'browser-phone.png'), { width: 844, height: 390, isMobile: true, hasTouch: true });
 }
 assert.deepEqual(errors, [], 'the page threw');
+assert.deepEqual(consoleErrors.filter((t) => /fluid_file_test/.test(t)), [], 'the synthesizer starts quietly');
 await browser.close();
 server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
