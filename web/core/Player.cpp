@@ -102,7 +102,16 @@ void PagePort::setStatus(StatusPart part, std::string_view text) {
     if (const emscripten::val f = m_hooks["status"]; !f.isUndefined()) f(int(part), std::string(text));
 }
 
-void PagePort::showNotice(std::string_view, std::string_view text) { setStatus(StatusPart::Notice, text); }
+// A notice the player may turn off, as the desktop's "Do not show this again": the page keeps the
+// choice; where it has no hook, the notice is shown in the status line.
+void PagePort::showNotice(std::string_view key, std::string_view text) {
+    HeadlessPort::setStatus(StatusPart::Notice, text);
+    if (const emscripten::val f = m_hooks["notice"]; !f.isUndefined()) {
+        f(std::string(key), std::string(text));
+        return;
+    }
+    setStatus(StatusPart::Notice, text);
+}
 
 std::string PagePort::ask(std::string_view prompt) {
     if (!answers.empty()) {

@@ -30,6 +30,18 @@ const player = new core.Player({
     else midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2]); });
   },
   message: (text) => { say(text); },
+  // A notice shows once with "Do not show this again", as on the desktop; the page remembers.
+  notice: (key, text) => {
+    if (localStorage.getItem(`brenvolada-hide-${key}`) === 'yes') return;
+    const line = document.createElement('p');
+    line.textContent = text + ' ';
+    const hide = document.createElement('button');
+    hide.type = 'button';
+    hide.textContent = 'Do not show this again';
+    hide.addEventListener('click', () => { localStorage.setItem(`brenvolada-hide-${key}`, 'yes'); line.remove(); });
+    line.append(hide);
+    $('messages').prepend(line);
+  },
   status: (part, text) => {
     // The desktop's note that a converted MIDI file was written beside it does not hold here: the
     // page keeps nothing but in its memory.

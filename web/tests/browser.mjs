@@ -242,6 +242,22 @@ await check('a score with repeats plays them: the bar box goes to a first pass, 
   await stop();
 });
 
+await check('the MusicXML advice offers "Do not show this again", and then stays away', async () => {
+  const advice = () => page.$$eval('#messages p', (ps) => ps.filter((p) => p.textContent.startsWith('If you have a music editor')).length);
+  const hide = await page.$$eval('#messages p button', (bs) => bs.filter((b) => b.textContent === 'Do not show this again').length);
+  assert.ok(hide > 0, 'the advice has its button');
+  await page.$$eval('#messages p button', (bs) => bs.find((b) => b.textContent === 'Do not show this again').click());
+  const before = await advice();
+  const score = path.join(downloads, 'tune.musicxml');
+  fs.writeFileSync(score, '<?xml version="1.0"?>\n<score-partwise>\n<part-list>\n<score-part id="P1">\n<part-name>Piano</part-name>\n' +
+    '</score-part>\n</part-list>\n<part id="P1">\n<measure number="1">\n<attributes>\n<divisions>1</divisions>\n</attributes>\n' +
+    '<note>\n<pitch>\n<step>C</step>\n<octave>4</octave>\n</pitch>\n<duration>4</duration>\n<voice>1</voice>\n</note>\n</measure>\n</part>\n</score-partwise>\n');
+  await stop();
+  await (await page.$('#file')).uploadFile(score);
+  await page.waitForFunction(() => document.getElementById('title').textContent === 'tune.musicxml');
+  assert.equal(await advice(), before);
+});
+
 await check("a piece's .map chosen with it softens its voices; recent pieces open again", async () => {
   await stop();
   const map = ['9', '4', ' 64 ', '', ',1-50', ...Array(8).fill(''), ...Array(10).fill(' 0 ')].join('\r\n') + '\r\n';
