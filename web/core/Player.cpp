@@ -132,8 +132,11 @@ bool PagePort::confirm(std::string_view question) {
 
 SaveChoice PagePort::askToSave(std::string_view question) {
     // The page saves a take by downloading it whenever the player asks; before it goes, the player
-    // says whether to let it go.
-    return confirm(std::string(question) + "\n\nLet it go?") ? SaveChoice::Discard : SaveChoice::Cancel;
+    // says whether to let it go. What the desktop's buttons would do is not said here.
+    const std::string_view what = question.substr(0, question.find("\r\n"));
+    return confirm(std::string(what) + "\n\nLet it go? (Cancel keeps it: \"Save the take\" downloads it.)")
+               ? SaveChoice::Discard
+               : SaveChoice::Cancel;
 }
 
 bool PagePort::isChecked(Control control) const {
@@ -310,7 +313,11 @@ std::string Player::view() {
     const OpenPiece& open = m_session->piece();
     AppendJsonString(out, !title.empty() ? title : open.IsMusicXmlSource ? open.FitxerXML : open.FitxerMidi);
     out += ", \"progress\": ";
-    AppendJsonString(out, ProgressText(v));
+    // The page has no File menu: its own words for where a piece comes from.
+    const std::string progress = ProgressText(v);
+    AppendJsonString(out, progress == kNothingToPlayText
+                              ? "Nothing to play yet: open a piece (\"Open a piece ...\") or play the demo"
+                              : progress);
     out += ", \"hands\": [";
     for (int hand : {kRightHand, kLeftHand}) {
         const HandView& h = v.hands[hand];

@@ -343,6 +343,7 @@ if (shots) {
   await picture(path.join(shots, 'browser-phone.png'), { width: 844, height: 390, isMobile: true, hasTouch: true });
 }
 assert.deepEqual(errors, [], 'the page threw');
+assert.ok(dialogs.length > 0 && dialogs.every((d) => !/Discard|Save keeps|File >/.test(d)), `the page's own words: ${dialogs.join(' | ')}`);
 assert.deepEqual(consoleErrors.filter((t) => /fluid_file_test/.test(t)), [], 'the synthesizer starts quietly');
 await browser.close();
 server.close();

@@ -27,6 +27,7 @@ const player = new core.Player({
 });
 player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 player.choose(0, 0);
+assert.equal(JSON.parse(player.view()).progress, 'Nothing to play yet: open a piece ("Open a piece ...") or play the demo');
 const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
 assert.equal(player.open('ode-to-joy.mid', ode, null), true, messages.join('\n'));
 let view = JSON.parse(player.view());
