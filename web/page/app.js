@@ -84,6 +84,7 @@ function listen(port) {
   port.onmidimessage = (event) => {
     const [status, d1 = 0, d2 = 0] = event.data;
     if (player.key(port.name, status, d1, d2)) keepTime();
+    else if ((status & 0xf0) === 0x90 && d2 > 0) sayToStart();
   };
 }
 
@@ -108,6 +109,15 @@ async function askForMidi() {
 }
 
 // --- Time: what a press leaves waiting sounds as time passes ----------------------------------
+
+// Playing starts with "Start playing", as on the desktop: a key, a tap or a note before it says so,
+// once until the player starts.
+let toldToStart = false;
+function sayToStart() {
+  if (toldToStart || view?.playing || view?.hands?.[0]?.steps + view?.hands?.[1]?.steps === 0) return;
+  toldToStart = true;
+  say('Press "Start playing" first: then every key, tap or note plays the next step.');
+}
 
 function keepTime() {
   clearTimeout(timer);
@@ -233,8 +243,9 @@ function controlTakes(event) {
 }
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') { player.allNotesOff(); return; }
-  if (!view?.playing || $('input').value !== KEYBOARD || typing(event.target) || controlTakes(event) ||
-      event.ctrlKey || event.metaKey || event.altKey) return;
+  if (typing(event.target) || controlTakes(event) || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (!view?.playing && placeOf(event.code)) { sayToStart(); return; }
+  if (!view?.playing || $('input').value !== KEYBOARD) return;
   const place = placeOf(event.code);
   if (!place) return;
   event.preventDefault();
@@ -259,6 +270,7 @@ function tapVelocity(y, height) { return Math.round(120 - Math.min(1, Math.max(0
 $('tap').addEventListener('pointerdown', (event) => {
   event.preventDefault();
   synth.resume();
+  if (!view?.playing) sayToStart();
   const area = $('tap').getBoundingClientRect();
   const left = view?.twoHands && event.clientX - area.left < area.width / 2;
   const split = view?.split ?? 60;
@@ -308,7 +320,7 @@ $('plays').addEventListener('change', () => player.pressPlays(Number($('plays').
 $('left-itself').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
 // Keys read the view the page last drew: Start and Stop draw at once, so no key meets an old one.
 // The core lists devices again only while not playing: a device plugged in meanwhile joins at Start.
-$('start').addEventListener('click', () => { synth.resume(); listDevices(); player.start(); render(); });
+$('start').addEventListener('click', () => { synth.resume(); listDevices(); player.start(); toldToStart = false; render(); });
 $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
 $('play-repeats').addEventListener('change', () => { player.playRepeats($('play-repeats').checked); render(); });
