@@ -110,6 +110,16 @@ TEST(CrossRoad, MusicXmlAndMidiOfOnePieceKeepTheSameTime) {
     }
 }
 
+// A piece of the corpus pairs, read as the steps tool reads it.
+PieceReading readPair(const std::filesystem::path& file, bool playRepeats) {
+    ReadingOptions options;
+    options.file = file.string();
+    options.playRepeats = playRepeats;
+    PieceReading reading;
+    EXPECT_EQ(ReadPieceFile(options, reading), "") << file;
+    return reading;
+}
+
 // Scores with repeats, endings and a da capo, each with the MIDI made of it with its repeats
 // played: read as it is played, the MusicXML gives the MIDI's steps far more closely than read as
 // written. (What still differs: overfull bars and grace notes, which the two roads place apart.)
@@ -117,11 +127,7 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
     const std::filesystem::path pairs = kCorpus / "pairs";
     if (!std::filesystem::exists(pairs)) GTEST_SKIP() << "no corpus pairs at " << pairs << ": nothing to compare";
     auto pressSteps = [](const std::filesystem::path& file, bool playRepeats) {
-        ReadingOptions options;
-        options.file = file.string();
-        options.playRepeats = playRepeats;
-        PieceReading reading;
-        EXPECT_EQ(ReadPieceFile(options, reading), "");
+        const PieceReading reading = readPair(file, playRepeats);
         std::vector<std::set<int>> steps;
         for (int s = 1; s <= reading.piece.RightStepCount; ++s) {
             const std::string_view press = reading.piece.press(kRightHand, s);
@@ -161,12 +167,6 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
     }
 }
 
-}  // namespace
-}  // namespace brv
-
-namespace brv {
-namespace {
-
 // Read with its repeats, a score keeps the time of the MIDI made of it: every bar where the MIDI has
 // it, the pickup counted from its end (as bar 0 of the score and bar 1 of the MIDI), the bars a
 // repeat sign or a jump splits as long as their notes. Where the two part (Haydn's bar split with no
@@ -175,11 +175,7 @@ TEST(CrossRoad, PlayingRepeatsKeepsTheBarsOfTheMidi) {
     const std::filesystem::path pairs = kCorpus / "pairs";
     if (!std::filesystem::exists(pairs)) GTEST_SKIP() << "no corpus pairs at " << pairs << ": nothing to compare";
     auto barTicks = [](const std::filesystem::path& file, bool playRepeats) {
-        ReadingOptions options;
-        options.file = file.string();
-        options.playRepeats = playRepeats;
-        PieceReading reading;
-        EXPECT_EQ(ReadPieceFile(options, reading), "");
+        const PieceReading reading = readPair(file, playRepeats);
         const PieceTime& time = reading.piece.Time;
         std::vector<double> crotchets;
         for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b)
