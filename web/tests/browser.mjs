@@ -72,6 +72,19 @@ await check('the demo opens on the first visit', async () => {
   assert.equal(await text('#progress'), 'Bar 1 of 9   Steps: step 0 of 30');
 });
 
+await check('the tap area is named by what it shows; "Open a piece" shows the keyboard focus', async () => {
+  const tap = await page.accessibility.snapshot({ root: await page.$('#tap') });
+  assert.ok(tap.name.includes(await text('#tap-text')), `the tap area is called "${tap.name}"`);
+  await page.focus('#recent');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');  // back past "Play the demo"
+  await page.keyboard.press('Tab');  // to the file input
+  await page.keyboard.up('Shift');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'file');
+  assert.equal(await page.$eval('label[for=file]', (l) => getComputedStyle(l).outlineStyle), 'solid');
+  await page.focus('#start');
+});
+
 await check('computer keys play the steps on the chosen Web MIDI output, loud to soft by row', async () => {
   await page.select('#output', 'Recording synth');  // not playing yet
   await page.click('#start');
