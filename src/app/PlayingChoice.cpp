@@ -102,7 +102,7 @@ void TogglePlayRepeats(AppContext& c) {
     c.playing.playRepeats = !c.playing.playRepeats;
     ApplyPlayingChoice(c);
     rememberChoice(c);
-    if (c.piece.IsMusicXmlSource) ReloadPiece(c, {.caption = true, .musicXml = true});
+    if (c.piece.IsMusicXmlSource) ReloadPiece(c, ReloadOptions{});  // the score read again in the order chosen
 }
 
 bool PiecePlaysRepeats(const AppContext& c) {
