@@ -142,7 +142,7 @@ function render() {
   if (document.activeElement !== $('bar')) $('bar').value = view.writtenBar;  // never under the player's typing
   $('play-repeats').checked = view.playRepeats;
   $('play-repeats').disabled = !view.score;
-  $('start').disabled = view.playing;
+  $('start').disabled = view.playing || loadingSound;
   $('stop').disabled = !view.playing;
   // As on the desktop, the devices are chosen while not playing: Start opens them.
   $('input').disabled = view.playing;
@@ -320,7 +320,25 @@ $('plays').addEventListener('change', () => player.pressPlays(Number($('plays').
 $('left-itself').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));
 // Keys read the view the page last drew: Start and Stop draw at once, so no key meets an old one.
 // The core lists devices again only while not playing: a device plugged in meanwhile joins at Start.
-$('start').addEventListener('click', () => { synth.resume(); listDevices(); player.start(); toldToStart = false; render(); });
+// Start waits for the built-in synthesizer's sound: a press before it was ready would use up steps
+// in silence. The button says what it waits for.
+let loadingSound = false;
+$('start').addEventListener('click', async () => {
+  synth.resume();
+  listDevices();
+  if ($('output').value === SYNTH && !synth.ready()) {
+    loadingSound = true;
+    $('start').textContent = 'Loading the sound ...';
+    render();
+    await synth.start();
+    loadingSound = false;
+    $('start').textContent = 'Start playing';
+    if (!synth.ready()) say(`The built-in synthesizer could not start (${synth.failure}): choose a MIDI output.`);
+  }
+  player.start();
+  toldToStart = false;
+  render();
+});
 $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
 $('play-repeats').addEventListener('change', () => { player.playRepeats($('play-repeats').checked); render(); });

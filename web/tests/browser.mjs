@@ -303,6 +303,28 @@ await check('the built-in synthesizer sounds after a key', async () => {
   await page.keyboard.up('KeyK');
 });
 
+await check('Start waits for the sound: no step is played in silence while the synthesizer loads', async () => {
+  const context = await browser.createBrowserContext();  // a first visit: nothing cached
+  const fresh = await context.newPage();
+  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
+  await fresh.setRequestInterception(true);
+  fresh.on('request', (request) => {
+    if (request.url().endsWith('.sf2')) setTimeout(() => request.continue(), 1500); else request.continue();
+  });
+  await fresh.goto(url, { waitUntil: 'load' });
+  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await fresh.click('#start');
+  await fresh.keyboard.press('KeyJ');  // at once, while the sound still loads
+  assert.equal(await fresh.$eval('#start', (b) => b.textContent), 'Loading the sound ...');
+  assert.match(await fresh.$eval('#progress', (p) => p.textContent), /step 0 of 30/);
+  await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing, { timeout: 20000 });
+  assert.ok(await fresh.evaluate(() => window.brenvolada.synth.ready()));
+  await fresh.keyboard.press('KeyJ');
+  await fresh.waitForFunction(() => /step 1 of 30/.test(document.getElementById('progress').textContent));
+  await context.close();
+});
+
 // Key event to the Web MIDI output's send, as the page measures it.
 let latency = null;
 await check('1000 keys: from the key event to the output', async () => {
