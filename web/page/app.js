@@ -346,6 +346,13 @@ $('go').addEventListener('click', () => { player.goToWrittenBar(Number($('bar').
 $('previous').addEventListener('click', () => { player.previousBar(); requestRender(); });
 $('next').addEventListener('click', () => { player.nextBar(); requestRender(); });
 $('loop-set').addEventListener('click', () => { player.loop($('loop').value.trim()); requestRender(); });
+// The ruler by keyboard: with the strip focused, the arrow keys move a bar back or on.
+$('strip').addEventListener('keydown', (event) => {
+  if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
+  event.preventDefault();
+  if (event.key === 'ArrowLeft') player.previousBar(); else player.nextBar();
+  requestRender();
+});
 $('strip').addEventListener('click', (event) => {
   const area = $('strip').getBoundingClientRect();
   const bar = barAtStrip($('strip'), view, event.clientX - area.left, event.clientY - area.top);

@@ -169,6 +169,13 @@ await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop 
   await page.click('#previous');
   await page.click('#next');
   assert.equal(await bar(), after);  // ">" and "<" count from the bar announced last, as on the desktop
+  // The ruler by keyboard: the strip takes the focus, and the arrows are "<" and ">".
+  await page.focus('#strip');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await bar(), after);
+  await page.keyboard.press('ArrowRight');
+  assert.notEqual(await bar(), after);
   await page.click('#loop');
   await page.keyboard.type('3-4');
   await page.click('#loop-set');
