@@ -32,7 +32,8 @@ const player = new core.Player({
   message: (text) => { say(text); },
   // A notice shows once with "Do not show this again", as on the desktop; the page remembers.
   notice: (key, text) => {
-    if (localStorage.getItem(`brenvolada-hide-${key}`) === 'yes') return;
+    // The desktop's note that a converted MIDI file was written beside it does not hold here.
+    if (key === 'midixml-generated' || localStorage.getItem(`brenvolada-hide-${key}`) === 'yes') return;
     const line = document.createElement('p');
     line.textContent = text + ' ';
     const hide = document.createElement('button');

@@ -66,6 +66,7 @@ const loaded = await page.evaluate(() => window.brenvolada.readyAt);
 await check('the demo opens on the first visit', async () => {
   assert.equal(await text('#title'), 'Ode to Joy');
   assert.equal(await text('#progress'), 'Bar 1 of 9   Steps: step 0 of 30');
+  assert.doesNotMatch(await text('#messages'), /generated the midiXML file/);  // the page writes no file
   // A key before Start plays nothing, and says what to press.
   await page.keyboard.press('KeyJ');
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('Press "Start playing" first'));
