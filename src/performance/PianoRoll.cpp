@@ -74,13 +74,7 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     source.known = time.known();
     if (!source.known) return source;
     const int firstBar = FirstBar(time);
-    auto barOf = [&](double tick) {
-        // The last bar beginning at or before the tick.
-        const auto it =
-            std::upper_bound(time.bars.begin() + std::min<std::ptrdiff_t>(firstBar, std::ssize(time.bars)),
-                             time.bars.end(), tick, [](double t, const PieceTime::Bar& bar) { return t < bar.tick; });
-        return std::max(firstBar, int(it - time.bars.begin()) - 1);
-    };
+    auto barOf = [&](double tick) { return std::max(firstBar, time.barAt(tick)); };
     for (int hand : {kRightHand, kLeftHand}) {
         const auto& ticks = time.stepTick[std::size_t(hand)];
         const auto& ends = time.noteEnds[std::size_t(hand)];

@@ -61,13 +61,8 @@ std::optional<PressPlays> PressPlaysNamed(std::string_view name) {
 }
 
 const PieceTime::Bar* PressPlan::barHolding(double tick) const {
-    const auto& bars = piece->Time.bars;
-    // The last bar that begins at or before the tick holds it (bar 0 only where the score has one).
-    const auto first = bars.begin() + std::min<std::ptrdiff_t>(FirstBar(piece->Time), std::ssize(bars));
-    const auto after = std::upper_bound(first, bars.end(), tick + kSameTick,
-                                        [](double t, const PieceTime::Bar& b) { return t < b.tick; });
-    if (after == first) return nullptr;  // before the first bar
-    return &*(after - 1);
+    const int bar = piece->Time.barAt(tick + kSameTick);
+    return bar < 0 ? nullptr : &piece->Time.bars[std::size_t(bar)];
 }
 
 double PressPlan::lineOf(double tick) const {

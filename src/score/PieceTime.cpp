@@ -1,5 +1,7 @@
 #include "PieceTime.h"
 
+#include <algorithm>
+
 namespace brv {
 
 double PieceTime::seconds(double tick) const {
@@ -11,6 +13,13 @@ double PieceTime::seconds(double tick) const {
         perCrotchet = change.microsPerCrotchet;
     }
     return ticksPerCrotchet > 0 ? (micros + (tick - from) * perCrotchet / ticksPerCrotchet) / 1e6 : 0;
+}
+
+int PieceTime::barAt(double tick) const {
+    const auto first = bars.begin() + std::min<std::ptrdiff_t>(FirstBar(*this), std::ssize(bars));
+    const auto after =
+        std::upper_bound(first, bars.end(), tick, [](double t, const PieceTime::Bar& bar) { return t < bar.tick; });
+    return after == first ? -1 : int(after - bars.begin()) - 1;
 }
 
 PieceTime::Bar PickupBar(double end, const PieceTime::Bar& full) {

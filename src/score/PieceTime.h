@@ -44,6 +44,8 @@ struct PieceTime {
     std::vector<Note> notes;
 
     bool known() const { return ticksPerCrotchet > 0; }
+    // The bar holding `tick`: the last one beginning at or before it; -1 before the first bar.
+    int barAt(double tick) const;
     // Seconds from tick 0 to `tick` through the tempo map.
     double seconds(double tick) const;
 };

@@ -44,9 +44,7 @@ const player = new core.Player({
     $('messages').prepend(line);
   },
   status: (part, text) => {
-    // The desktop's note that a converted MIDI file was written beside it does not hold here: the
-    // page keeps nothing but in its memory.
-    if (!text || text.startsWith('The program has generated the midiXML file')) return;
+    if (!text) return;
     if (text.startsWith('Performance saved as ')) return;  // the page says where the download went
     if (part === 0) $('midi-help').textContent = text; else if (part === 2) say(text);
   },
