@@ -65,6 +65,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("voices", &brv::Player::voices)
         .function("pressPlays", &brv::Player::pressPlays)
         .function("view", &brv::Player::view)
+        .function("roll", &brv::Player::roll)
         .function("take", &brv::Player::take)
         .function("log", &brv::Player::log);
 }

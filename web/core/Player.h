@@ -2,6 +2,7 @@
 
 #include "BrowserMidi.h"
 #include "app/Session.h"
+#include "performance/PianoRoll.h"
 #include "score/HeadlessPort.h"
 
 #include <emscripten/val.h>
@@ -79,7 +80,10 @@ public:
     void playRepeats(bool on);     // "Play repeats": a score read again as played or as written
     void goToWrittenBar(int bar);  // the bar box: the first pass of a bar as the score numbers it
     std::string view();            // the strip, the progress and where the play is, as JSON
-    emscripten::val take();        // {name, bytes} of the take as a MIDI file, or null
+    // The piano roll as the desktop draws it, for a picture width x height showing barsShown bars
+    // at most: note boxes, bar lines, beats, the loop's shade and the keys' range, as JSON.
+    std::string roll(double width, double height, int barsShown);
+    emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
     std::string log() const { return m_port.log; }
 
 private:
@@ -88,6 +92,7 @@ private:
     MidiSystem m_midi;
     std::unique_ptr<ConverterRunner> m_converter;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<RollSource> m_roll;  // made again when another piece is open
 };
 
 }  // namespace brv

@@ -27,6 +27,7 @@ const player = new core.Player({
 });
 player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 player.choose(0, 0);
+assert.match(JSON.parse(player.roll(800, 300, 4)).hint, /^Open a piece \("Open a piece \.\.\."\) or play the demo/);
 assert.equal(JSON.parse(player.view()).progress, 'Nothing to play yet: open a piece ("Open a piece ...") or play the demo');
 const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
 assert.equal(player.open('ode-to-joy.mid', ode, null), true, messages.join('\n'));
@@ -59,6 +60,17 @@ const before = ons().length;
 player.key('Computer keyboard', 0x90, 70, 90);
 player.key('Computer keyboard', 0x80, 70, 0);
 assert.equal(ons().length > before, true);
+
+// The roll the desktop draws, as the page gets it: the next step's notes sit on the "now" line,
+// marked as next; later bars rise above it; the keys span what the piece needs.
+const roll = JSON.parse(player.roll(800, 300, 4));
+view = JSON.parse(player.view());
+const nextNotes = roll.notes.filter((n) => n[7] === 1);
+assert.deepEqual([...new Set(nextNotes.map((n) => n[5]))].sort((a, b) => a - b), view.hands[0].next);
+assert.ok(nextNotes.every(([, y, , h]) => Math.abs(y + h - roll.nowY) < 1), JSON.stringify(nextNotes));
+assert.ok(roll.bars.some(([y, bar]) => bar === view.bar + 1 && y < roll.nowY), JSON.stringify(roll.bars));
+assert.ok(roll.lowest <= 48 && roll.highest >= 67 && roll.highest - roll.lowest < 87, `${roll.lowest}-${roll.highest}`);
+assert.equal(roll.hint, '');
 
 // Looping bar 3: after its last step the next press is bar 3's first again.
 player.loop('3');
