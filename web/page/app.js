@@ -5,6 +5,7 @@ import { checkXml, firstAttributeOf } from './xml.js';
 import { Synth } from './synth.js';
 import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
 import { drawStrip, barAtStrip } from './strip.js';
+import { drawRoll, palettes } from './roll.js';
 
 const $ = (id) => document.getElementById(id);
 const KEYBOARD = 'Computer keyboard';
@@ -17,10 +18,16 @@ let renderPending = false;  // a redraw is asked for the next frame
 let timer = 0;              // the next time something waits to sound
 let playerMade = false;     // the core tells of changes while the player is being made
 
+// The newest message on top, under the progress line where the player looks; the oldest go.
+function sayLine(line) {
+  $('messages').prepend(line);
+  while ($('messages').childElementCount > 40) $('messages').lastElementChild.remove();
+  $('messages').scrollTop = 0;
+}
 function say(text) {
   const line = document.createElement('p');
   line.textContent = text;
-  $('messages').prepend(line);
+  sayLine(line);
 }
 
 const core = await BrenvoladaCore({ brvCheckXml: checkXml, brvFirstAttribute: firstAttributeOf });
@@ -41,7 +48,7 @@ const player = new core.Player({
     hide.textContent = 'Do not show this again';
     hide.addEventListener('click', () => { localStorage.setItem(`brenvolada-hide-${key}`, 'yes'); line.remove(); });
     line.append(hide);
-    $('messages').prepend(line);
+    sayLine(line);
   },
   status: (part, text) => {
     if (!text) return;
@@ -133,9 +140,16 @@ function requestRender() {
   requestAnimationFrame(render);
 }
 
+let barsShown = Number(localStorage.getItem('brenvolada.bars') ?? 4);
 function render() {
   renderPending = false;
   view = JSON.parse(player.view());
+  const colours = document.documentElement.classList.contains('contrast') ? palettes.contrast : palettes.usual;
+  const rollCanvas = $('roll');
+  const roll = JSON.parse(player.roll(rollCanvas.clientWidth, rollCanvas.clientHeight, barsShown));
+  drawRoll(rollCanvas, roll, colours);
+  // A score clock runs in the beat and bar modes: the roll moves with it, frame by frame.
+  if (roll.moving && !matchMedia('(prefers-reduced-motion: reduce)').matches) requestRender();
   $('progress').textContent = view.progress;
   $('title').textContent = view.title || 'No piece open';
   if (document.activeElement !== $('bar')) $('bar').value = view.writtenBar;  // never under the player's typing
@@ -146,7 +160,7 @@ function render() {
   // As on the desktop, the devices are chosen while not playing: Start opens them.
   $('input').disabled = view.playing;
   $('output').disabled = view.playing;
-  drawStrip($('strip'), view);
+  drawStrip($('strip'), view, roll, colours);
   $('tap-text').textContent = view.twoHands ? 'Tap: left hand  |  right hand'
     : 'Tap here to play (near the top: loud, near the bottom: soft)';
 }
@@ -241,7 +255,12 @@ function controlTakes(event) {
      t instanceof HTMLSelectElement || t?.tagName === 'SUMMARY');
 }
 document.addEventListener('keydown', (event) => {
-  if (event.key === 'Escape') { player.allNotesOff(); return; }
+  if (event.key === 'Escape') {
+    player.allNotesOff();
+    const open = document.querySelector('details.menu[open]');
+    if (open) { open.open = false; open.querySelector('summary').focus(); }
+    return;
+  }
   if (typing(event.target) || controlTakes(event) || event.ctrlKey || event.metaKey || event.altKey) return;
   if (!view?.playing && placeOf(event.code)) { sayToStart(); return; }
   if (!view?.playing || $('input').value !== KEYBOARD) return;
@@ -342,6 +361,11 @@ $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
 $('play-repeats').addEventListener('change', () => { player.playRepeats($('play-repeats').checked); render(); });
 $('go').addEventListener('click', () => { player.goToWrittenBar(Number($('bar').value)); requestRender(); });
+$('bar').addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter') return;
+  player.goToWrittenBar(Number($('bar').value));
+  requestRender();
+});
 $('previous').addEventListener('click', () => { player.previousBar(); requestRender(); });
 $('next').addEventListener('click', () => { player.nextBar(); requestRender(); });
 $('loop-set').addEventListener('click', () => { player.loop($('loop').value.trim()); requestRender(); });
@@ -368,6 +392,36 @@ $('take').addEventListener('click', () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });
 window.addEventListener('resize', requestRender);
+
+// --- Menus and the look ---------------------------------------------------------------------
+
+// One menu open at a time; a press elsewhere closes it.
+const menus = [...document.querySelectorAll('details.menu')];
+for (const menu of menus) {
+  menu.addEventListener('toggle', () => { if (menu.open) for (const m of menus) if (m !== menu) m.open = false; });
+}
+document.addEventListener('pointerdown', (event) => {
+  for (const m of menus) if (m.open && !m.contains(event.target)) m.open = false;
+});
+// Larger text and high contrast, remembered; the system's wish for more contrast is the default.
+function applyLook() {
+  document.documentElement.classList.toggle('larger', $('larger').checked);
+  document.documentElement.classList.toggle('contrast', $('contrast').checked);
+  requestRender();
+}
+$('larger').checked = localStorage.getItem('brenvolada.larger') === 'yes';
+$('contrast').checked = (localStorage.getItem('brenvolada.contrast') ??
+  (matchMedia('(prefers-contrast: more)').matches ? 'yes' : 'no')) === 'yes';
+for (const [id, key] of [['larger', 'brenvolada.larger'], ['contrast', 'brenvolada.contrast']]) {
+  $(id).addEventListener('change', () => { localStorage.setItem(key, $(id).checked ? 'yes' : 'no'); applyLook(); });
+}
+$('bars-shown').value = String(barsShown);
+$('bars-shown').addEventListener('change', () => {
+  barsShown = Number($('bars-shown').value);
+  localStorage.setItem('brenvolada.bars', String(barsShown));
+  requestRender();
+});
+applyLook();
 
 async function openDemo() {
   const response = await fetch('ode-to-joy.mid');

@@ -59,6 +59,14 @@ await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath:
 await page.goto(url, { waitUntil: 'load' });
 await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
 const text = (selector) => page.$eval(selector, (e) => e.textContent);
+// A control in one of the toolbar's menus: its menu opened first, as a player would.
+const clickIn = async (selector) => {
+  await page.evaluate((s) => {
+    const menu = document.querySelector(s).closest('details.menu');
+    if (menu && !menu.open) menu.querySelector('summary').click();
+  }, selector);
+  await page.click(selector);
+};
 const sent = () => page.evaluate(() => window.__midi.sent.map(([, ...d]) => d));
 const noteOns = async () => (await sent()).filter(([s, , v]) => (s & 0xf0) === 0x90 && v > 0);
 
@@ -76,10 +84,9 @@ await check('the demo opens on the first visit', async () => {
 await check('the tap area is named by what it shows; "Open a piece" shows the keyboard focus', async () => {
   const tap = await page.accessibility.snapshot({ root: await page.$('#tap') });
   assert.ok(tap.name.includes(await text('#tap-text')), `the tap area is called "${tap.name}"`);
-  await page.focus('#recent');
+  await page.focus('#start');
   await page.keyboard.down('Shift');
-  await page.keyboard.press('Tab');  // back past "Play the demo"
-  await page.keyboard.press('Tab');  // to the file input
+  await page.keyboard.press('Tab');  // back to the file input
   await page.keyboard.up('Shift');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'file');
   assert.equal(await page.$eval('label[for=file]', (l) => getComputedStyle(l).outlineStyle), 'solid');
@@ -177,9 +184,9 @@ await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop 
   assert.equal(await bar(), after);
   await page.keyboard.press('ArrowRight');
   assert.notEqual(await bar(), after);
-  await page.click('#loop');
+  await clickIn('#loop');
   await page.keyboard.type('3-4');
-  await page.click('#loop-set');
+  await clickIn('#loop-set');
   assert.deepEqual(await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).loop), [3, 4]);
 });
 
@@ -202,16 +209,16 @@ await check('while playing, the keyboard alone presses a focused button: Tab to 
 });
 
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
-  await page.click('input[name=hands][value=two]');
+  await clickIn('input[name=hands][value=two]');
   await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
   assert.match(await text('#progress'), /Right hand.*Left hand/);
   assert.notEqual(await page.$eval('#right-first', (e) => e.value), '0');
-  await page.click('input[name=hands][value=one]');
+  await clickIn('input[name=hands][value=one]');
   await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).twoHands);
 });
 
 await check('the take downloads as a MIDI file', async () => {
-  await page.click('#take');
+  await clickIn('#take');
   let file = '';
   for (let i = 0; i < 50 && !file; ++i) {
     await new Promise((r) => setTimeout(r, 100));
@@ -262,7 +269,7 @@ await check('a score with repeats plays them: the bar box goes to a first pass, 
   await page.$eval('#bar', (e) => { e.value = '3'; });
   await page.click('#go');
   await page.waitForFunction(() => /^Bar 3 of 50   /.test(document.getElementById('progress').textContent));
-  await page.click('#play-repeats');
+  await clickIn('#play-repeats');
   await page.waitForFunction(() => !document.getElementById('play-repeats').checked);
   await stop();
 });
@@ -333,11 +340,79 @@ await check('Start waits for the sound: no step is played in silence while the s
   await context.close();
 });
 
+// The page as an instrument: one screen with the music in the middle, at a laptop's size with two
+// hands and on a phone on its side by touch; the rarely used controls in the toolbar's menus.
+await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (touch): Start, progress, messages, roll, keys, tap area', async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 844, height: 390, isMobile: true, hasTouch: true }]) {
+    const context = await browser.createBrowserContext();
+    const fresh = await context.newPage();
+    fresh.on('pageerror', (e) => errors.push(e.message));
+    await fresh.evaluateOnNewDocument(midiDouble);
+    await fresh.setViewport(viewport);
+    await fresh.goto(url, { waitUntil: 'load' });
+    await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+    await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+    await fresh.evaluate(() => document.querySelector('input[name=hands][value=two]').click());
+    await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
+    await fresh.keyboard.press('KeyJ');  // before Start: a message
+    await fresh.waitForFunction(() => document.querySelector('#messages p'));
+    await new Promise((r) => setTimeout(r, 100));
+    const place = await fresh.evaluate(() => {
+      const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
+      const ids = ['start', 'stop', 'progress', 'roll', 'strip', 'tap'];
+      return {
+        boxes: Object.fromEntries([...ids.map((id) => [id, box(document.getElementById(id))]),
+          ['message', box(document.querySelector('#messages p'))]]),
+        width: innerWidth, height: innerHeight, scrolls: document.scrollingElement.scrollHeight > innerHeight,
+      };
+    });
+    const size = `${viewport.width}x${viewport.height}`;
+    assert.ok(!place.scrolls, `${size}: the page scrolls`);
+    for (const [id, b] of Object.entries(place.boxes)) {
+      assert.ok(b.top >= 0 && b.bottom <= place.height && b.left >= 0 && b.right <= place.width && b.bottom > b.top,
+        `${size}: ${id} at ${JSON.stringify(b)}`);
+    }
+    assert.ok(place.boxes.roll.bottom - place.boxes.roll.top >= 100, `${size}: the roll is ${place.boxes.roll.bottom - place.boxes.roll.top} px high`);
+    assert.ok(place.boxes.tap.bottom - place.boxes.tap.top >= 50, `${size}: the tap area is too small for a thumb`);
+    // The roll shows what comes, each hand in its colour.
+    const colours = await fresh.evaluate(() => {
+      const canvas = document.getElementById('roll');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let right = 0, left = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === 0xf2 && data[i + 1] === 0x8c && data[i + 2] === 0x28) ++right;
+        if (data[i] === 0x2f && data[i + 1] === 0x78 && data[i + 2] === 0xd0) ++left;
+      }
+      return { right, left };
+    });
+    assert.ok(colours.right > 200 && colours.left > 200, `${size}: roll colours ${JSON.stringify(colours)}`);
+    if (viewport.width === 1280) {
+      // One menu open at a time; Escape closes it and gives the focus back to its name.
+      await fresh.click('#hands-menu summary');
+      await fresh.click('#options-menu summary');
+      assert.deepEqual(await fresh.$$eval('details.menu[open]', (ms) => ms.map((m) => m.id)), ['options-menu']);
+      await fresh.keyboard.press('Escape');
+      assert.deepEqual(await fresh.$$eval('details.menu[open]', (ms) => ms.length), 0);
+      assert.equal(await fresh.evaluate(() => document.activeElement.closest('details')?.id), 'options-menu');
+      // High contrast: a black roll; remembered for the next visit.
+      await fresh.click('#view-menu summary');
+      await fresh.click('#contrast');
+      await fresh.reload({ waitUntil: 'load' });
+      await fresh.waitForSelector('body[data-ready=yes]');
+      await new Promise((r) => setTimeout(r, 100));
+      assert.ok(await fresh.evaluate(() => document.documentElement.classList.contains('contrast')));
+      assert.deepEqual(await fresh.evaluate(() => [...document.getElementById('roll').getContext('2d').getImageData(4, 4, 1, 1).data]), [0, 0, 0, 255]);
+    }
+    if (shots) await fresh.screenshot({ path: path.join(shots, `browser-${viewport.width}x${viewport.height}.png`) });
+    await context.close();
+  }
+});
+
 // Key event to the Web MIDI output's send, as the page measures it.
 let latency = null;
 await check('1000 keys: from the key event to the output', async () => {
   await choose('output', 'Recording synth');
-  await page.click('#demo');
+  await clickIn('#demo');
   await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 1 of 9'));
   await page.click('#start');
   await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
@@ -366,7 +441,7 @@ await check('it can be installed as an app and works offline once loaded', async
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
   await page.waitForSelector('body[data-ready=yes]', { timeout: 15000 });
-  await page.click('#demo');
+  await clickIn('#demo');
   await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
   await page.setOfflineMode(false);
 });
@@ -375,7 +450,7 @@ await check('it can be installed as an app and works offline once loaded', async
 async function picture(file, viewport) {
   await page.setViewport(viewport);  // a phone's viewport loads the page anew
   await page.waitForSelector('body[data-ready=yes]');
-  await page.click('#demo');
+  await clickIn('#demo');
   await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
   if (await page.$eval('#output', (e) => !e.disabled)) await page.select('#output', 'Recording synth');
   await page.click('#start');
@@ -386,7 +461,7 @@ async function picture(file, viewport) {
   await page.keyboard.up('KeyH');
 }
 if (shots) {
-  await picture(path.join(shots, 'browser-desktop.png'), { width: 1280, height: 900 });
+  await picture(path.join(shots, 'browser-desktop.png'), { width: 1280, height: 800 });
   await picture(path.join(shots, 'browser-phone.png'), { width: 844, height: 390, isMobile: true, hasTouch: true });
 }
 assert.deepEqual(errors, [], 'the page threw');
