@@ -437,6 +437,9 @@ if (!localStorage.getItem('brenvolada.visited')) {
 }
 requestRender();
 if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.serviceWorker.register('sw.js').catch(() => {});
+// The sound is fetched while the player looks around, so Start rarely waits and the page plays
+// offline later; once, whether Start or this asks first.
+setTimeout(() => { if ($('output').value === SYNTH) synth.soundFont().catch(() => {}); }, 3000);
 // For the tests and the curious; readyAt: milliseconds from the page's start to playable.
 window.brenvolada = { player, core, synth, openBytes, readyAt: performance.now() };
 document.body.dataset.ready = 'yes';

@@ -1,8 +1,24 @@
 // The page's built-in synthesizer: FluidSynth compiled to WebAssembly (the js-synthesizer package)
 // with the General MIDI SoundFont TimGM6mb, started at the first press (browsers start sound only
 // after one).
+const kSoundFont = 'TimGM6mb.sf2';
+
 export class Synth {
-  constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; }
+  constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; this.sound = null; }
+
+  // The SoundFont's bytes, fetched once whoever asks first (Start, or the page when it is idle);
+  // then the service worker is told to keep the browser's copy for offline use.
+  soundFont() {
+    this.sound ??= fetch(kSoundFont).then((response) => {
+      if (!response.ok) throw new Error(`${kSoundFont}: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    }).then((bytes) => {
+      navigator.serviceWorker?.ready.then((registration) => registration.active?.postMessage({ keep: kSoundFont }));
+      return bytes;
+    });
+    this.sound.catch(() => { this.sound = null; });  // a failed fetch is tried again at the next Start
+    return this.sound;
+  }
 
   start() {
     if (this.starting) return this.starting;
@@ -18,8 +34,7 @@ export class Synth {
       this.analyser = this.context.createAnalyser();
       node.connect(this.analyser);
       this.analyser.connect(this.context.destination);
-      const response = await fetch('TimGM6mb.sf2');
-      await synth.loadSFont(await response.arrayBuffer());
+      await synth.loadSFont(await this.soundFont());
       JSSynth.disableLogging(JSSynth.LogLevel.Warning);
       this.synth = synth;
     })().catch((error) => { this.failure = String(error); });

@@ -318,6 +318,38 @@ await check('the built-in synthesizer sounds after a key', async () => {
   await page.keyboard.up('KeyK');
 });
 
+// A first visit fetches each file once, the core and the synthesizer compressed: the service
+// worker keeps what the page fetched, and Start pressed at once does not fetch the sound again.
+let firstVisit = null;
+await check('a first visit fetches each file once, compressed where it pays; the sound is kept for offline', async () => {
+  const context = await browser.createBrowserContext();
+  const fresh = await context.newPage();
+  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
+  const from = server.sent.length;
+  const started = Date.now();
+  await fresh.goto(url, { waitUntil: 'load' });
+  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  await fresh.click('#start');  // at once: the sound is fetched now, by the page
+  await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing, { timeout: 30000 });
+  const playable = Date.now() - started;
+  await fresh.waitForFunction(async () => {
+    const names = await caches.keys();
+    return names.length === 1 && (await (await caches.open(names[0])).match('TimGM6mb.sf2')) !== undefined;
+  }, { timeout: 30000, polling: 200 });
+  await new Promise((r) => setTimeout(r, 3500));  // past the page's own early fetch of the sound
+  const answers = server.sent.slice(from);
+  const bodies = answers.filter((a) => a.status === 200);
+  const counts = {};
+  for (const a of bodies) counts[a.path] = (counts[a.path] ?? 0) + 1;
+  assert.deepEqual(Object.entries(counts).filter(([, n]) => n > 1), [], JSON.stringify(answers));
+  for (const file of ['/brenvolada-core.wasm', '/libfluidsynth-2.4.6.js', '/brenvolada-core.js'])
+    assert.equal(bodies.find((a) => a.path === file)?.encoding, 'br', `${file} compressed`);
+  assert.ok(counts['/TimGM6mb.sf2'] === 1);
+  firstVisit = { bytes: bodies.reduce((sum, a) => sum + a.bytes, 0), files: bodies.length,
+    notModified: answers.filter((a) => a.status === 304).length, playable };
+  await context.close();
+});
+
 await check('Start waits for the sound: no step is played in silence while the synthesizer loads', async () => {
   const context = await browser.createBrowserContext();  // a first visit: nothing cached
   const fresh = await context.newPage();
@@ -470,6 +502,7 @@ assert.deepEqual(consoleErrors.filter((t) => /fluid_file_test/.test(t)), [], 'th
 await browser.close();
 server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
+if (firstVisit) console.log(`first visit: ${firstVisit.files} files, ${(firstVisit.bytes / 1048576).toFixed(2)} MB sent, ${firstVisit.notModified} "not modified"; Start pressed at once plays after ${firstVisit.playable} ms (localhost)`);
 if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
 if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }
 console.log('The page works in Chromium.');
