@@ -22,6 +22,7 @@ copy(path.join(wasm, 'brenvolada-core.js'));
 copy(path.join(wasm, 'brenvolada-core.wasm'));
 copy(path.join(web, 'node_modules/fflate/esm/browser.js'), 'fflate.js');
 copy(path.join(web, 'node_modules/js-synthesizer/dist/js-synthesizer.min.js'));
+copy(path.join(web, 'node_modules/js-synthesizer/dist/js-synthesizer.worklet.min.js'));
 copy(path.join(web, 'node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js'));
 copy(soundFont, 'TimGM6mb.sf2');
 copy(path.join(repo, 'examples/ode-to-joy.mid'));

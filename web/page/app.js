@@ -353,6 +353,9 @@ $('start').addEventListener('click', async () => {
     $('start').textContent = 'Start playing';
     if (!synth.ready()) say(`The built-in synthesizer could not start (${synth.failure}): choose a MIDI output.`);
   }
+  const latency = synth.latency();
+  $('sound-latency').textContent = latency === null ? ''
+    : `The built-in synthesizer sounds about ${Math.round(latency)} ms after a key (the browser's audio output).`;
   player.start();
   toldToStart = false;
   render();

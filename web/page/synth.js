@@ -1,7 +1,8 @@
 // The page's built-in synthesizer: FluidSynth compiled to WebAssembly (the js-synthesizer package)
-// with the General MIDI SoundFont TimGM6mb, started at the first press (browsers start sound only
-// after one).
+// on the audio thread, with the General MIDI SoundFont TimGM6mb, started at the first press
+// (browsers start sound only after one).
 const kSoundFont = 'TimGM6mb.sf2';
+const kLogErrors = 1, kLogWarnings = 2;  // FluidSynth's levels: from this one on, quiet
 
 export class Synth {
   constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; this.sound = null; }
@@ -23,22 +24,30 @@ export class Synth {
   start() {
     if (this.starting) return this.starting;
     this.starting = (async () => {
-      await JSSynth.waitForReady();
-      // FluidSynth says at every start that a file test is a stub in the browser: quiet while it
-      // starts, and after it only its errors speak, so that a real one stands out.
-      JSSynth.disableLogging(JSSynth.LogLevel.Error);
       this.context = new AudioContext({ latencyHint: 'interactive' });
-      const synth = new JSSynth.Synthesizer();
+      // The synthesizer renders on the audio thread (an AudioWorklet), never behind the page's
+      // drawing; it is loaded there at the first Start, so the page itself loads without it.
+      for (const module of ['libfluidsynth-2.4.6.js', 'js-synthesizer.worklet.min.js', 'synth-worklet.js'])
+        await this.context.audioWorklet.addModule(module);
+      const synth = new JSSynth.AudioWorkletNodeSynthesizer();
       synth.init(this.context.sampleRate);
-      const node = synth.createAudioNode(this.context, 1024);
+      const node = synth.createAudioNode(this.context);
       this.analyser = this.context.createAnalyser();
       node.connect(this.analyser);
       this.analyser.connect(this.context.destination);
-      await synth.loadSFont(await this.soundFont());
-      JSSynth.disableLogging(JSSynth.LogLevel.Warning);
+      const [sound] = await Promise.all([this.soundFont(), synth.callFunction('brvLogLevel', kLogErrors)]);
+      await synth.loadSFont(sound);
+      await synth.callFunction('brvLogLevel', kLogWarnings);
       this.synth = synth;
     })().catch((error) => { this.failure = String(error); });
     return this.starting;
+  }
+
+  // What the player hears after the synthesizer renders a note: the audio system's latency, in
+  // milliseconds (the context's own buffering and the output's, where the browser tells it).
+  latency() {
+    if (!this.context) return null;
+    return 1000 * ((this.context.baseLatency ?? 0) + (this.context.outputLatency ?? 0) + 128 / this.context.sampleRate);
   }
 
   resume() {

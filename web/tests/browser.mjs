@@ -56,6 +56,9 @@ await page.setViewport({ width: 1280, height: 900 });
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'brenvolada-'));
 const cdp = await page.createCDPSession();
 await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+// The synthesizer's own log comes from the audio thread: the browser's log has it, the console not.
+await cdp.send('Log.enable');
+cdp.on('Log.entryAdded', ({ entry }) => { if (/fluidsynth/.test(entry.text)) consoleErrors.push(entry.text); });
 await page.goto(url, { waitUntil: 'load' });
 await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
 const text = (selector) => page.$eval(selector, (e) => e.textContent);
@@ -309,13 +312,35 @@ await check("a piece's .map chosen with it softens its voices; recent pieces ope
   await page.waitForFunction(() => document.getElementById('title').textContent !== 'Ode to Joy');
 });
 
-await check('the built-in synthesizer sounds after a key', async () => {
+let soundLatency = null;
+await check('the built-in synthesizer sounds after a key, and the page says how long after', async () => {
   await choose('output', 'Built-in synthesizer');
   await page.click('#start');
   await page.waitForFunction(() => window.brenvolada.synth.ready(), { timeout: 20000 });
   await page.keyboard.down('KeyK');
   await page.waitForFunction(() => window.brenvolada.synth.level() > 0.001, { timeout: 5000 });
   await page.keyboard.up('KeyK');
+  // Key to sound: from the key event until the synthesizer's output reaches the analyser (polled),
+  // then the audio system's own latency to the speakers, as the page shows it to the player.
+  soundLatency = await page.evaluate(async () => {
+    const { synth, player } = window.brenvolada;
+    const tick = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
+    const times = [];
+    for (let i = 0; i < 15; ++i) {
+      player.allNotesOff();
+      player.goToBar(1);
+      for (let t0 = performance.now(); synth.level() > 1e-4 && performance.now() - t0 < 3000;) await new Promise((r) => setTimeout(r, 20));
+      const t0 = performance.now();
+      document.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyJ', key: 'j' }));
+      while (synth.level() <= 1e-4 && performance.now() - t0 < 1000) await tick();
+      times.push(performance.now() - t0);
+      document.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyJ', key: 'j' }));
+    }
+    times.sort((a, b) => a - b);
+    return { n: times.length, rendered: times[Math.floor(times.length / 2)], output: synth.latency(),
+      shown: document.getElementById('sound-latency').textContent };
+  });
+  assert.match(soundLatency.shown, /^The built-in synthesizer sounds about \d+ ms after a key/);
 });
 
 // A first visit fetches each file once, the core and the synthesizer compressed: the service
@@ -498,11 +523,12 @@ if (shots) {
 }
 assert.deepEqual(errors, [], 'the page threw');
 assert.ok(dialogs.length > 0 && dialogs.every((d) => !/Discard|Save keeps|File >/.test(d)), `the page's own words: ${dialogs.join(' | ')}`);
-assert.deepEqual(consoleErrors.filter((t) => /fluid_file_test/.test(t)), [], 'the synthesizer starts quietly');
+assert.deepEqual(consoleErrors.filter((t) => /fluid_file_test|fluid_stat/.test(t)), [], 'the synthesizer starts quietly');
 await browser.close();
 server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
 if (firstVisit) console.log(`first visit: ${firstVisit.files} files, ${(firstVisit.bytes / 1048576).toFixed(2)} MB sent, ${firstVisit.notModified} "not modified"; Start pressed at once plays after ${firstVisit.playable} ms (localhost)`);
+if (soundLatency) console.log(`key to sound (built-in synthesizer): n=${soundLatency.n} p50 ${soundLatency.rendered.toFixed(1)} ms to the analyser + ${soundLatency.output.toFixed(1)} ms audio output latency`);
 if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
 if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }
 console.log('The page works in Chromium.');
