@@ -94,24 +94,33 @@ function listen(port) {
   };
 }
 
-async function askForMidi() {
-  if (!navigator.requestMIDIAccess) {
-    $('midi-help').textContent = 'This browser cannot reach MIDI keyboards: play with the computer keyboard or the tap area.';
-    return;
-  }
-  $('midi-help').textContent = 'The browser may ask whether this page may use your MIDI devices: allow it to play with a MIDI keyboard.';
-  try {
-    midiAccess = await navigator.requestMIDIAccess();
-    midiAccess.inputs.forEach(listen);
-    midiAccess.onstatechange = (event) => {
-      if (event.port.type === 'input' && event.port.state === 'connected') listen(event.port);
-      listDevices();
-    };
-    $('midi-help').textContent = '';
-  } catch {
-    $('midi-help').textContent = 'MIDI devices were not allowed: play with the computer keyboard or the tap area.';
-  }
-  listDevices();
+// MIDI devices are asked for when the player looks for them (Options, where they are chosen), or
+// at once where the browser already allows them: a player without MIDI gear is never asked.
+let midiAsked = null;
+function askForMidi() {
+  midiAsked ??= (async () => {
+    if (!navigator.requestMIDIAccess) {
+      $('midi-help').textContent = 'This browser cannot reach MIDI keyboards: play with the computer keyboard or the tap area.';
+      return;
+    }
+    $('midi-help').textContent = 'The browser may ask whether this page may use your MIDI devices: allow it to play with a MIDI keyboard.';
+    try {
+      midiAccess = await navigator.requestMIDIAccess({ sysex: false });
+      midiAccess.inputs.forEach(listen);
+      midiAccess.onstatechange = (event) => {
+        if (event.port.type === 'input' && event.port.state === 'connected') listen(event.port);
+        listDevices();
+      };
+      $('midi-help').textContent = '';
+    } catch {
+      $('midi-help').textContent = 'MIDI devices were not allowed: play with the computer keyboard or the tap area.';
+    }
+    listDevices();
+  })();
+  return midiAsked;
+}
+async function midiAllowed() {
+  try { return (await navigator.permissions.query({ name: 'midi' })).state === 'granted'; } catch { return false; }
 }
 
 // --- Time: what a press leaves waiting sounds as time passes ----------------------------------
@@ -432,7 +441,8 @@ async function openDemo() {
 }
 
 listDevices();
-await askForMidi();
+if (navigator.requestMIDIAccess && await midiAllowed()) await askForMidi();
+$('options-menu').addEventListener('toggle', () => { if ($('options-menu').open) askForMidi(); });
 await showRecent();
 if (!localStorage.getItem('brenvolada.visited')) {
   localStorage.setItem('brenvolada.visited', '1');

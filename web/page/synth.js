@@ -4,6 +4,15 @@
 const kSoundFont = 'TimGM6mb.sf2';
 const kLogErrors = 1, kLogWarnings = 2;  // FluidSynth's levels: from this one on, quiet
 
+// A classic script, added to the page once.
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = Object.assign(document.createElement('script'), { src, onload: resolve });
+    script.onerror = () => reject(new Error(`${src} could not be loaded`));
+    document.head.append(script);
+  });
+}
+
 export class Synth {
   constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; this.sound = null; }
 
@@ -27,6 +36,7 @@ export class Synth {
       this.context = new AudioContext({ latencyHint: 'interactive' });
       // The synthesizer renders on the audio thread (an AudioWorklet), never behind the page's
       // drawing; it is loaded there at the first Start, so the page itself loads without it.
+      if (typeof JSSynth === 'undefined') await loadScript('js-synthesizer.min.js');
       for (const module of ['libfluidsynth-2.4.6.js', 'js-synthesizer.worklet.min.js', 'synth-worklet.js'])
         await this.context.audioWorklet.addModule(module);
       const synth = new JSSynth.AudioWorkletNodeSynthesizer();

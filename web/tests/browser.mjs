@@ -41,7 +41,8 @@ function midiDouble() {
   window.__midi = { sent, input };
   const access = { inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null };
   window.__midi.access = access;
-  navigator.requestMIDIAccess = async () => access;
+  window.__midi.asked = 0;
+  navigator.requestMIDIAccess = async () => { ++window.__midi.asked; return access; };
 }
 
 const page = await browser.newPage();
@@ -70,6 +71,15 @@ const clickIn = async (selector) => {
   }, selector);
   await page.click(selector);
 };
+// A choice of a list in a menu, once the list has it (the MIDI devices come when Options opens).
+const pick = async (id, value) => {
+  await page.evaluate((s) => {
+    const menu = document.getElementById(s).closest('details.menu');
+    if (menu && !menu.open) menu.querySelector('summary').click();
+  }, id);
+  await page.waitForFunction((s, v) => [...document.getElementById(s).options].some((o) => o.value === v), {}, id, value);
+  await page.select(`#${id}`, value);
+};
 const sent = () => page.evaluate(() => window.__midi.sent.map(([, ...d]) => d));
 const noteOns = async () => (await sent()).filter(([s, , v]) => (s & 0xf0) === 0x90 && v > 0);
 
@@ -97,7 +107,10 @@ await check('the tap area is named by what it shows; "Open a piece" shows the ke
 });
 
 await check('computer keys play the steps on the chosen Web MIDI output, loud to soft by row', async () => {
-  await page.select('#output', 'Recording synth');  // not playing yet
+  // No MIDI devices are asked for until Options opens: a player without them is never asked.
+  assert.equal(await page.evaluate(() => window.__midi.asked), 0);
+  await pick('output', 'Recording synth');  // not playing yet
+  assert.equal(await page.evaluate(() => window.__midi.asked), 1);
   await page.click('#start');
   await page.keyboard.press('Digit1');  // number row: 112
   await page.keyboard.press('KeyZ');    // bottom row: 60
@@ -130,7 +143,7 @@ const stop = async () => {
 const choose = async (select, value) => {
   await stop();
   await page.waitForFunction((s) => !document.getElementById(s).disabled, {}, select);
-  await page.select(`#${select}`, value);
+  await pick(select, value);
 };
 
 await check('a MIDI keyboard plays through Web MIDI', async () => {
@@ -509,7 +522,7 @@ async function picture(file, viewport) {
   await page.waitForSelector('body[data-ready=yes]');
   await clickIn('#demo');
   await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
-  if (await page.$eval('#output', (e) => !e.disabled)) await page.select('#output', 'Recording synth');
+  if (await page.$eval('#output', (e) => !e.disabled)) await pick('output', 'Recording synth');
   await page.click('#start');
   for (const key of ['KeyJ', 'KeyK', 'KeyL', 'KeyJ', 'KeyK', 'KeyL', 'KeyJ']) await page.keyboard.press(key);
   await page.keyboard.down('KeyH');
