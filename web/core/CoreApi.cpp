@@ -66,6 +66,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("pressPlays", &brv::Player::pressPlays)
         .function("view", &brv::Player::view)
         .function("roll", &brv::Player::roll)
+        .function("listen", &brv::Player::listen)
         .function("take", &brv::Player::take)
         .function("log", &brv::Player::log);
 }

@@ -83,6 +83,10 @@ public:
     // The piano roll as the desktop draws it, for a picture width x height showing barsShown bars
     // at most: note boxes, bar lines, beats, the loop's shade and the keys' range, as JSON.
     std::string roll(double width, double height, int barsShown);
+    // The chooser's "Listen": voices first to last alone for a few seconds, as the desktop plays
+    // them, as JSON [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a
+    // message) where they have no notes.
+    std::string listen(int first, int last);
     emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
     std::string log() const { return m_port.log; }
 

@@ -1,9 +1,10 @@
-// The piano roll for the page: the same picture the desktop window draws (RollOf), handed over as
-// plain numbers so the page only paints boxes and lines.
+// The piano roll and the chooser's "Listen" for the page: the same picture the desktop window draws
+// (RollOf) and the same preview it plays, handed over as plain numbers; the page paints and times them.
 #include "Player.h"
 
 #include "app/PieceReading.h"
 #include "performance/PianoRoll.h"
+#include "performance/VoicePreview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,25 @@ std::string Player::roll(double width, double height, int barsShown) {
     }
     out += '}';
     return out;
+}
+
+std::string Player::listen(int first, int last) {
+    std::vector<PreviewMessage> messages =
+        m_session->playState().with([&](PlayState& s) { return VoicePreview(*s.piece, first, last); });
+    if (messages.empty()) {
+        m_port.showMessage(first == last ? "Voice " + std::to_string(first) + " has no notes to listen to."
+                                         : "Voices " + std::to_string(first) + " to " + std::to_string(last) +
+                                               " have no notes to listen to.");
+    }
+    std::string out = "[";
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const PreviewMessage& m = messages[i];
+        out += i ? ",[" : "[";
+        appendNumber(out, m.seconds * 1000);
+        out += ',' + std::to_string(StatusOf(m.message)) + ',' + std::to_string(Data1Of(m.message)) + ',' +
+               std::to_string(Data2Of(m.message)) + ']';
+    }
+    return out + ']';
 }
 
 }  // namespace brv

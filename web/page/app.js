@@ -32,10 +32,7 @@ function say(text) {
 
 const core = await BrenvoladaCore({ brvCheckXml: checkXml, brvFirstAttribute: firstAttributeOf });
 const player = new core.Player({
-  send(output, status, d1, d2) {
-    if (output === SYNTH) synth.send(status, d1, d2);
-    else midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2]); });
-  },
+  send: (output, status, d1, d2) => sendTo(output, status, d1, d2),
   message: (text) => { say(text); },
   // A notice shows once with "Do not show this again", as on the desktop; the page remembers.
   notice: (key, text) => {
@@ -236,6 +233,40 @@ function applyHands() {
   requestRender();
 }
 
+// "Listen": a hand's voices alone for a few seconds on the chosen output, as the desktop plays them;
+// the page times the core's preview. Stop ends every note it began.
+const previewing = { timers: [], sounding: new Set(), output: '' };
+function sendTo(output, status, d1, d2) {
+  if (output === SYNTH) synth.send(status, d1, d2);
+  else midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2]); });
+}
+function stopListening() {
+  for (const t of previewing.timers) clearTimeout(t);
+  for (const key of previewing.sounding) sendTo(previewing.output, key >> 8, key & 0xff, 0);
+  previewing.timers = [];
+  previewing.sounding.clear();
+}
+async function listenTo(first, last) {
+  stopListening();
+  const messages = JSON.parse(player.listen(first, Math.max(first, last)));
+  if (!messages.length) return;
+  const output = $('output').value;
+  if (output === SYNTH) {
+    synth.resume();
+    await synth.start();
+    if (!synth.ready()) { say(`The built-in synthesizer could not start (${synth.failure}): choose a MIDI output.`); return; }
+  }
+  previewing.output = output;
+  const start = performance.now();
+  for (const [ms, status, d1, d2] of messages) {
+    previewing.timers.push(setTimeout(() => {
+      const key = ((status & 0x0f) | 0x80) << 8 | d1;  // the note-off that ends it
+      if ((status & 0xf0) === 0x90 && d2 > 0) previewing.sounding.add(key); else previewing.sounding.delete(key);
+      sendTo(output, status, d1, d2);
+    }, Math.max(0, start + ms - performance.now())));
+  }
+}
+
 // --- Keys and taps ---------------------------------------------------------------------------
 
 const rows = [
@@ -341,6 +372,9 @@ for (const radio of document.querySelectorAll('input[name=hands]')) {
   });
 }
 $('suggest').addEventListener('click', suggest);
+$('listen-right').addEventListener('click', () => listenTo(Number($('right-first').value), Number($('right-last').value)));
+$('listen-left').addEventListener('click', () => listenTo(Number($('left-first').value), Number($('left-last').value)));
+$('stop-listening').addEventListener('click', stopListening);
 $('apply-hands').addEventListener('click', applyHands);
 $('split').addEventListener('input', () => { $('split-name').textContent = noteName(Number($('split').value)); });
 $('plays').addEventListener('change', () => player.pressPlays(Number($('plays').value), $('left-itself').checked));

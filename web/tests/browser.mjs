@@ -229,6 +229,18 @@ await check('two hands from the picker: the suggestion, the split, each hand its
   await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
   assert.match(await text('#progress'), /Right hand.*Left hand/);
   assert.notEqual(await page.$eval('#right-first', (e) => e.value), '0');
+  // "Listen to the right hand": its voice alone on the chosen output; "Stop listening" ends its notes.
+  const before = (await sent()).length;
+  await clickIn('#listen-right');
+  await page.waitForFunction((n) => window.__midi.sent.slice(n).filter(([, s, , v]) => (s & 0xf0) === 0x90 && v > 0).length >= 3, {}, before);
+  await clickIn('#stop-listening');
+  const heard = (await sent()).slice(before);
+  const on = new Set();
+  for (const [s, n, v] of heard) if ((s & 0xf0) === 0x90 && v > 0) on.add(n); else if ((s & 0xf0) === 0x80 || (s & 0xf0) === 0x90) on.delete(n);
+  assert.deepEqual([...on], [], `notes left sounding: ${JSON.stringify(heard)}`);
+  assert.ok(heard.every(([, n]) => n >= 60), `the right hand's melody only: ${JSON.stringify(heard)}`);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await sent()).length, before + heard.length, 'nothing more after Stop');
   await clickIn('input[name=hands][value=one]');
   await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).twoHands);
 });
