@@ -48,6 +48,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("setDevices", &brv::Player::setDevices)
         .function("choose", &brv::Player::choose)
         .function("devices", &brv::Player::devices)
+        .function("inputSettings", &brv::Player::inputSettings)
         .function("open", &brv::Player::open)
         .function("start", &brv::Player::start)
         .function("stop", &brv::Player::stop)

@@ -7,6 +7,7 @@
 
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,18 @@ void Player::setDevices(const emscripten::val& inputs, const emscripten::val& ou
 void Player::choose(int input, int output) {
     m_port.select(Control::List2, input);
     m_port.select(Control::List3, output);
+}
+
+void Player::inputSettings(int guardMillis, bool guardAnyKey, bool latch, int loudness, int fixedVelocity, int floor) {
+    // As the desktop keeps them: out-of-range values are brought to their bounds.
+    InputSettings settings;
+    settings.guardMillis = std::clamp(guardMillis, 0, 300);
+    settings.guardAnyKey = guardAnyKey;
+    settings.latch = latch;
+    settings.loudness = InputSettings::Loudness(std::clamp(loudness, 0, 3));
+    settings.fixedVelocity = std::clamp(fixedVelocity, 1, 127);
+    settings.floor = std::clamp(floor, 1, 127);
+    m_midi.setInputSettings(settings);
 }
 
 emscripten::val Player::devices() const {

@@ -60,6 +60,10 @@ public:
     void setDevices(const emscripten::val& inputs, const emscripten::val& outputs);
     void choose(int input, int output);
     emscripten::val devices() const;
+    // How the chosen input's keys reach the engine (the desktop's "Input ..."): the re-press guard
+    // in milliseconds (0: off) and whether any key counts, the latch, the loudness (0 as played,
+    // 1 softer, 2 harder, 3 always fixedVelocity) and the floor. The page keeps them per device.
+    void inputSettings(int guardMillis, bool guardAnyKey, bool latch, int loudness, int fixedVelocity, int floor);
     // Opens a piece from its bytes (an .mxl archive already unpacked by the page: pass the score
     // with the name ending in .musicxml), with the bytes of its .map file when the page has one.
     // True when it is the open piece now; false when it was refused (a message said why).

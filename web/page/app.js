@@ -81,6 +81,39 @@ function listDevices() {
 function chooseDevices() {
   const { inputs, outputs } = deviceNames();
   player.choose(inputs.indexOf($('input').value), outputs.indexOf($('output').value));
+  showInputSettings();
+}
+
+// Each input device has its own settings (a keyboard that bounces, a switch that cannot be held),
+// kept in the browser by the device's name, as the desktop keeps them.
+const inputFields = { guard: 0, 'guard-any': false, latch: false, loudness: 0, fixed: 80, floor: 1 };
+const inputKey = () => `brenvolada.input.${$('input').value}`;
+function showInputSettings() {
+  let saved = {};
+  try { saved = JSON.parse(localStorage.getItem(inputKey()) ?? '{}') ?? {}; } catch { saved = {}; }
+  for (const [id, standard] of Object.entries(inputFields)) {
+    const value = saved[id] ?? standard;
+    if (typeof standard === 'boolean') $(id).checked = value === true; else $(id).value = String(value);
+  }
+  $('input-legend').textContent = `Input: ${$('input').value}`;
+  applyInputSettings();
+}
+function applyInputSettings() {
+  const number = (id, low, high, standard) => {
+    const n = Math.round(Number($(id).value));
+    return Number.isFinite(n) && $(id).value !== '' ? Math.min(high, Math.max(low, n)) : standard;
+  };
+  const values = { guard: number('guard', 0, 300, 0), 'guard-any': $('guard-any').checked, latch: $('latch').checked,
+    loudness: number('loudness', 0, 3, 0), fixed: number('fixed', 1, 127, 80), floor: number('floor', 1, 127, 1) };
+  player.inputSettings(values.guard, values['guard-any'], values.latch, values.loudness, values.fixed, values.floor);
+  return values;
+}
+for (const id of Object.keys(inputFields)) {
+  $(id).addEventListener('change', () => {
+    const values = applyInputSettings();
+    for (const [field, value] of Object.entries(values)) if (typeof value !== 'boolean') $(field).value = String(value);
+    localStorage.setItem(inputKey(), JSON.stringify(values));
+  });
 }
 
 function listen(port) {

@@ -178,6 +178,24 @@ await check('the tap area plays, louder near its top', async () => {
   assert.ok(ons.at(-2)[2] > 110 && ons.at(-1)[2] < 40, JSON.stringify(ons.slice(-2)));
 });
 
+await check("the input's settings in Options: the latch holds a step after its key, kept for the device", async () => {
+  await page.click('#start');
+  await clickIn('#latch');
+  assert.equal(await text('#input-legend'), 'Input: Computer keyboard');
+  await page.click('#start');  // back to playing (a press outside closes the menu)
+  const view = () => page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  const step = (await view()).hands[0].step;
+  await page.keyboard.press('KeyJ');
+  assert.equal((await view()).hands[0].step, step + 1);
+  assert.ok((await view()).hands[0].sounding.length > 0, 'the step still sounds after its key was let go');
+  await page.keyboard.press('KeyK');
+  assert.equal((await view()).hands[0].step, step + 2);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('brenvolada.input.Computer keyboard'))).latch, true);
+  await clickIn('#latch');  // off again
+  await page.keyboard.press('Escape');
+  assert.equal((await view()).hands[0].sounding.length, 0);
+});
+
 await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop on the strip', async () => {
   const bar = () => page.evaluate(() => JSON.parse(window.brenvolada.player.view()).bar);
   await page.click('#bar', { clickCount: 3 });

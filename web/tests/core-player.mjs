@@ -72,6 +72,24 @@ assert.ok(roll.bars.some(([y, bar]) => bar === view.bar + 1 && y < roll.nowY), J
 assert.ok(roll.lowest <= 48 && roll.highest >= 67 && roll.highest - roll.lowest < 87, `${roll.lowest}-${roll.highest}`);
 assert.equal(roll.hint, '');
 
+// The input's settings, as the desktop's "Input ...": with the latch a press lets go of the step
+// before it and a release does nothing; a bounce within the guard is no press; loudness fixed.
+player.inputSettings(150, false, true, 3, 90, 1);
+const stepNow = () => JSON.parse(player.view()).hands[0].step;
+const startStep = stepNow();
+sent.length = 0;
+player.key('Computer keyboard', 0x90, 70, 30);
+player.key('Computer keyboard', 0x80, 70, 0);
+assert.ok(JSON.parse(player.view()).hands[0].sounding.length > 0, 'the latch holds the step after the key is let go');
+player.key('Computer keyboard', 0x90, 70, 30);  // a bounce, within 150 ms
+assert.equal(stepNow(), startStep + 1);
+assert.ok(ons().every(([, , , v]) => v === 90), JSON.stringify(ons()));
+player.key('Computer keyboard', 0x90, 72, 30);  // another key: the held step ends, the next sounds
+assert.equal(stepNow(), startStep + 2);
+assert.ok(sent.some(([, st]) => (st & 0xf0) === 0x80), 'the latched step was let go');
+player.inputSettings(0, false, false, 0, 80, 1);
+player.key('Computer keyboard', 0x80, 72, 0);
+
 // Looping bar 3: after its last step the next press is bar 3's first again.
 player.loop('3');
 assert.deepEqual(JSON.parse(player.view()).loop, [3, 3]);
