@@ -69,5 +69,8 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("roll", &brv::Player::roll)
         .function("listen", &brv::Player::listen)
         .function("take", &brv::Player::take)
+        .function("balance", &brv::Player::balance)
+        .function("mapText", &brv::Player::mapText)
+        .function("mapFile", &brv::Player::mapFile)
         .function("log", &brv::Player::log);
 }

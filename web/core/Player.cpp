@@ -347,6 +347,26 @@ std::string Player::view() {
     return out;
 }
 
+void Player::balance(const std::string& item) {
+    m_port.answers.push_back(item);
+    m_port.answers.push_back({});  // and then nothing: the editor's end
+    m_session->EditVoiceBalance();
+    m_port.answers.clear();
+}
+
+std::string Player::mapText() { return ShowMapText(CurrentMap(m_session->context())); }
+
+emscripten::val Player::mapFile() {
+    const std::string bytes = MapFileText(CurrentMap(m_session->context()));
+    const std::string base = std::filesystem::path(m_session->context().piece.FitxerNoExt).filename().string();
+    emscripten::val out = emscripten::val::object();
+    out.set("name", (base.empty() ? std::string("untitled") : base) + ".map");
+    out.set("bytes", emscripten::val::global("Uint8Array")
+                         .new_(emscripten::typed_memory_view(bytes.size(),
+                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
+    return out;
+}
+
 emscripten::val Player::take() {
     const std::string name = SuggestedTakeName(m_session->context());
     if (!m_session->SavePerformanceAs()) return emscripten::val::null();

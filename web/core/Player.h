@@ -92,6 +92,11 @@ public:
     // message) where they have no notes.
     std::string listen(int first, int last);
     emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
+    // The voice balance editor's item, as the desktop takes it: "bar,voice(-voice),%", "bar,0"
+    // clears a bar, "0" the whole map; a wrong item gets the desktop's message and changes nothing.
+    void balance(const std::string& item);
+    std::string mapText();      // the map as the desktop shows it ("Show Map")
+    emscripten::val mapFile();  // {name, bytes} of the map as a .map file, named after the piece
     std::string log() const { return m_port.log; }
 
 private:

@@ -227,9 +227,46 @@ function openBytes(name, bytes, mapBytes) {
     file = name.replace(/\.mxl$/i, '.musicxml');
   }
   const opened = player.open(file, score, mapBytes);
+  if (opened) current = { name, bytes };
   fillPicker();
+  showMap();
   requestRender();
   return opened;
+}
+
+// --- The voice balance ------------------------------------------------------------------------
+
+let current = null;  // the piece open: its name and bytes, kept again with each change of its map
+function showMap() { $('map-text').textContent = player.mapText().replaceAll('\r\n', '\n'); }
+async function balance(item) {
+  player.balance(item);
+  showMap();
+  requestRender();
+  if (current) {
+    await rememberPiece(current.name, current.bytes, player.mapFile().bytes);
+    await showRecent();
+  }
+}
+$('bal-set').addEventListener('click', () => balance(`${$('bal-bar').value},${$('bal-first').value}-${$('bal-last').value},${$('bal-percent').value}`));
+$('bal-clear-bar').addEventListener('click', () => balance(`${$('bal-bar').value},0`));
+$('bal-clear-all').addEventListener('click', () => {
+  if (window.confirm('Clear the voice balance of every bar?')) balance('0');
+});
+$('map-download').addEventListener('click', () => {
+  const map = player.mapFile();
+  download(map.bytes, map.name, 'text/plain');
+  say(`The map is saved as "${map.name}" in your downloads: choose it with the piece to open them together.`);
+});
+$('piece-menu').addEventListener('toggle', () => {
+  if ($('piece-menu').open && view) $('bal-bar').value = String(Math.max(1, view.writtenBar));
+});
+
+function download(bytes, name, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
 async function showRecent() {
@@ -463,12 +500,8 @@ $('strip').addEventListener('click', (event) => {
 $('take').addEventListener('click', () => {
   const take = player.take();
   if (!take) return;
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([take.bytes], { type: 'audio/midi' }));
-  link.download = take.name;
-  link.click();
+  download(take.bytes, take.name, 'audio/midi');
   say(`The take is saved as "${take.name}" in your downloads.`);
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });
 window.addEventListener('resize', requestRender);
 

@@ -356,6 +356,38 @@ await check("a piece's .map chosen with it softens its voices; recent pieces ope
 });
 
 let soundLatency = null;
+await check('the voice balance editor: a bar softened, the map shown, downloaded and kept with the piece', async () => {
+  await stop();
+  await clickIn('#demo');
+  await page.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await clickIn('#bal-bar');
+  for (const [id, value] of [['bal-bar', '2'], ['bal-first', '1'], ['bal-last', '1'], ['bal-percent', '25']]) {
+    await page.$eval(`#${id}`, (e, v) => { e.value = v; }, value);
+  }
+  await clickIn('#bal-set');
+  await page.waitForFunction(() => document.getElementById('map-text').textContent.includes('Bar 2: ,1-25'));
+  // A wrong item: the desktop's message, the map as it was.
+  await page.$eval('#bal-last', (e) => { e.value = '9'; });
+  await clickIn('#bal-set');
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('Voice 9 does not exist'));
+  assert.doesNotMatch(await text('#map-text'), /9-25/);
+  for (const f of fs.readdirSync(downloads)) if (f.endsWith('.map')) fs.rmSync(path.join(downloads, f));
+  await clickIn('#map-download');
+  let file = '';
+  for (let i = 0; i < 50 && !file; ++i) {
+    await new Promise((r) => setTimeout(r, 100));
+    file = fs.readdirSync(downloads).find((f) => f === 'ode-to-joy.map') ?? '';
+  }
+  assert.ok(file, 'no map downloaded');
+  assert.equal(fs.readFileSync(path.join(downloads, file), 'latin1').split('\r\n')[3 + 2], ',1-25');
+  // Kept with the piece: the demo opened anew has no map; opened from Recent pieces, its map is back.
+  await clickIn('#demo');
+  await page.waitForFunction(() => !document.getElementById('map-text').textContent.includes('Bar 2:'));
+  await page.select('#recent', 'ode-to-joy.mid');
+  await page.waitForFunction(() => document.getElementById('map-text').textContent.includes('Bar 2:'));
+  assert.match(await text('#map-text'), /Bar 2: ,1-25/);
+});
+
 await check('the built-in synthesizer sounds after a key, and the page says how long after', async () => {
   await choose('output', 'Built-in synthesizer');
   await page.click('#start');

@@ -90,6 +90,26 @@ assert.ok(sent.some(([, st]) => (st & 0xf0) === 0x80), 'the latched step was let
 player.inputSettings(0, false, false, 0, 80, 1);
 player.key('Computer keyboard', 0x80, 72, 0);
 
+// The voice balance editor: bar 4, voice 1 half as loud; the map shown and written as the desktop's;
+// a wrong item gets the desktop's message and changes nothing.
+player.balance('4,1,50');
+assert.match(player.mapText(), /Bar 4: ,1-50\r\n/);
+const map = player.mapFile();
+assert.equal(map.name, 'ode-to-joy.map');
+const mapLines = new TextDecoder().decode(map.bytes).split('\r\n');
+assert.equal(mapLines[3 + 4], ',1-50');
+messages.length = 0;
+player.balance('4,9,20');
+assert.deepEqual(messages, ['Voice 9 does not exist']);
+assert.doesNotMatch(player.mapText(), /9-20/);
+player.goToBar(4);
+sent.length = 0;
+player.key('Computer keyboard', 0x90, 70, 100);
+player.key('Computer keyboard', 0x80, 70, 0);
+assert.ok(ons().some(([, , , v]) => v === 50), `voice 1 at half: ${JSON.stringify(ons())}`);
+player.balance('4,0');
+assert.doesNotMatch(player.mapText(), /Bar 4:/);
+
 // Looping bar 3: after its last step the next press is bar 3's first again.
 player.loop('3');
 assert.deepEqual(JSON.parse(player.view()).loop, [3, 3]);
