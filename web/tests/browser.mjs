@@ -285,6 +285,24 @@ await check("a damaged MusicXML file gets the desktop's message with its line; t
   assert.equal(await text('#title'), 'Ode to Joy');
 });
 
+await check('two bad MIDI files get what the desktop gives: no MIDI file its message, one cut short opens', async () => {
+  await stop();
+  const notMidi = path.join(downloads, 'notes.mid');
+  fs.writeFileSync(notMidi, 'these are no notes');
+  const title = await text('#title');
+  await (await page.$('#file')).uploadFile(notMidi);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('no "MThd" header'));
+  assert.match(await text('#messages'), /The MIDI file could not be converted\.\s*notes\.mid: not a Standard MIDI File: no "MThd" header at byte 0/);
+  assert.doesNotMatch(await text('#messages'), /\/pieces\//);
+  assert.equal(await text('#title'), title, 'the piece that was open stays');
+  const ode = fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid'));
+  const cut = path.join(downloads, 'cut.mid');
+  fs.writeFileSync(cut, ode.subarray(0, ode.length - 20));
+  await (await page.$('#file')).uploadFile(cut);
+  await page.waitForFunction(() => /cut/.test(window.brenvolada.player.log()));
+  assert.match(await text('#progress'), /^Bar 1 of \d+/);
+});
+
 await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
   const corpus = path.resolve(repo, '../shared/corpus/mxl');
   const mxl = fs.existsSync(corpus) ? fs.readdirSync(corpus).filter((f) => f.endsWith('.mxl')).sort()[0] : null;
