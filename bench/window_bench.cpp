@@ -4,8 +4,11 @@
 //  - the same while the piano roll glides after every key at 1920 x 1080: keys posted from another
 //    thread at random moments, so a key that arrives while a frame is drawn waits for it;
 //  - one redraw of the keyboard strip at 1920 px wide, rendered into an image; goal under 2 ms;
-//  - one piano roll frame at 1920 x 1080 showing 8 bars (its data and its drawing into an image) of
-//    Bach's C major prelude and of the corpus piece with the most notes in 8 bars; goal p99 under 2 ms.
+//  - one piano roll frame at 1920 x 1080 showing 8 bars (its data and its drawing into an image, done
+//    off the window thread) of Bach's C major prelude and of the corpus piece with the most notes in
+//    8 bars; goal p99 under 2 ms; and what a frame costs the window thread (copying the drawn image);
+//  - then the keys and the roll again with two busy processes beside it, as on a laptop doing other
+//    work: goals key to note-on p99 under 0.5 ms idle and gliding, under 1 ms loaded.
 //   window_bench [KEYS]
 
 #include "support/EngineRig.h"
@@ -35,6 +38,10 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +166,48 @@ void rollFrames(const char* name, const brv::Piece& piece) {
     report(what, micros);
 }
 
+// What a roll frame costs the window thread: the image drawn elsewhere, copied onto the window's.
+void rollBlits() {
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> micros;
+    for (int i = 0; i < 500; ++i) {
+        const auto t0 = Clock::now();
+        QPainter painter(&screen);
+        painter.drawImage(QPointF(0, 0), frame);
+        painter.end();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    report("roll frame on the window thread (copy)", micros);
+}
+
+// Two processes that keep a core each busy until they are ended.
+class BusyNeighbours {
+public:
+    BusyNeighbours() {
+        for (pid_t& child : m_children) {
+            child = ::fork();
+            if (child == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+        }
+    }
+    ~BusyNeighbours() {
+        for (pid_t child : m_children) {
+            if (child <= 0) continue;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    BusyNeighbours(const BusyNeighbours&) = delete;
+    BusyNeighbours& operator=(const BusyNeighbours&) = delete;
+
+private:
+    pid_t m_children[2] = {-1, -1};
+};
+
 // The notes in the 8 bars of a piece that hold the most.
 std::size_t densestEightBars(const brv::Piece& piece) {
     const brv::RollSource source = brv::MakeRollSource(std::make_shared<const brv::Piece>(piece));
@@ -182,6 +231,32 @@ bool readPiece(const std::string& path, brv::PieceReading& reading) {
     return brv::ReadPieceFile(options, reading).empty() && reading.piece.Time.known();
 }
 
+// Computer keys sent into the window one after another, each to its note-on at the output.
+bool keysIdle(brv::FakeMidiBackend* fake, brv::MainWindow& window, int keys, const char* what) {
+    std::vector<double> press;
+    press.reserve(std::size_t(keys));
+    for (int i = 0; i < keys; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+        const std::size_t before = fake->sent("Synth").size();
+        const auto t0 = Clock::now();
+        QApplication::sendEvent(&window, &down);
+        const auto t1 = Clock::now();
+        if (fake->sent("Synth").size() == before) {
+            std::fprintf(stderr, "window_bench: key %d sent nothing\n", i);
+            return false;
+        }
+        press.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        QApplication::sendEvent(&window, &up);
+        if (i % 200 == 199) {
+            fake->clearSent();
+            QApplication::processEvents();  // the queued strip redraws, as a running window does them
+        }
+    }
+    report(what, press);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,27 +277,7 @@ int main(int argc, char** argv) {
     window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
     window.findChild<QPushButton*>("Command1")->click();
 
-    std::vector<double> press;
-    press.reserve(std::size_t(keys));
-    for (int i = 0; i < keys; ++i) {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
-        const std::size_t before = fake->sent("Synth").size();
-        const auto t0 = Clock::now();
-        QApplication::sendEvent(&window, &down);
-        const auto t1 = Clock::now();
-        if (fake->sent("Synth").size() == before) {
-            std::fprintf(stderr, "window_bench: key %d sent nothing\n", i);
-            return 1;
-        }
-        press.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        QApplication::sendEvent(&window, &up);
-        if (i % 200 == 199) {
-            fake->clearSent();
-            QApplication::processEvents();  // the queued strip redraws, as a running window does them
-        }
-    }
-    report("computer key to note-on at the output", press);
+    if (!keysIdle(fake, window, keys, "computer key to note-on at the output")) return 1;
 
     brv::PlayViewWidget strip;
     strip.resize(1920, 100);
@@ -257,6 +312,7 @@ int main(int argc, char** argv) {
     }
     keysWhileTheRollGlides(bach.piece, std::min(keys, 400));
     rollFrames("Bach, prelude in C (MusicXML)", bach.piece);
+    rollBlits();
     std::string densest;
     std::size_t most = 0;
     for (const char* folder : {"musicxml", "mxl", "midi"})
@@ -272,5 +328,17 @@ int main(int argc, char** argv) {
     brv::PieceReading dense;
     if (!densest.empty() && readPiece(densest, dense))
         rollFrames(densest.substr(densest.find_last_of('/') + 1).c_str(), dense.piece);
+
+    std::printf("-- with two busy processes beside it --\n");
+    {
+        const BusyNeighbours busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
+        window.findChild<QPushButton*>("Command1")->click();
+        if (!keysIdle(fake, window, std::min(keys, 2000), "computer key to note-on, loaded")) return 1;
+        keysWhileTheRollGlides(bach.piece, std::min(keys, 400));
+        rollFrames("Bach, prelude in C (MusicXML), loaded", bach.piece);
+        rollBlits();
+    }
     return 0;
 }

@@ -32,9 +32,32 @@ PianoRollWidget::PianoRollWidget(QWidget* parent) : QWidget(parent) {
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(16);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        update();
+        requestFrame();
         keepMoving();
     });
+    m_renderer = std::make_unique<RollRenderer>([this](QImage image) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, image = std::move(image)]() mutable {
+                m_frameImage = std::move(image);
+                update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+RollJob PianoRollWidget::jobNow() const {
+    return {m_source, m_moment, shownTick(), frameNow(), m_colours, m_scale, devicePixelRatioF()};
+}
+
+void PianoRollWidget::requestFrame() {
+    if (!isVisible() || width() <= 0 || height() <= 0) return;  // drawn when shown
+    m_renderer->request(jobNow());
+}
+
+void PianoRollWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    requestFrame();
 }
 
 QSize PianoRollWidget::sizeHint() const { return {600, int(std::lround(220 * m_scale))}; }
@@ -49,7 +72,7 @@ void PianoRollWidget::setPiece(const std::shared_ptr<const Piece>& piece) {
     m_gliding = false;
     m_frame.lookTicks = 0;
     m_target = NowTick(*m_source, m_moment, PlayClock::now());
-    update();
+    requestFrame();
 }
 
 void PianoRollWidget::setMoment(const RollMoment& moment) {
@@ -72,7 +95,7 @@ void PianoRollWidget::setMoment(const RollMoment& moment) {
         m_glideStart = now;
         m_target = target;
     }
-    update();
+    requestFrame();
     keepMoving();
 }
 
@@ -88,12 +111,12 @@ void PianoRollWidget::setLook(bool highContrast, double scale) {
     m_colours = &ColoursFor(highContrast);
     m_scale = std::max(1.0, scale);
     updateGeometry();
-    update();
+    requestFrame();
 }
 
 void PianoRollWidget::setBarsShown(int bars) {
     m_frame.barsShown = m_preferredBars = std::clamp(bars, 1, 16);
-    update();
+    requestFrame();
 }
 
 double PianoRollWidget::targetTick() const { return NowTick(*m_source, m_moment, PlayClock::now()); }
@@ -154,12 +177,20 @@ void PianoRollWidget::wheelEvent(QWheelEvent* event) {
     const double quarter = roll.nowY / roll.pixelsPerTick / 4;
     m_frame.lookTicks = std::max(-roll.nowTick, m_frame.lookTicks + notches * quarter);
     event->accept();
-    update();
+    requestFrame();
 }
 
 void PianoRollWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize wanted(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    if (m_frameImage.size() == wanted && m_frameImage.devicePixelRatio() == ratio) {
+        p.drawImage(QPointF(0, 0), m_frameImage);
+        return;
+    }
+    // No frame of this size yet (the first paint, a resize): drawn here once, then off this thread.
     PaintRoll(p, currentRoll(), *m_colours, m_scale, QRectF(rect()));
+    requestFrame();
 }
 
 void PaintRoll(QPainter& p, const Roll& roll, const ViewColours& c, double scale, const QRectF& area) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "RollRenderer.h"
 #include "ViewColours.h"
 #include "performance/PianoRoll.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,8 @@ namespace brv {
 // RollOf gives for the play state, drawn. In step mode it glides to the next step in a short
 // animation (what is lit and outlined always shows the state as it is); in the beat and bar modes
 // it runs with the score clock. A click on a bar line or number goes to that bar; the wheel looks
-// ahead or back while not playing; Ctrl+wheel shows more or fewer bars.
+// ahead or back while not playing; Ctrl+wheel shows more or fewer bars. Its frames are drawn on a
+// thread of their own and only copied to the screen here, so a key never waits for a frame.
 class PianoRollWidget : public QWidget {
 public:
     explicit PianoRollWidget(QWidget* parent = nullptr);
@@ -50,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -58,6 +62,8 @@ private:
     int barAt(QPointF at) const;
     void keepMoving();
     RollFrame frameNow() const;
+    RollJob jobNow() const;
+    void requestFrame();  // the roll as it is now, drawn off this thread, shown when done
 
     std::shared_ptr<const RollSource> m_source;
     RollMoment m_moment;
@@ -68,6 +74,8 @@ private:
     QTimer* m_timer = nullptr;
     const ViewColours* m_colours = &ColoursFor(false);
     double m_scale = 1;
+    QImage m_frameImage;                       // the newest frame drawn
+    std::unique_ptr<RollRenderer> m_renderer;  // last: stopped first, before what it reads goes
 };
 
 // Draws `roll` filling `area`: the bench draws frames with it as the widget does.
