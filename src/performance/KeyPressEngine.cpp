@@ -9,6 +9,9 @@
 #include <limits>
 
 namespace brv {
+
+thread_local const PlayClock::time_point* t_soundingDueAt = nullptr;
+
 namespace {
 
 // `hand` is the hand whose step sounds or silences the note, -1 for both (silencing everything).
@@ -466,7 +469,9 @@ std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, 
         auto& events = timed.clocks[std::size_t(first)].events;
         const TimedPlay::Event event = events[firstIndex];
         events.erase(events.begin() + std::ptrdiff_t(firstIndex));
+        t_soundingDueAt = &due;
         soundEvent(state, first, event);
+        t_soundingDueAt = nullptr;
         if (sounded) ++*sounded;
         if (lateness) lateness->push_back(std::chrono::duration<double>(m_now() - due).count());
     }

@@ -10,6 +10,11 @@
 
 namespace brv {
 
+// While the engine sounds a note a press left waiting: the time it was due. An output that stamps
+// its messages (the page's Web MIDI) sends it for that time, however late the sounding ran; null
+// for everything else, which is due at once.
+extern thread_local const PlayClock::time_point* t_soundingDueAt;
+
 // Turns the keys of the MIDI keyboard into the notes of the piece. Each key struck sounds the next
 // step of its hand (keys above the split note play the right hand) at the key's velocity, softened
 // per voice; each key released silences the next release group of its hand; at each right-hand bar

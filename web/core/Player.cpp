@@ -1,5 +1,6 @@
 #include "Player.h"
 
+#include "performance/KeyPressEngine.h"
 #include "performance/PlayView.h"
 #include "score/VoiceFacts.h"
 #include "smf/SmfToMidiXml.h"
@@ -169,9 +170,17 @@ void PagePort::playStateChanged() {
 namespace {
 std::vector<std::unique_ptr<MidiBackend>> oneBackend(BrowserMidiBackend*& out, emscripten::val hooks) {
     std::vector<std::unique_ptr<MidiBackend>> list;
+    // A note a press left waiting goes with the milliseconds from now to when it was due (at most
+    // zero: the page sounds it when due), so Web MIDI sends it stamped for its written place.
     auto backend = std::make_unique<BrowserMidiBackend>([hooks](const std::string& output, ShortMessage m) {
-        if (const emscripten::val f = hooks["send"]; !f.isUndefined())
+        const emscripten::val f = hooks["send"];
+        if (f.isUndefined()) return;
+        if (t_soundingDueAt) {
+            const double ahead = std::chrono::duration<double, std::milli>(*t_soundingDueAt - PlayClock::now()).count();
+            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)), ahead);
+        } else {
             f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)));
+        }
     });
     out = backend.get();
     list.push_back(std::move(backend));

@@ -32,7 +32,7 @@ function say(text) {
 
 const core = await BrenvoladaCore({ brvCheckXml: checkXml, brvFirstAttribute: firstAttributeOf });
 const player = new core.Player({
-  send: (output, status, d1, d2) => sendTo(output, status, d1, d2),
+  send: (output, status, d1, d2, ahead) => sendTo(output, status, d1, d2, ahead),
   message: (text) => { say(text); },
   // A notice shows once with "Do not show this again", as on the desktop; the page remembers.
   notice: (key, text) => {
@@ -164,10 +164,14 @@ function sayToStart() {
   say('Press "Start playing" first: then every key, tap or note plays the next step.');
 }
 
+// The worker wakes the page when the next waiting note is due; without workers, the page's timers.
+const clock = typeof Worker === 'function' ? new Worker('clock.js') : null;
+clock?.addEventListener('message', () => keepTime());
 function keepTime() {
   clearTimeout(timer);
   const due = player.soundDue();
-  if (due >= 0) timer = setTimeout(keepTime, Math.max(0, due));
+  if (clock) clock.postMessage(due);
+  else if (due >= 0) timer = setTimeout(keepTime, Math.max(0, due));
   requestRender();
 }
 
@@ -306,9 +310,14 @@ function applyHands() {
 // "Listen": a hand's voices alone for a few seconds on the chosen output, as the desktop plays them;
 // the page times the core's preview. Stop ends every note it began.
 const previewing = { timers: [], sounding: new Set(), output: '' };
-function sendTo(output, status, d1, d2) {
+// `ahead`: for a note that waited, the milliseconds from now to its written time (0 or less:
+// due now); Web MIDI sends it stamped for that time, so a late wake-up does not make it late.
+function sendTo(output, status, d1, d2, ahead) {
   if (output === SYNTH) synth.send(status, d1, d2);
-  else midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2]); });
+  else {
+    const at = ahead === undefined ? undefined : performance.now() + ahead;
+    midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2], at); });
+  }
 }
 function stopListening() {
   for (const t of previewing.timers) clearTimeout(t);

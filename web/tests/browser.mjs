@@ -36,9 +36,13 @@ const check = async (what, run) => {
 // A Web MIDI system with one keyboard and one recording output, in place before the page's scripts.
 function midiDouble() {
   const sent = [];
-  const output = { name: 'Recording synth', type: 'output', state: 'connected', send: (data) => sent.push([performance.now(), ...data]) };
+  const stamped = [];  // [sent at, stamp, ...data] of the messages sent with a time stamp
+  const output = {
+    name: 'Recording synth', type: 'output', state: 'connected',
+    send: (data, at) => { sent.push([performance.now(), ...data]); if (at !== undefined) stamped.push([performance.now(), at, ...data]); },
+  };
   const input = { name: 'Test keyboard', type: 'input', state: 'connected', onmidimessage: null };
-  window.__midi = { sent, input };
+  window.__midi = { sent, stamped, input };
   const access = { inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null };
   window.__midi.access = access;
   window.__midi.asked = 0;
@@ -240,6 +244,39 @@ await check('while playing, the keyboard alone presses a focused button: Tab to 
   await page.focus('#stop');
   await page.keyboard.press('Space');
   await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).playing);
+});
+
+let stampedLateness = null;
+await check('a bar a press: the waiting notes go out stamped for their written times; Stop cancels what waits', async () => {
+  await stop();
+  await pick('plays', '2');  // a bar
+  await page.$eval('#bar', (e) => { e.value = '1'; });
+  await page.click('#go');
+  await page.click('#start');
+  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+  // The second press sets the pace (a bar in the time between them); its bar's notes then wait.
+  await page.keyboard.press('KeyJ');
+  await new Promise((r) => setTimeout(r, 1200));
+  await page.evaluate(() => { window.__midi.stamped.length = 0; });
+  await page.keyboard.press('KeyK');
+  // What of the first bar still waited goes at once; then the second bar's steps, one by one.
+  await new Promise((r) => setTimeout(r, 2000));
+  const stamped = await page.evaluate(() => window.__midi.stamped.slice());
+  const times = [...new Set(stamped.filter(([, , s, , v]) => (s & 0xf0) === 0x90 && v > 0).map(([, at]) => Math.round(at * 10) / 10))];
+  // The melody's crotchets: their stamps equally spaced, as written.
+  const gaps = times.slice(-3).slice(1).map((at, i) => at - times.slice(-3)[i]);
+  assert.ok(times.length >= 3 && gaps[0] > 100 && Math.abs(gaps[1] - gaps[0]) < 0.5, `stamps ${JSON.stringify(times)}`);
+  const late = stamped.map(([sentAt, at]) => sentAt - at).sort((a, b) => a - b);
+  stampedLateness = { n: late.length, p50: late[Math.floor(late.length / 2)], max: late.at(-1) };
+  // Stop while notes wait: none of them comes after it.
+  await page.keyboard.press('KeyL');
+  await page.click('#stop');
+  const stoppedAt = await page.evaluate(() => performance.now());
+  await new Promise((r) => setTimeout(r, 1500));
+  const after = await page.evaluate((t) => window.__midi.sent.filter(([at, s, , v]) => at > t && (s & 0xf0) === 0x90 && v > 0).length, stoppedAt);
+  assert.equal(after, 0, 'a note sounded after Stop');
+  await pick('plays', '0');
+  await page.keyboard.press('Escape');
 });
 
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
@@ -621,6 +658,7 @@ await browser.close();
 server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
 if (firstVisit) console.log(`first visit: ${firstVisit.files} files, ${(firstVisit.bytes / 1048576).toFixed(2)} MB sent, ${firstVisit.notModified} "not modified"; Start pressed at once plays after ${firstVisit.playable} ms (localhost)`);
+if (stampedLateness) console.log(`waiting notes (a bar a press): n=${stampedLateness.n} sent p50 ${stampedLateness.p50.toFixed(2)} ms, max ${stampedLateness.max.toFixed(2)} ms after their stamps`);
 if (soundLatency) console.log(`key to sound (built-in synthesizer): n=${soundLatency.n} p50 ${soundLatency.rendered.toFixed(1)} ms to the analyser + ${soundLatency.output.toFixed(1)} ms audio output latency`);
 if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
 if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }
