@@ -1,6 +1,7 @@
 #include "ComputerKeyboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace brv {
@@ -75,6 +76,19 @@ ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int s
     const auto channel = std::uint8_t(key.row);
     return down ? PackShortMessage(std::uint8_t(0x90 | channel), std::uint8_t(number), std::uint8_t(kVelocity[key.row]))
                 : PackShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(number), 0);
+}
+
+int TapVelocity(double y, double height) {
+    constexpr int kLoudest = 120, kSoftest = 24;
+    const double share = std::clamp(y / std::max(1.0, height - 1), 0.0, 1.0);
+    return int(std::lround(kLoudest - share * (kLoudest - kSoftest)));
+}
+
+int TapKey(bool left, int split, const std::function<bool(int key)>& held) {
+    auto key = [&](int index) { return std::clamp(left ? split - index : split + 1 + index, 0, 127); };
+    int index = 0;
+    while (index < 127 && held(key(index))) ++index;
+    return key(index);
 }
 
 }  // namespace brv

@@ -2,6 +2,8 @@
 
 #include "MidiDevices.h"
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,5 +53,13 @@ ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int s
 
 // The columns of each row that belong to the left hand in two-hand mode.
 inline constexpr int kLeftHandColumns = 5;
+
+// The tap area, the same on every face: a press `y` down an area `height` high strikes from 120
+// (its top) to 24 (its bottom); each pointer strikes its own key on its hand's side of the split
+// (`left`: at or below the split note, else above it), the nearest one no pointer holds (`held`),
+// within 0..127; on a channel of its own, so its keys never meet the computer keys'.
+int TapVelocity(double y, double height);
+int TapKey(bool left, int split, const std::function<bool(int key)>& held);
+inline constexpr std::uint8_t kTapChannel = 5;
 
 }  // namespace brv

@@ -1,5 +1,7 @@
 #include "TapArea.h"
 
+#include "performance/ComputerKeyboard.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTouchEvent>
@@ -8,12 +10,6 @@
 #include <cmath>
 
 namespace brv {
-namespace {
-
-constexpr int kLoudest = 120, kSoftest = 24;
-constexpr std::uint8_t kTapChannel = 5;  // a channel of its own: its keys never meet the computer keys'
-
-}  // namespace
 
 TapArea::TapArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TapArea"));
@@ -40,26 +36,18 @@ int TapArea::MouseButtonId(Qt::MouseButton button) {
     return -1 - bit;
 }
 
-int TapArea::velocityAt(double y) const {
-    const double share = std::clamp(y / std::max(1, height() - 1), 0.0, 1.0);
-    return int(std::lround(kLoudest - share * (kLoudest - kSoftest)));
-}
+int TapArea::velocityAt(double y) const { return TapVelocity(y, height()); }
 
 void TapArea::press(int id, QPointF at) {
     if (!play || m_down.count(id)) return;
     const auto [twoHands, split] = handsAndSplit ? handsAndSplit() : std::pair{false, 0};
     const bool left = twoHands && at.x() < width() / 2.0;
-    // Each pointer its own key, on the side of the split its hand plays: the first key no pointer
-    // still holds, so a key is never struck twice without its release in between.
-    int index = 0;
-    auto held = [&](int candidate) {
-        const int key = std::clamp(left ? split - candidate : split + 1 + candidate, 0, 127);
+    // Each pointer its own key, so a key is never struck twice without its release in between.
+    const int key = TapKey(left, split, [&](int candidate) {
         for (const auto& [other, off] : m_down)
-            if (Data1Of(off) == key) return true;
+            if (Data1Of(off) == candidate) return true;
         return false;
-    };
-    while (index < 127 && held(index)) ++index;
-    const int key = std::clamp(left ? split - index : split + 1 + index, 0, 127);
+    });
     m_down[id] = PackShortMessage(0x80 | kTapChannel, std::uint8_t(key), 0);
     play(PackShortMessage(0x90 | kTapChannel, std::uint8_t(key), std::uint8_t(velocityAt(at.y()))));
     update();

@@ -4,10 +4,12 @@
 #include "app/PieceReading.h"
 #include "Player.h"
 #include "performance/ComputerKeyboard.h"
+#include "score/VoiceNames.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,22 @@ emscripten::val computerKey(int row, int column, bool down, bool twoHands, int s
     return out;
 }
 
+// The tap area's key for a new pointer, beside the keys the other pointers hold (an array).
+int tapKey(bool left, int split, const emscripten::val& heldKeys) {
+    std::vector<int> held;
+    const auto count = heldKeys["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) held.push_back(heldKeys[i].as<int>());
+    return brv::TapKey(left, split, [&](int key) { return std::find(held.begin(), held.end(), key) != held.end(); });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("steps", &steps);
     emscripten::function("computerKey", &computerKey);
+    emscripten::function("tapKey", &tapKey);
+    emscripten::function("tapVelocity", &brv::TapVelocity);
+    emscripten::function("noteName", &brv::PlayerNoteName);
     emscripten::class_<brv::Player>("Player")
         .constructor<emscripten::val>()
         .function("setDevices", &brv::Player::setDevices)

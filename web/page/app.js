@@ -281,9 +281,7 @@ async function showRecent() {
 // --- Hands -----------------------------------------------------------------------------------
 
 let facts = { voices: [], suggestion: null };
-function noteName(n) {
-  return ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'][n % 12] + (Math.floor(n / 12) - 1);
-}
+const noteName = (n) => core.noteName(n);  // as the desktop spells it: "C4", "F#4", "Bb3"
 function fillPicker() {
   facts = JSON.parse(player.voices());
   const options = () => [new Option('none', '0'), ...facts.voices.map((v) => new Option(
@@ -402,23 +400,19 @@ document.addEventListener('keyup', (event) => {
 });
 window.addEventListener('blur', () => { for (const up of held.values()) player.key(KEYBOARD, ...up); held.clear(); });
 
+// The tap area maps as the desktop's: height to loudness, halves to hands, a key of its own per pointer.
 const taps = new Map();
-function tapVelocity(y, height) { return Math.round(120 - Math.min(1, Math.max(0, y / Math.max(1, height - 1))) * 96); }
 $('tap').addEventListener('pointerdown', (event) => {
   event.preventDefault();
   synth.resume();
   if (!view?.playing) sayToStart();
   const area = $('tap').getBoundingClientRect();
   const left = view?.twoHands && event.clientX - area.left < area.width / 2;
-  const split = view?.split ?? 60;
-  let index = 0;
-  const used = new Set([...taps.values()].map((m) => m[1]));
-  while (used.has(left ? split - index : split + 1 + index)) ++index;
-  const key = Math.min(127, Math.max(0, left ? split - index : split + 1 + index));
+  const key = core.tapKey(Boolean(left), view?.split ?? 60, [...taps.values()].map((m) => m[1]));
   taps.set(event.pointerId, [0x85, key, 0]);
   $('tap').setPointerCapture(event.pointerId);
   $('tap').classList.add('down');
-  if (player.key(KEYBOARD, 0x95, key, tapVelocity(event.clientY - area.top, area.height))) keepTime();
+  if (player.key(KEYBOARD, 0x95, key, core.tapVelocity(event.clientY - area.top, area.height))) keepTime();
 });
 for (const type of ['pointerup', 'pointercancel']) {
   $('tap').addEventListener(type, (event) => {

@@ -25,6 +25,12 @@ const player = new core.Player({
   message: (text) => messages.push(text),
   confirm: () => true,
 });
+// The tap area and the note names as the desktop has them: the top loud, the bottom soft; each
+// pointer a key of its own on its hand's side of the split; flats where the desktop writes them.
+assert.deepEqual([core.tapVelocity(0, 100), core.tapVelocity(99, 100), core.tapVelocity(-5, 100)], [120, 24, 120]);
+assert.deepEqual([core.tapKey(false, 60, []), core.tapKey(false, 60, [61, 62]), core.tapKey(true, 60, [60])], [61, 63, 59]);
+assert.equal(core.tapKey(false, 127, []), 127);
+assert.deepEqual([60, 70, 66, 21].map((n) => core.noteName(n)), ['C4', 'Bb4', 'F#4', 'A0']);
 player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 player.choose(0, 0);
 assert.match(JSON.parse(player.roll(800, 300, 4)).hint, /^Open a piece \("Open a piece \.\.\."\) or play the demo/);
