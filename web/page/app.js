@@ -136,11 +136,12 @@ function askForMidi() {
     $('midi-help').textContent = 'The browser may ask whether this page may use your MIDI devices: allow it to play with a MIDI keyboard.';
     try {
       midiAccess = await navigator.requestMIDIAccess({ sysex: false });
-      midiAccess.inputs.forEach(listen);
+      // Told of changes before the ports are listed, so a device that comes meanwhile is not missed.
       midiAccess.onstatechange = (event) => {
         if (event.port.type === 'input' && event.port.state === 'connected') listen(event.port);
         listDevices();
       };
+      midiAccess.inputs.forEach(listen);
       $('midi-help').textContent = '';
     } catch {
       $('midi-help').textContent = 'MIDI devices were not allowed: play with the computer keyboard or the tap area.';
