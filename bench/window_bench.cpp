@@ -231,8 +231,19 @@ bool readPiece(const std::string& path, brv::PieceReading& reading) {
     return brv::ReadPieceFile(options, reading).empty() && reading.piece.Time.known();
 }
 
-// Computer keys sent into the window one after another, each to its note-on at the output.
-bool keysIdle(brv::FakeMidiBackend* fake, brv::MainWindow& window, int keys, const char* what) {
+// Computer keys sent into a window one after another, each to its note-on at the output.
+bool keysIdle(int keys, const char* what) {
+    brv::FakeMidiBackend* fake = nullptr;
+    brv::MainWindow window(brv::MakeFakeMidiSystem({}, {"Synth"}, fake));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+    using namespace brv::fixture;
+    std::string melody = timeSignature(0, 4, 2);
+    for (int i = 0; i < keys + 1; ++i) melody += note(0, 60 + i % 24, 480);
+    window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
+    window.findChild<QPushButton*>("Command1")->click();
+
     std::vector<double> press;
     press.reserve(std::size_t(keys));
     for (int i = 0; i < keys; ++i) {
@@ -266,18 +277,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);  // the devices chosen here are not remembered for the player
     const int keys = argc > 1 ? std::max(10, std::atoi(argv[1])) : 5000;
 
-    brv::FakeMidiBackend* fake = nullptr;
-    brv::MainWindow window(brv::MakeFakeMidiSystem({}, {"Synth"}, fake));
-    window.show();
-    QApplication::setActiveWindow(&window);
-    window.findChild<QListWidget*>("List3")->setCurrentRow(0);
-    using namespace brv::fixture;
-    std::string melody = timeSignature(0, 4, 2);
-    for (int i = 0; i < keys + 1; ++i) melody += note(0, 60 + i % 24, 480);
-    window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
-    window.findChild<QPushButton*>("Command1")->click();
-
-    if (!keysIdle(fake, window, keys, "computer key to note-on at the output")) return 1;
+    if (!keysIdle(keys, "computer key to note-on at the output")) return 1;
 
     brv::PlayViewWidget strip;
     strip.resize(1920, 100);
@@ -333,9 +333,7 @@ int main(int argc, char** argv) {
     {
         const BusyNeighbours busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
-        window.findChild<QPushButton*>("Command1")->click();
-        if (!keysIdle(fake, window, std::min(keys, 2000), "computer key to note-on, loaded")) return 1;
+        if (!keysIdle(std::min(keys, 2000), "computer key to note-on, loaded")) return 1;
         keysWhileTheRollGlides(bach.piece, std::min(keys, 400));
         rollFrames("Bach, prelude in C (MusicXML), loaded", bach.piece);
         rollBlits();

@@ -6,6 +6,12 @@
 
 #include <cmath>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace brv {
 
 QImage DrawRoll(const RollJob& job) {
@@ -39,6 +45,10 @@ void RollRenderer::request(RollJob job) {
 }
 
 void RollRenderer::run() {
+#if defined(__linux__)
+    // Below the window thread: where the cores are busy, the keys' thread runs first.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+#endif
     for (;;) {
         RollJob job;
         {
