@@ -51,7 +51,10 @@ RollJob PianoRollWidget::jobNow() const {
 }
 
 void PianoRollWidget::requestFrame() {
-    if (!isVisible() || width() <= 0 || height() <= 0) return;  // drawn when shown
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        m_frameImage = QImage();  // out of date: drawn afresh when shown
+        return;
+    }
     m_renderer->request(jobNow());
 }
 

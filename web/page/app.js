@@ -309,8 +309,8 @@ function applyHands() {
 // "Listen": a hand's voices alone for a few seconds on the chosen output, as the desktop plays them;
 // the page times the core's preview. Stop ends every note it began.
 const previewing = { timers: [], sounding: new Set(), output: '' };
-// `ahead`: for a note that waited, the milliseconds from now to its written time (0 or less:
-// due now); Web MIDI sends it stamped for that time, so a late wake-up does not make it late.
+// `ahead`: for a note that waited, the milliseconds from now to its written time (0 or less: it is
+// due); Web MIDI gets it stamped with that time, never early, and late only by the wake-up's delay.
 function sendTo(output, status, d1, d2, ahead) {
   if (output === SYNTH) synth.send(status, d1, d2);
   else {
