@@ -10,6 +10,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,18 @@ int tapKey(bool left, int split, const emscripten::val& heldKeys) {
     return brv::TapKey(left, split, [&](int key) { return std::find(held.begin(), held.end(), key) != held.end(); });
 }
 
+// The core's clock in milliseconds, the one the times of waiting notes are given on.
+double clockNow() {
+    return std::chrono::duration<double, std::milli>(brv::PlayClock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("steps", &steps);
     emscripten::function("computerKey", &computerKey);
     emscripten::function("tapKey", &tapKey);
+    emscripten::function("clockNow", &clockNow);
     emscripten::function("tapVelocity", &brv::TapVelocity);
     emscripten::function("noteName", &brv::PlayerNoteName);
     emscripten::class_<brv::Player>("Player")

@@ -170,14 +170,14 @@ void PagePort::playStateChanged() {
 namespace {
 std::vector<std::unique_ptr<MidiBackend>> oneBackend(BrowserMidiBackend*& out, emscripten::val hooks) {
     std::vector<std::unique_ptr<MidiBackend>> list;
-    // A note a press left waiting goes with the milliseconds from now to when it was due (at most
-    // zero: the page sounds it when due), so Web MIDI sends it stamped for its written place.
+    // A note a press left waiting goes with the time it was due on the core's clock (`clockNow`),
+    // so Web MIDI sends it stamped for its written place: notes due together carry one stamp.
     auto backend = std::make_unique<BrowserMidiBackend>([hooks](const std::string& output, ShortMessage m) {
         const emscripten::val f = hooks["send"];
         if (f.isUndefined()) return;
         if (t_soundingDueAt) {
-            const double ahead = std::chrono::duration<double, std::milli>(*t_soundingDueAt - PlayClock::now()).count();
-            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)), ahead);
+            const double due = std::chrono::duration<double, std::milli>(t_soundingDueAt->time_since_epoch()).count();
+            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)), due);
         } else {
             f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)));
         }

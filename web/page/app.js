@@ -32,7 +32,7 @@ function say(text) {
 
 const core = await BrenvoladaCore({ brvCheckXml: checkXml, brvFirstAttribute: firstAttributeOf });
 const player = new core.Player({
-  send: (output, status, d1, d2, ahead) => sendTo(output, status, d1, d2, ahead),
+  send: (output, status, d1, d2, due) => sendTo(output, status, d1, d2, due),
   message: (text) => { say(text); },
   // A notice shows once with "Do not show this again", as on the desktop; the page remembers.
   notice: (key, text) => {
@@ -309,12 +309,13 @@ function applyHands() {
 // "Listen": a hand's voices alone for a few seconds on the chosen output, as the desktop plays them;
 // the page times the core's preview. Stop ends every note it began.
 const previewing = { timers: [], sounding: new Set(), output: '' };
-// `ahead`: for a note that waited, the milliseconds from now to its written time (0 or less: it is
-// due); Web MIDI gets it stamped with that time, never early, and late only by the wake-up's delay.
-function sendTo(output, status, d1, d2, ahead) {
+// `due`: for a note that waited, its written time on the core's clock; Web MIDI gets it stamped
+// with that time on the page's clock (never early: it is due), late only by the wake-up's delay.
+const coreClockOffset = performance.now() - core.clockNow();
+function sendTo(output, status, d1, d2, due) {
   if (output === SYNTH) synth.send(status, d1, d2);
   else {
-    const at = ahead === undefined ? undefined : performance.now() + ahead;
+    const at = due === undefined ? undefined : due + coreClockOffset;
     midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2], at); });
   }
 }

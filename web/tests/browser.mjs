@@ -250,33 +250,37 @@ let stampedLateness = null;
 await check('a bar a press: the waiting notes go out stamped for their written times; Stop cancels what waits', async () => {
   await stop();
   await pick('plays', '2');  // a bar
-  await page.$eval('#bar', (e) => { e.value = '1'; });
-  await page.click('#go');
-  await page.click('#start');
-  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
-  // The second press sets the pace (a bar in the time between them); its bar's notes then wait.
-  await page.keyboard.press('KeyJ');
-  await new Promise((r) => setTimeout(r, 1200));
-  await page.evaluate(() => { window.__midi.stamped.length = 0; });
-  await page.keyboard.press('KeyK');
-  // What of the first bar still waited goes at once; then the second bar's steps, one by one.
-  await new Promise((r) => setTimeout(r, 2000));
-  const stamped = await page.evaluate(() => window.__midi.stamped.slice());
-  const times = [...new Set(stamped.filter(([, , s, , v]) => (s & 0xf0) === 0x90 && v > 0).map(([, at]) => Math.round(at * 10) / 10))];
-  // The melody's crotchets: their stamps equally spaced, as written.
-  const gaps = times.slice(-3).slice(1).map((at, i) => at - times.slice(-3)[i]);
-  assert.ok(times.length >= 3 && gaps[0] > 100 && Math.abs(gaps[1] - gaps[0]) < 0.5, `stamps ${JSON.stringify(times)}`);
-  const late = stamped.map(([sentAt, at]) => sentAt - at).sort((a, b) => a - b);
-  stampedLateness = { n: late.length, p50: late[Math.floor(late.length / 2)], max: late.at(-1) };
-  // Stop while notes wait: none of them comes after it.
-  await page.keyboard.press('KeyL');
-  await page.click('#stop');
-  const stoppedAt = await page.evaluate(() => performance.now());
-  await new Promise((r) => setTimeout(r, 1500));
-  const after = await page.evaluate((t) => window.__midi.sent.filter(([at, s, , v]) => at > t && (s & 0xf0) === 0x90 && v > 0).length, stoppedAt);
-  assert.equal(after, 0, 'a note sounded after Stop');
-  await pick('plays', '0');
-  await page.keyboard.press('Escape');
+  try {
+    await page.$eval('#bar', (e) => { e.value = '1'; });
+    await page.click('#go');
+    await page.click('#start');
+    await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+    // The second press sets the pace (a bar in the time between them); its bar's notes then wait.
+    await page.keyboard.press('KeyJ');
+    await new Promise((r) => setTimeout(r, 1200));
+    await page.evaluate(() => { window.__midi.stamped.length = 0; });
+    await page.keyboard.press('KeyK');
+    // What of the first bar still waited goes at once; then the second bar's steps, one by one.
+    await new Promise((r) => setTimeout(r, 2000));
+    const stamped = await page.evaluate(() => window.__midi.stamped.slice());
+    const times = [...new Set(stamped.filter(([, , s, , v]) => (s & 0xf0) === 0x90 && v > 0).map(([, at]) => Math.round(at * 10) / 10))];
+    // The melody's crotchets: their stamps equally spaced, as written.
+    const gaps = times.slice(-3).slice(1).map((at, i) => at - times.slice(-3)[i]);
+    assert.ok(times.length >= 3 && gaps[0] > 100 && Math.abs(gaps[1] - gaps[0]) < 0.5, `stamps ${JSON.stringify(times)}`);
+    const late = stamped.map(([sentAt, at]) => sentAt - at).sort((a, b) => a - b);
+    stampedLateness = { n: late.length, p50: late[Math.floor(late.length / 2)], max: late.at(-1) };
+    // Stop while notes wait: none of them comes after it.
+    await page.keyboard.press('KeyL');
+    await page.click('#stop');
+    const stoppedAt = await page.evaluate(() => performance.now());
+    await new Promise((r) => setTimeout(r, 1500));
+    const after = await page.evaluate((t) => window.__midi.sent.filter(([at, s, , v]) => at > t && (s & 0xf0) === 0x90 && v > 0).length, stoppedAt);
+    assert.equal(after, 0, 'a note sounded after Stop');
+  } finally {
+    await stop();
+    await pick('plays', '0');  // a step again, whatever happened, for the checks that follow
+    await page.keyboard.press('Escape');
+  }
 });
 
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
