@@ -60,6 +60,16 @@ private:
 
 constexpr const char* kPieces = "/pieces";
 
+// A file for the page to download: {name, bytes} with the bytes copied into a Uint8Array.
+emscripten::val namedBytes(const std::string& name, const std::string& bytes) {
+    emscripten::val out = emscripten::val::object();
+    out.set("name", name);
+    out.set("bytes", emscripten::val::global("Uint8Array")
+                         .new_(emscripten::typed_memory_view(bytes.size(),
+                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
+    return out;
+}
+
 void appendNotes(std::string& out, const std::bitset<128>& keys) {
     out += '[';
     bool first = true;
@@ -368,12 +378,7 @@ std::string Player::mapText() { return ShowMapText(CurrentMap(m_session->context
 emscripten::val Player::mapFile() {
     const std::string bytes = MapFileText(CurrentMap(m_session->context()));
     const std::string base = std::filesystem::path(m_session->context().piece.FitxerNoExt).filename().string();
-    emscripten::val out = emscripten::val::object();
-    out.set("name", (base.empty() ? std::string("untitled") : base) + ".map");
-    out.set("bytes", emscripten::val::global("Uint8Array")
-                         .new_(emscripten::typed_memory_view(bytes.size(),
-                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
-    return out;
+    return namedBytes((base.empty() ? std::string("untitled") : base) + ".map", bytes);
 }
 
 emscripten::val Player::take() {
@@ -383,12 +388,7 @@ emscripten::val Player::take() {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::error_code ignored;
     std::filesystem::remove(name, ignored);  // the next take is "take 1" again: the page downloads it
-    emscripten::val out = emscripten::val::object();
-    out.set("name", std::filesystem::path(name).filename().string());
-    out.set("bytes", emscripten::val::global("Uint8Array")
-                         .new_(emscripten::typed_memory_view(bytes.size(),
-                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
-    return out;
+    return namedBytes(std::filesystem::path(name).filename().string(), bytes);
 }
 
 }  // namespace brv

@@ -26,7 +26,7 @@ export function fit(canvas) {
   return { g, width, height };
 }
 
-const isBlack = (n) => [1, 3, 6, 8, 10].includes(n % 12);
+export const isBlack = (n) => [1, 3, 6, 8, 10].includes(n % 12);
 function whitesBelow(n, lowest) { let c = 0; for (let k = lowest; k < n; ++k) if (!isBlack(k)) ++c; return c; }
 // Where a key lies across the picture: as the strip's keys, so the roll's columns line up with them.
 export function keySpan(n, lowest, highest, left, width) {

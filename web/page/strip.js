@@ -1,10 +1,9 @@
 // The keyboard strip and the bar ruler, drawn from the core's view: the keys sounding (right hand
 // orange, left hand blue), dots on each hand's next step, the split, the current bar and the loop.
 // Its keys are the roll's (`range`), so each column of the roll stands over its key.
-import { fit, keySpan } from './roll.js';
+import { fit, isBlack as black, keySpan } from './roll.js';
 
 const kRuler = 26;
-const black = (n) => [1, 3, 6, 8, 10].includes(n % 12);
 
 export function drawStrip(canvas, view, range, colours) {
   const { g, width, height } = fit(canvas);
