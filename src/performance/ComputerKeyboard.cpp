@@ -6,25 +6,20 @@
 
 namespace brv {
 
-class ComputerKeyboardInput : public MidiInputDevice {
+class ComputerKeyboardInput : public GatedMidiInput {
 public:
     ComputerKeyboardInput(ComputerKeyboardBackend& backend, MidiInputCallback callback)
-        : m_backend(backend), m_callback(std::move(callback)) {}
-    ~ComputerKeyboardInput() override { stop(); }
-    int start() noexcept override {
+        : GatedMidiInput(std::move(callback)), m_backend(backend) {
         std::lock_guard lock(m_backend.m_mutex);
-        m_backend.m_started = &m_callback;
-        return kMidiOk;
+        m_backend.m_open = this;
     }
-    int stop() noexcept override {
+    ~ComputerKeyboardInput() override {
         std::lock_guard lock(m_backend.m_mutex);
-        if (m_backend.m_started == &m_callback) m_backend.m_started = nullptr;
-        return kMidiOk;
+        if (m_backend.m_open == this) m_backend.m_open = nullptr;
     }
 
 private:
     ComputerKeyboardBackend& m_backend;
-    MidiInputCallback m_callback;
 };
 
 std::unique_ptr<MidiInputDevice> ComputerKeyboardBackend::openInput(const std::string& name,
@@ -35,14 +30,12 @@ std::unique_ptr<MidiInputDevice> ComputerKeyboardBackend::openInput(const std::s
 
 bool ComputerKeyboardBackend::play(ShortMessage message) {
     std::lock_guard lock(m_mutex);
-    if (!m_started) return false;
-    (*m_started)(message);
-    return true;
+    return m_open && m_open->deliver(message);
 }
 
 bool ComputerKeyboardBackend::listening() const {
     std::lock_guard lock(m_mutex);
-    return m_started != nullptr;
+    return m_open && m_open->started();
 }
 
 ComputerKey ComputerKeyAtCode(int code) {

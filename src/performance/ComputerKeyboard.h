@@ -29,8 +29,8 @@ public:
 
 private:
     friend class ComputerKeyboardInput;
-    mutable std::mutex m_mutex;  // held while a message is handed in, so the input cannot close meanwhile
-    MidiInputCallback* m_started = nullptr;
+    mutable std::mutex m_mutex;        // held while a message is handed in, so the input cannot close meanwhile
+    GatedMidiInput* m_open = nullptr;  // the input open now, if any
 };
 
 // Where a key of the computer keyboard plays, by its physical place: `row` 0 is the number row,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brv {
@@ -43,6 +44,33 @@ public:
     virtual int stop() noexcept = 0;   // delivery ends
     // True once the system reported the device broken (it may be called from any thread).
     virtual bool failed() const noexcept { return false; }
+};
+
+// The gate every input back-end puts before its callback: start() opens it, stop() closes it, and
+// deliver() hands on only, while it is open, the messages an input hands on (InputHandsOn). The
+// flag may be flipped on one thread while messages arrive on another.
+class GatedMidiInput : public MidiInputDevice {
+public:
+    explicit GatedMidiInput(MidiInputCallback callback) : m_callback(std::move(callback)) {}
+    int start() noexcept override {
+        m_open = true;
+        return kMidiOk;
+    }
+    int stop() noexcept override {
+        m_open = false;
+        return kMidiOk;
+    }
+    bool started() const noexcept { return m_open; }
+    // True when the message went to the callback.
+    bool deliver(ShortMessage message) {
+        if (!m_open || !InputHandsOn(message)) return false;
+        m_callback(message);
+        return true;
+    }
+
+private:
+    MidiInputCallback m_callback;
+    std::atomic<bool> m_open{false};
 };
 
 // An open output device. Destroying it closes it. send() is called under MidiSystem's lock.

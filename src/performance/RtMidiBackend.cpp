@@ -81,10 +81,10 @@ bool openByName(Client& client, const std::string& name, const std::string& port
     return false;
 }
 
-class RtMidiInputDevice : public MidiInputDevice {
+class RtMidiInputDevice : public GatedMidiInput {
 public:
     RtMidiInputDevice(std::unique_ptr<RtMidiIn> client, MidiInputCallback callback, ServerGone gone)
-        : m_client(std::move(client)), m_callback(std::move(callback)), m_gone(std::move(gone)) {
+        : GatedMidiInput(std::move(callback)), m_client(std::move(client)), m_gone(std::move(gone)) {
         try {
             m_client->ignoreTypes(true, false, false);  // see InputHandsOn: no system exclusive
             m_client->setErrorCallback(&markFailed, &m_failed);
@@ -92,7 +92,7 @@ public:
         } catch (const std::exception&) {}
     }
     ~RtMidiInputDevice() override {
-        m_started = false;
+        stop();
         if (m_gone && *m_gone) {
             closeUnlessServerGone(m_client, m_gone);  // its server's threads are gone with it
             return;
@@ -105,33 +105,22 @@ public:
         // waits for the process callback: after this, no message arrives.
         m_client.reset();
     }
-    int start() noexcept override {
-        m_started = true;
-        return kMidiOk;
-    }
-    int stop() noexcept override {
-        m_started = false;
-        return kMidiOk;
-    }
     bool failed() const noexcept override { return m_failed || (m_gone && *m_gone); }
 
 private:
     static void received(double, std::vector<unsigned char>* bytes, void* self) {
         auto* device = static_cast<RtMidiInputDevice*>(self);
-        if (!device->m_started || !bytes || bytes->empty() || bytes->size() > 3) return;
+        if (!device->started() || !bytes || bytes->empty() || bytes->size() > 3) return;
         ShortMessage message = 0;
         for (std::size_t i = 0; i < bytes->size(); ++i) message |= ShortMessage((*bytes)[i]) << (8 * i);
-        if (!InputHandsOn(message)) return;
         try {
-            device->m_callback(message);
+            device->deliver(message);
         } catch (...) {
             // Nothing may leave a C callback.
         }
     }
 
     std::unique_ptr<RtMidiIn> m_client;
-    MidiInputCallback m_callback;
-    std::atomic<bool> m_started{false};
     std::atomic<bool> m_failed{false};
     ServerGone m_gone;
 };

@@ -1,14 +1,13 @@
 #include "FakeMidiBackend.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace brv {
 
-class FakeInputDevice : public MidiInputDevice {
+class FakeInputDevice : public GatedMidiInput {
 public:
     FakeInputDevice(std::shared_ptr<FakeMidiBackend::Shared> shared, std::string name, MidiInputCallback callback)
-        : m_shared(std::move(shared)), m_name(std::move(name)), m_callback(std::move(callback)) {
+        : GatedMidiInput(std::move(callback)), m_shared(std::move(shared)), m_name(std::move(name)) {
         std::lock_guard lock(m_shared->registry);
         m_shared->openInputs[m_name] = this;
     }
@@ -17,24 +16,10 @@ public:
         std::lock_guard lock(m_shared->registry);
         m_shared->openInputs.erase(m_name);
     }
-    int start() noexcept override {
-        m_started = true;
-        return kMidiOk;
-    }
-    int stop() noexcept override {
-        m_started = false;
-        return kMidiOk;
-    }
-    // Called with the registry locked.
-    void deliver(ShortMessage message) {
-        if (m_started && InputHandsOn(message)) m_callback(message);
-    }
 
 private:
     std::shared_ptr<FakeMidiBackend::Shared> m_shared;
     std::string m_name;
-    MidiInputCallback m_callback;
-    std::atomic<bool> m_started{false};
 };
 
 class FakeOutputDevice : public MidiOutputDevice {

@@ -4,32 +4,20 @@
 
 namespace brv {
 
-class OfflineInput : public MidiInputDevice {
+class OfflineInput : public GatedMidiInput {
 public:
     OfflineInput(OfflineMidiBackend& backend, MidiInputCallback callback)
-        : m_backend(backend), m_callback(std::move(callback)) {
+        : GatedMidiInput(std::move(callback)), m_backend(backend) {
         std::lock_guard lock(m_backend.m_mutex);
-        m_backend.m_inputOpen = true;
+        m_backend.m_input = this;
     }
     ~OfflineInput() override {
         std::lock_guard lock(m_backend.m_mutex);
-        m_backend.m_inputOpen = false;
-        m_backend.m_input = nullptr;
-    }
-    int start() noexcept override {
-        std::lock_guard lock(m_backend.m_mutex);
-        m_backend.m_input = &m_callback;
-        return kMidiOk;
-    }
-    int stop() noexcept override {
-        std::lock_guard lock(m_backend.m_mutex);
-        m_backend.m_input = nullptr;
-        return kMidiOk;
+        if (m_backend.m_input == this) m_backend.m_input = nullptr;
     }
 
 private:
     OfflineMidiBackend& m_backend;
-    MidiInputCallback m_callback;
 };
 
 class OfflineOutput : public MidiOutputDevice {
@@ -65,13 +53,13 @@ std::unique_ptr<MidiOutputDevice> OfflineMidiBackend::openOutput(const std::stri
 void OfflineMidiBackend::play(ShortMessage message) {
     // The input is only opened, started, stopped and closed on this same (the tool's) thread, so it
     // cannot go away while the message is handled.
-    MidiInputCallback* input = nullptr;
+    GatedMidiInput* input = nullptr;
     {
         std::lock_guard lock(m_mutex);
         input = m_input;
     }
-    if (!input || !InputHandsOn(message)) return;
-    std::thread([input, message] { (*input)(message); }).join();
+    if (!input || !input->started()) return;
+    std::thread([input, message] { input->deliver(message); }).join();
 }
 
 void OfflineMidiBackend::setTime(double micros) {
@@ -91,7 +79,7 @@ std::vector<OfflineMidiBackend::Sent> OfflineMidiBackend::sent() const {
 
 int OfflineMidiBackend::openInputs() const {
     std::lock_guard lock(m_mutex);
-    return m_inputOpen ? 1 : 0;
+    return m_input ? 1 : 0;
 }
 
 int OfflineMidiBackend::openOutputs() const {

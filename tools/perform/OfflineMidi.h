@@ -40,8 +40,7 @@ private:
     friend class OfflineInput;
     friend class OfflineOutput;
     mutable std::mutex m_mutex;
-    MidiInputCallback* m_input = nullptr;  // the open input's callback, null while none is started
-    bool m_inputOpen = false;
+    GatedMidiInput* m_input = nullptr;  // the open input, if any
     int m_outputs = 0;
     double m_now = 0;
     std::vector<Sent> m_sent;

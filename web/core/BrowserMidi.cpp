@@ -4,25 +4,20 @@
 
 namespace brv {
 
-class BrowserInput : public MidiInputDevice {
+class BrowserInput : public GatedMidiInput {
 public:
     BrowserInput(BrowserMidiBackend& backend, std::string name, MidiInputCallback callback)
-        : m_backend(backend), m_name(std::move(name)), m_callback(std::move(callback)) {}
-    ~BrowserInput() override { stop(); }
-    int start() noexcept override {
-        m_backend.m_started[m_name] = &m_callback;
-        return kMidiOk;
+        : GatedMidiInput(std::move(callback)), m_backend(backend), m_name(std::move(name)) {
+        m_backend.m_open[m_name] = this;
     }
-    int stop() noexcept override {
-        if (auto it = m_backend.m_started.find(m_name); it != m_backend.m_started.end() && it->second == &m_callback)
-            m_backend.m_started.erase(it);
-        return kMidiOk;
+    ~BrowserInput() override {
+        if (auto it = m_backend.m_open.find(m_name); it != m_backend.m_open.end() && it->second == this)
+            m_backend.m_open.erase(it);
     }
 
 private:
     BrowserMidiBackend& m_backend;
     std::string m_name;
-    MidiInputCallback m_callback;
 };
 
 class BrowserOutput : public MidiOutputDevice {
@@ -54,10 +49,8 @@ void BrowserMidiBackend::setDevices(std::vector<std::string> inputs, std::vector
 }
 
 bool BrowserMidiBackend::deliver(const std::string& name, ShortMessage message) {
-    const auto it = m_started.find(name);
-    if (it == m_started.end() || !InputHandsOn(message)) return false;
-    (*it->second)(message);
-    return true;
+    const auto it = m_open.find(name);
+    return it != m_open.end() && it->second->deliver(message);
 }
 
 }  // namespace brv

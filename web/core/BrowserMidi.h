@@ -31,7 +31,7 @@ public:
 private:
     friend class BrowserInput;
     std::vector<std::string> m_inputs, m_outputs;
-    std::map<std::string, MidiInputCallback*> m_started;  // input name -> its callback while started
+    std::map<std::string, GatedMidiInput*> m_open;  // input name -> the input open under it
     Send m_send;
 };
 
