@@ -75,11 +75,6 @@ void scheduleNoteEnd(PlayState& state, int clock, int hand, int step, std::size_
     addEvent(state.timed, clock, {std::max(end, start), 0, hand, 0, 0, pitch, id});
 }
 
-PlayClock::time_point dueOf(const TimedPlay::Clock& clock, double tick) {
-    const std::chrono::duration<double> after((tick - clock.anchorTick) * clock.secondsPerTick);
-    return clock.anchorAt + std::chrono::duration_cast<PlayClock::duration>(after);
-}
-
 // What of a clock's events sounds next, and when. Everything before the place where the music
 // waits sounds at its time; a step there or after it waits for the next press. A note ends at its
 // written end when that comes no later than the waiting place; a note that goes on past it is held
@@ -90,10 +85,10 @@ std::optional<std::pair<std::size_t, PlayClock::time_point>> nextDue(const Press
     const auto& events = clock.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const TimedPlay::Event& event = events[i];
-        if (event.tick < clock.holdTick) return std::pair{i, dueOf(clock, event.tick)};
+        if (event.tick < clock.holdTick) return std::pair{i, clock.dueAt(event.tick)};
         if (event.step != 0) continue;
         const double held = clock.holdTick + plan.barLengthAt(clock.holdTick);
-        return std::pair{i, dueOf(clock, event.tick <= clock.holdTick ? event.tick : held)};
+        return std::pair{i, clock.dueAt(event.tick <= clock.holdTick ? event.tick : held)};
     }
     return std::nullopt;
 }

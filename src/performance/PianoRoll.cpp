@@ -137,7 +137,7 @@ RollMoment MomentOf(const PlayState& state, bool twoHands) {
     moment.timed = state.timed.active();
     for (std::size_t hand = 0; hand < 2; ++hand) {
         const TimedPlay::Clock& clock = state.timed.clocks[hand];
-        moment.clocks[hand] = {clock.anchored, clock.anchorAt, clock.anchorTick, clock.secondsPerTick, clock.holdTick};
+        moment.clocks[hand] = clock;
     }
     return moment;
 }
@@ -153,15 +153,6 @@ double stepTickOf(const Piece& piece, int hand, int step) {
     return std::numeric_limits<double>::infinity();
 }
 
-double clockTick(const RollMoment::Clock& clock, PlayClock::time_point at) {
-    double tick = clock.anchorTick;
-    if (clock.secondsPerTick > 0) {
-        const double seconds = std::chrono::duration<double>(at - clock.anchorAt).count();
-        tick += std::max(0.0, seconds) / clock.secondsPerTick;
-    }
-    return std::min(tick, std::max(clock.anchorTick, clock.holdTick));
-}
-
 }  // namespace
 
 double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::time_point at) {
@@ -172,7 +163,7 @@ double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::ti
     if (moment.timed)
         for (int hand = 0; hand < handsInPlay(moment); ++hand)
             if (moment.clocks[std::size_t(hand)].anchored) {
-                now = std::min(now, clockTick(moment.clocks[std::size_t(hand)], at));
+                now = std::min(now, moment.clocks[std::size_t(hand)].tickAt(at));
                 clocked = true;
             }
     if (!clocked)
@@ -187,8 +178,8 @@ double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::ti
 
 bool ClockRuns(const RollMoment& moment, PlayClock::time_point at) {
     if (!moment.timed) return false;
-    for (const RollMoment::Clock& clock : moment.clocks)
-        if (clock.anchored && clock.secondsPerTick > 0 && clockTick(clock, at) < clock.holdTick) return true;
+    for (const ScoreClock& clock : moment.clocks)
+        if (clock.anchored && clock.secondsPerTick > 0 && clock.tickAt(at) < clock.holdTick) return true;
     return false;
 }
 

@@ -76,13 +76,8 @@ struct RollMoment {
     std::vector<std::pair<int, std::string>> balance;  // the voice map's non-empty bars, rising
     bool balanceDisabled = false;
     // In the beat and bar modes, each hand's score clock.
-    struct Clock {
-        bool anchored = false;
-        PlayClock::time_point anchorAt{};
-        double anchorTick = 0, secondsPerTick = 0, holdTick = 0;
-    };
     bool timed = false;
-    std::array<Clock, 2> clocks;
+    std::array<ScoreClock, 2> clocks;
 };
 RollMoment MomentOf(const PlayState& state, bool twoHands);
 

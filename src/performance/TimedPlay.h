@@ -2,6 +2,7 @@
 
 #include "PressPlan.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,33 @@
 namespace brv {
 
 using PlayClock = std::chrono::steady_clock;
+
+// A score clock: a tick at a time and the seconds each tick lasts from there, up to the tick where
+// the music waits for the next press. The engine schedules by it and the roll glides by it.
+struct ScoreClock {
+    // Set by a press: the tick `anchorTick` stands at `anchorAt`, and ticks pass at `secondsPerTick`.
+    bool anchored = false;
+    PlayClock::time_point anchorAt{};
+    double anchorTick = 0;
+    double secondsPerTick = 0;  // 0: no press gave a tempo yet
+    // Nothing at or after this tick sounds before the next press: where the next unit begins.
+    double holdTick = std::numeric_limits<double>::infinity();
+
+    // When `tick` falls due.
+    PlayClock::time_point dueAt(double tick) const {
+        const std::chrono::duration<double> after((tick - anchorTick) * secondsPerTick);
+        return anchorAt + std::chrono::duration_cast<PlayClock::duration>(after);
+    }
+    // Where the clock stands at `at`: never before its anchor, never past where it waits.
+    double tickAt(PlayClock::time_point at) const {
+        double tick = anchorTick;
+        if (secondsPerTick > 0) {
+            const double seconds = std::chrono::duration<double>(at - anchorAt).count();
+            tick += std::max(0.0, seconds) / secondsPerTick;
+        }
+        return std::min(tick, std::max(anchorTick, holdTick));
+    }
+};
 
 // The part of the play state that lets notes start and end by themselves between presses: the
 // way of playing, and for each hand whose presses lead a score clock (the right hand's clock also
@@ -35,14 +63,7 @@ struct TimedPlay {
         std::uint32_t note;
     };
 
-    struct Clock {
-        // Set by a press: the unit's tick stands at `anchorAt`, and ticks pass at `secondsPerTick`.
-        bool anchored = false;
-        PlayClock::time_point anchorAt{};
-        double anchorTick = 0;
-        double secondsPerTick = 0;  // 0: no press gave a tempo yet
-        // Nothing at or after this tick sounds before the next press: where the next unit begins.
-        double holdTick = std::numeric_limits<double>::infinity();
+    struct Clock : ScoreClock {
         std::size_t nextUnit = 0;  // the unit of the plan the next press plays
         // The tempo's memory: the last press, and the interval before it (0 ticks: none counts).
         bool pressed = false;
