@@ -26,18 +26,15 @@ std::string ShowVoicesText(const Piece& piece) {
                 while (bar <= kMaxBar && barStart(bar) == step) ++bar;
                 headerDue = true;
             }
-            const std::string_view press = piece.press(kRightHand, step);
-            const std::size_t half = press.size() / 2;
             bool sounds = false;
-            for (std::size_t i = 0; i + 3 <= half; i += 3) {
-                const int noteVoice = VoiceOfCode(press.substr(half + i, 3));
-                if (noteVoice != voice) continue;
+            for (const StepNote& note : piece.step(kRightHand, step).press) {
+                if (note.voice != voice) continue;
                 if (headerDue) {
                     text += prefix;
                     text += "Bar" + SignedNumberText(bar - 1) + "=";
                     headerDue = false;
                 }
-                text.append(press.substr(i, 3));
+                text.append(note.name());
                 sounds = true;
             }
             if (sounds) text += ",";

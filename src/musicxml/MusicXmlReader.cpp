@@ -581,6 +581,7 @@ private:
         piece.LastBar = lastBar;
         KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
+        piece.decodeSteps();
         NameHands(piece);
         m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +

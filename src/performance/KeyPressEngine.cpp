@@ -65,14 +65,12 @@ void addEvent(TimedPlay& timed, int clock, TimedPlay::Event event) {
 }
 
 // The end of the `index`-th note of a step, where the reading wrote it.
-void scheduleNoteEnd(PlayState& state, int clock, int hand, int step, std::size_t index, int pitch, std::uint32_t id) {
+void scheduleNoteEnd(PlayState& state, int clock, int hand, int step, const StepNote& note, std::uint32_t id) {
     const PressPlan& plan = *state.timed.plan;
-    const PieceTime& time = plan.piece->Time;
     const double start = plan.stepTick(hand, step);
-    const auto& ends = time.noteEnds[std::size_t(hand)];
-    double end = start + time.ticksPerCrotchet;  // a note the reading kept no end for lasts a crotchet
-    if (std::size_t(step) < ends.size() && index < ends[std::size_t(step)].size()) end = ends[std::size_t(step)][index];
-    addEvent(state.timed, clock, {std::max(end, start), 0, hand, 0, 0, pitch, id});
+    // A note the reading kept no end for lasts a crotchet.
+    const double end = note.endKnown ? note.end : start + plan.piece->Time.ticksPerCrotchet;
+    addEvent(state.timed, clock, {std::max(end, start), 0, hand, 0, 0, note.pitch, id});
 }
 
 // What of a clock's events sounds next, and when. Everything before the place where the music
@@ -258,21 +256,22 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
     m_panes.setPane(pane, paneText);
 
     std::string log;
-    for (std::size_t i = 0; i + 3 <= half; i += 3) {
-        const std::string_view code = text.substr(i, 3);
-        const int voice = VoiceOfCode(text.substr(half + i, 3));
+    const std::vector<StepNote>& notes = state.piece->step(hand, step).press;
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        const StepNote& note = notes[n];
+        const int voice = note.voice;
         const int reduction = voice >= 0 && voice <= kMaxVoice ? state.VoiceReduction[voice] : 0;
         // A reduction outside 0..100 would give a velocity beyond the velocity byte.
         const int outVelocity = std::clamp(int(std::floor((100.0 - reduction) * velocity / 100.0)), 0, 127);
         if (state.ShowNotesAndVoices) {
-            log.append(code);
+            log.append(note.name());
             log += " voice:" + SignedNumberText(voice) + "  -" + std::to_string(reduction) + "%\r\n";
-            if (i + 3 >= half) {
+            if (n + 1 == notes.size()) {
                 log.append(kStepSeparator);
                 log += "\r\n";
             }
         }
-        const int pitch = NoteNumber(code);
+        const int pitch = note.pitch;
         if (clock < 0 || pitch < 0 || pitch > 127) {
             sendNote(state, 0x90, pitch, outVelocity, hand);
             continue;
@@ -284,7 +283,7 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
         TimedPlay& timed = state.timed;
         const std::uint32_t id = ++timed.lastNote;
         timed.noteOwner[std::size_t(pitch)] = id;
-        scheduleNoteEnd(state, clock, hand, step, i / 3, pitch, id);
+        scheduleNoteEnd(state, clock, hand, step, note, id);
     }
     if (!log.empty()) m_panes.insertLog(log);
 }
@@ -293,11 +292,10 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     int& counter = hand == kRightHand ? state.RightReleaseCount : state.LeftReleaseCount;
     const int step = ++counter;
     if (step > state.piece->stepCount(hand)) return;
-    const std::string_view text = state.piece->release(hand, step);
-    std::string paneText(text);
+    std::string paneText(state.piece->release(hand, step));
     paneText += " off";
     m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
-    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) sendNote(state, 0x80, NoteNumber(text.substr(i, 3)), 0, hand);
+    for (const StepNote& note : state.piece->step(hand, step).release) sendNote(state, 0x80, note.pitch, 0, hand);
 }
 
 void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {

@@ -77,22 +77,15 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     auto barOf = [&](double tick) { return std::max(firstBar, time.barAt(tick)); };
     for (int hand : {kRightHand, kLeftHand}) {
         const auto& ticks = time.stepTick[std::size_t(hand)];
-        const auto& ends = time.noteEnds[std::size_t(hand)];
         for (int step = 1; step <= p.stepCount(hand); ++step) {
             if (std::size_t(step) >= ticks.size()) break;
             const double tick = ticks[std::size_t(step)];
-            const std::string_view press = p.press(hand, step);
-            const std::size_t half = press.size() / 2;
             const int bar = barOf(tick);
-            for (std::size_t i = 0, n = 0; i + 3 <= half; i += 3, ++n) {
-                const int pitch = NoteNumber(press.substr(i, 3));
+            for (const StepNote& note : p.step(hand, step).press) {
+                const int pitch = note.pitch;
                 if (pitch < 0 || pitch > 127) continue;
-                const int voice = VoiceOfCode(press.substr(half + i, 3));
-                double end = tick;
-                if (std::size_t(step) < ends.size() && n < ends[std::size_t(step)].size())
-                    end = ends[std::size_t(step)][n];
-                end = std::max(end, tick);
-                source.notes.push_back({tick, end, pitch, hand, voice, step, bar});
+                const double end = std::max(note.endKnown ? note.end : tick, tick);
+                source.notes.push_back({tick, end, pitch, hand, note.voice, step, bar});
                 source.longest = std::max(source.longest, end - tick);
                 source.lowest = std::min(source.lowest, pitch);
                 source.highest = std::max(source.highest, pitch);

@@ -43,13 +43,9 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
         h.steps = piece.stepCount(hand);
         h.voices = piece.HandNames[std::size_t(hand)];
         h.step = std::clamp(hand == kRightHand ? state.RightPressCount : state.LeftPressCount, 0, h.steps);
-        if (h.step < h.steps) {
-            const std::string_view press = piece.press(hand, h.step + 1);
-            for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) {
-                const int note = NoteNumber(press.substr(i, 3));
-                if (note >= 0 && note <= 127) h.next.set(std::size_t(note));
-            }
-        }
+        if (h.step < h.steps)
+            for (const StepNote& note : piece.step(hand, h.step + 1).press)
+                if (note.pitch >= 0 && note.pitch <= 127) h.next.set(std::size_t(note.pitch));
     }
     return view;
 }

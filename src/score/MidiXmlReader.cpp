@@ -566,6 +566,7 @@ private:
     // Stage 6.
     void finish() {
         keepPieceTime();
+        m_piece.decodeSteps();
         NameHands(m_piece);
         m_piece.LastBar = m_piece.BarCounter;
         m_port.setLabel(Label::Label4, "Midi File: " + m_request.FitxerMidi);

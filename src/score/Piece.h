@@ -18,6 +18,22 @@ inline constexpr int kReleaseKind = 1;  // BarStart kind read with the release c
 inline constexpr int kMaxBar = 2000;    // bars are numbered 1..kMaxBar
 inline constexpr int kMaxVoice = 100;   // voices 0..kMaxVoice have a loudness entry
 
+// One note of a step, as the texts give it, decoded once when the reading is done.
+struct StepNote {
+    std::array<char, 3> code{};  // the note code as the step text writes it
+    int pitch = 0;               // its MIDI note (NoteNumber): a code no key plays lies outside 0..127
+    int voice = -1;              // the voice of a press's note; -1 in a release
+    double end = 0;              // a press's note: the tick where it ends as written, if endKnown
+    bool endKnown = false;
+    std::string_view name() const { return {code.data(), code.size()}; }
+};
+
+// A step decoded: the notes its press sounds and the notes its release silences, in text order.
+struct DecodedStep {
+    std::vector<StepNote> press;
+    std::vector<StepNote> release;
+};
+
 // One piece as read: the step sequences of both hands and where each bar starts.
 //
 // Steps are numbered from 1; step 0 exists but is never sounded. A press text is k note codes
@@ -25,7 +41,9 @@ inline constexpr int kMaxVoice = 100;   // voices 0..kMaxVoice have a loudness e
 // Step tables have no fixed upper bound (they grow with the piece); BarStart holds 32-bit step
 // numbers so a bar can begin after step 32766.
 //
-// A reader builds a fresh Piece and hands it over whole; a published Piece is never changed.
+// A reader builds a fresh Piece and hands it over whole, its steps decoded (decodeSteps); a
+// published Piece is never changed. The texts stay what a reading writes out; everything that
+// plays or shows the steps reads them decoded.
 struct Piece {
     Piece() {
         for (auto& hand : BarStart)
@@ -104,6 +122,12 @@ struct Piece {
     // Bounds-safe reads: outside the tables they give an empty text or step 0.
     std::string_view press(int hand, int step) const { return cell(PressText, hand, step); }
     std::string_view release(int hand, int step) const { return cell(ReleaseText, hand, step); }
+    // The step decoded; an empty step outside the table or before decodeSteps().
+    const DecodedStep& step(int hand, int step) const;
+    // Decodes every step's texts (and the written ends of the time kept beside them) into Decoded.
+    // A reading calls it once its texts and time are complete.
+    void decodeSteps();
+    std::array<std::vector<DecodedStep>, 2> Decoded;  // [hand][step]
     std::int32_t barStart(int hand, int kind, int bar) const {
         if (hand < 0 || hand > 1 || kind < 0 || kind > 1 || bar < 0 || bar > kMaxBar) return 0;
         return BarStart[hand][kind][bar];

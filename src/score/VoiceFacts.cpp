@@ -72,13 +72,9 @@ std::string HandChoice::leftAnswer() const { return rangeAnswer(leftFirst, leftL
 void NameHands(Piece& piece) {
     for (const int hand : {kRightHand, kLeftHand}) {
         std::set<int> voices;
-        for (int step = 1; step <= piece.stepCount(hand); ++step) {
-            const std::string_view press = piece.press(hand, step);
-            for (std::size_t i = press.size() / 2; i + 3 <= press.size(); i += 3) {
-                const int voice = VoiceOfCode(press.substr(i, 3));
-                if (voice >= 1) voices.insert(voice);
-            }
-        }
+        for (int step = 1; step <= piece.stepCount(hand); ++step)
+            for (const StepNote& note : piece.step(hand, step).press)
+                if (note.voice >= 1) voices.insert(note.voice);
         std::vector<std::string> names;
         for (const int voice : voices) {
             if (std::size_t(voice) >= piece.Voices.size()) continue;

@@ -249,6 +249,7 @@ TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
     piece->appendPress(kRightHand, 1, "Bx9Cn4115-95");  // MIDI 133 in voice 105; C4 in voice 85
     piece->appendRelease(kRightHand, 1, "Bx9Cn4");
     piece->RightStepCount = 1;
+    piece->decodeSteps();
     EngineRig rig(piece);
     rig.state([](PlayState& s) { s.VoiceReduction[85] = 50; });
     rig.play({NoteOn(70, 100), NoteOff(70)});

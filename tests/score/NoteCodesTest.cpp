@@ -35,5 +35,39 @@ TEST(VoiceCode, ReadsBackEveryVoiceInThreeCharacters) {
     EXPECT_EQ(VoiceOfCode("100"), 90);
 }
 
+// The steps decoded once: each press note with its voice and written end in text order, each release
+// note, and an empty step wherever the tables end.
+TEST(DecodedSteps, GiveEachNoteItsPitchVoiceAndEnd) {
+    Piece piece;
+    piece.appendPress(kLeftHand, 1, "Cn4G#3-11100");  // C4 voice 1, G#3 voice 90
+    piece.appendRelease(kLeftHand, 1, "G#3");
+    piece.appendPress(kLeftHand, 2, "Bb2-12");
+    piece.LeftStepCount = 2;
+    piece.Time.noteEnds[kLeftHand] = {{}, {480, 240}};  // the second step kept no ends
+    piece.decodeSteps();
+
+    const DecodedStep& first = piece.step(kLeftHand, 1);
+    ASSERT_EQ(first.press.size(), 2u);
+    EXPECT_EQ(first.press[0].name(), "Cn4");
+    EXPECT_EQ(first.press[0].pitch, 60);
+    EXPECT_EQ(first.press[0].voice, 1);
+    EXPECT_EQ(first.press[1].pitch, 56);
+    EXPECT_EQ(first.press[1].voice, 90);
+    EXPECT_TRUE(first.press[1].endKnown);
+    EXPECT_EQ(first.press[1].end, 240);
+    ASSERT_EQ(first.release.size(), 1u);
+    EXPECT_EQ(first.release[0].pitch, 56);
+    EXPECT_EQ(first.release[0].voice, -1);
+
+    const DecodedStep& second = piece.step(kLeftHand, 2);
+    ASSERT_EQ(second.press.size(), 1u);
+    EXPECT_EQ(second.press[0].voice, 2);
+    EXPECT_FALSE(second.press[0].endKnown);
+    EXPECT_TRUE(second.release.empty());
+
+    for (const auto& [hand, step] : {std::pair{kLeftHand, 3}, {kLeftHand, -1}, {2, 1}, {kRightHand, 1}})
+        EXPECT_TRUE(piece.step(hand, step).press.empty()) << hand << " " << step;
+}
+
 }  // namespace
 }  // namespace brv
