@@ -14,29 +14,35 @@ int positionOf(const std::vector<std::string>& names, const std::string& name) {
     return it == names.end() ? -1 : int(it - names.begin());
 }
 
-std::string nameAt(const std::vector<std::string>& names, int position) {
-    return position >= 0 && std::size_t(position) < names.size() ? names[std::size_t(position)] : std::string();
-}
-
 }  // namespace
 
 void ListDevices(AppContext& c, const DeviceChoice& wanted) {
     c.midi.enumerate();
-    c.port.setListItems(Control::List2, c.midi.inputNames());
-    c.port.setListItems(Control::List3, c.midi.outputNames());
     // A first run on a computer with no MIDI keyboard plays from the computer's own keyboard.
     const std::vector<std::string>& inputs = c.midi.inputNames();
     const bool onlyComputerKeys = inputs.size() == 1 && inputs[0] == kComputerKeyboardName;
-    c.port.select(Control::List2,
-                  positionOf(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input));
-    c.port.select(Control::List3, positionOf(c.midi.outputNames(),
-                                             wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output));
+    const int input = positionOf(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input);
+    const int output =
+        positionOf(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
+    c.port.setListItems(Control::List2, inputs);
+    c.port.setListItems(Control::List3, c.midi.outputNames());
+    c.port.select(Control::List2, input);
+    c.port.select(Control::List3, output);
+    c.playback.chooseInput(input);
+    c.playback.chooseOutput(output);
     c.port.setStatus(StatusPart::Midi, c.midi.statusText());
 }
 
-DeviceChoice ChosenDevices(AppContext& c) {
-    return {nameAt(c.midi.inputNames(), c.port.selectedIndex(Control::List2)),
-            nameAt(c.midi.outputNames(), c.port.selectedIndex(Control::List3))};
+DeviceChoice ChosenDevices(AppContext& c) { return c.playback.chosenDevices(); }
+
+void ChooseInput(AppContext& c, int position) {
+    c.playback.chooseInput(position);
+    c.port.select(Control::List2, position < 0 || std::size_t(position) >= c.midi.inputNames().size() ? -1 : position);
+}
+
+void ChooseOutput(AppContext& c, int position) {
+    c.playback.chooseOutput(position);
+    c.port.select(Control::List3, position < 0 || std::size_t(position) >= c.midi.outputNames().size() ? -1 : position);
 }
 
 void RefreshDevices(AppContext& c) {

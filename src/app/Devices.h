@@ -6,22 +6,19 @@
 
 namespace brv {
 
-// The input and output devices a player chose, by name (positions shift when devices come and go).
-struct DeviceChoice {
-    std::string input;
-    std::string output;
-};
-
 inline constexpr std::string_view kRefreshDevicesCaption = "Refresh MIDI devices";
 inline constexpr std::string_view kAllNotesOffCaption = "All notes off";
 
-// Lists the devices afresh into List2 and List3 and selects `wanted` where it is listed; with no
+// Lists the devices afresh (shown in List2 and List3) and chooses `wanted` where it is listed; with no
 // output wanted at all, the built-in synthesizer, so a first run sounds at once, and with no input
 // wanted and no MIDI keyboard there, the computer keyboard. The status line
 // tells which MIDI systems answered.
 void ListDevices(AppContext& context, const DeviceChoice& wanted);
-// The devices selected now, by name ("" for none).
+// The devices chosen now, by name ("" for none).
 DeviceChoice ChosenDevices(AppContext& context);
+// The player chose the input (output) at `position` of the lists last shown; outside them, none.
+void ChooseInput(AppContext& context, int position);
+void ChooseOutput(AppContext& context, int position);
 // Lists the devices afresh keeping the selections by name; only while not playing.
 void RefreshDevices(AppContext& context);
 // While playing: when the open input or output is gone (unplugged, its server stopped, a failed

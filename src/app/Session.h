@@ -81,6 +81,9 @@ public:
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
     DeviceChoice chosenDevices() { return ChosenDevices(m_app); }
+    // The player chose the device at `position` of the input (output) list shown; -1: none.
+    void ChooseInput(int position) { brv::ChooseInput(m_app, position); }
+    void ChooseOutput(int position) { brv::ChooseOutput(m_app, position); }
 
     void LoadMap() { brv::LoadMap(m_app); }
     bool SaveMap() { return brv::SaveMap(m_app); }

@@ -53,8 +53,7 @@ bool StartWithNewTake(AppContext& c) {
     c.takeSaved = false;
     c.takePiece = c.piece;
     UpdateTakeState(c);
-    c.playback.Start();
-    return true;
+    return c.playback.Start();
 }
 
 std::string SuggestedTakeName(const AppContext& c) {

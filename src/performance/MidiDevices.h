@@ -15,6 +15,14 @@
 
 namespace brv {
 
+// The input and output devices a player chose, by name ("" for none): positions shift when
+// devices come and go.
+struct DeviceChoice {
+    std::string input;
+    std::string output;
+    bool operator==(const DeviceChoice&) const = default;
+};
+
 // Result codes of the device calls, kept in MidiSystem::MidiResult.
 enum MidiResultCode : int {
     kMidiOk = 0,

@@ -6,7 +6,7 @@
 
 namespace brv {
 
-void Playback::Start() {
+bool Playback::Start() {
     m_shared.with([](PlayState& s) {
         s.keysDown.fill(0);
         s.BarCounter = 1;
@@ -15,17 +15,34 @@ void Playback::Start() {
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
         SettleTimedPlay(s, false);
     });
-    StartPlaying();
+    return StartPlaying();
 }
 
+namespace {
+
+int positionOf(const std::vector<std::string>& names, const std::string& name) {
+    if (name.empty()) return -1;
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : int(it - names.begin());
+}
+
+std::string nameAt(const std::vector<std::string>& names, int position) {
+    return position >= 0 && std::size_t(position) < names.size() ? names[std::size_t(position)] : std::string();
+}
+
+}  // namespace
+
+void Playback::chooseInput(int position) { m_devices.input = nameAt(m_midi.inputNames(), position); }
+void Playback::chooseOutput(int position) { m_devices.output = nameAt(m_midi.outputNames(), position); }
+
 bool Playback::StartPlaying() {
-    const int input = m_port.selectedIndex(Control::List2);
+    const int input = positionOf(m_midi.inputNames(), m_devices.input);
     if (input < 0) {
         m_port.showMessage(kSelectInputMessage);
         return false;
     }
     m_midi.openInput(input, [this](ShortMessage message) { m_engine.OnMidiInput(message); });
-    const int output = m_port.selectedIndex(Control::List3);
+    const int output = positionOf(m_midi.outputNames(), m_devices.output);
     if (output < 0) {
         m_port.showMessage(kSelectOutputMessage);
         m_midi.closeInput();

@@ -24,9 +24,15 @@ public:
         : m_port(port), m_midi(midi), m_shared(shared), m_engine(engine) {}
 
     // Start playing ("Start playing"): both hands at their first step, the balance of bars 0
-    // and 1, then StartPlaying.
-    void Start();
-    // Checks the device selections and the piece, opens the devices, enters the playing state and
+    // and 1, then StartPlaying; its answer.
+    bool Start();
+    // The devices the next StartPlaying opens, by name ("" none); by position in the MIDI layer's
+    // lists as last enumerated (outside them: none).
+    void chooseDevices(DeviceChoice devices) { m_devices = std::move(devices); }
+    void chooseInput(int position);
+    void chooseOutput(int position);
+    const DeviceChoice& chosenDevices() const { return m_devices; }
+    // Checks the chosen devices and the piece, opens the devices, enters the playing state and
     // starts input. False (with a message, devices closed again) when it cannot.
     bool StartPlaying();
     // Stop playing ("Stop playing"): idle state, every sounding note silenced, local control
@@ -75,6 +81,7 @@ private:
     KeyPressEngine& m_engine;
     NoteScheduler m_scheduler{m_engine};
     bool m_ownTime = false;
+    DeviceChoice m_devices;
 };
 
 }  // namespace brv

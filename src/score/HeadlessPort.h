@@ -42,7 +42,6 @@ public:
     void setEnabled(Control, bool) override {}
     bool isChecked(Control) const override { return false; }
     void setChecked(Control, bool) override {}
-    int selectedIndex(Control) const override { return -1; }
     void setListItems(Control, const std::vector<std::string>&) override {}
     void select(Control, int) override {}
     void setStatus(StatusPart part, std::string_view text) override {

@@ -83,10 +83,8 @@ public:
     // The check mark of a check box or menu item, or whether an option button is selected.
     virtual bool isChecked(Control control) const = 0;
     virtual void setChecked(Control control, bool checked) = 0;
-    // The selected position of a device list, -1 when nothing is selected.
-    virtual int selectedIndex(Control list) const = 0;
     virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
-    // Selects position `index` of a device list; -1 selects nothing.
+    // Shows position `index` of a device list as the one chosen; -1 none.
     virtual void select(Control list, int index) = 0;
     // Shows `text` in one part of the status line. Like setPane, it may be called from any thread.
     virtual void setStatus(StatusPart part, std::string_view text) = 0;

@@ -270,11 +270,21 @@ void MainWindow::connectEvents() {
             [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
     // Enter ends the bar number: the keys play again.
     connect(barBox, &QLineEdit::returnPressed, this, [this] { focusWhereKeysPlay(); });
-    for (const char* list : {"List2", "List3"})
-        connect(findChild<QListWidget*>(QString::fromUtf8(list)), &QListWidget::itemSelectionChanged, this, [this] {
+    for (const char* name : {"List2", "List3"}) {
+        auto* list = findChild<QListWidget*>(QString::fromUtf8(name));
+        const bool inputs = std::string_view(name) == "List2";
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list, inputs] {
+            if (m_listing) return;  // the program filling the lists is not the player choosing
+            const int row = list->selectedItems().isEmpty() ? -1 : list->row(list->selectedItems().front());
+            if (inputs) {
+                m_session->ChooseInput(row);
+            } else {
+                m_session->ChooseOutput(row);
+            }
             saveDevices();
             applyInputSettings();
         });
+    }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_session->playback().playing()) m_session->AllNotesOff();

@@ -47,7 +47,7 @@ public:
     void setEnabled(Control control, bool enabled) override;
     bool isChecked(Control control) const override;
     void setChecked(Control control, bool checked) override;
-    int selectedIndex(Control list) const override;
+    int selectedIndex(Control list) const;  // the row chosen in a device list, -1 none
     void setListItems(Control list, const std::vector<std::string>& items) override;
     void select(Control list, int index) override;
     void setStatus(StatusPart part, std::string_view text) override;

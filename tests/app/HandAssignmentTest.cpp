@@ -217,7 +217,7 @@ TEST_F(PieceOptions, ListeningPlaysTheVoicesAloneAndKeepsNoTake) {
 
     EXPECT_FALSE(session->Listen(3, 3));
     EXPECT_EQ(port.messages, std::vector<std::string>{"Voice 3 has no notes to listen to."});
-    port.selected[Control::List3] = -1;
+    session->ChooseOutput(-1);
     EXPECT_FALSE(session->Listen(1, 2));
     EXPECT_EQ(port.messages.back(), "Please select an Output Device");
 }

@@ -57,7 +57,8 @@ TEST(ShowVoices, ListsTheWorkedExample) {
 
 TEST_F(ListingsInASession, ListingVoicesWhilePlayingLeavesThePositionAlone) {
     openMidi(write("song.mid", twoStepsMidi()));
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     session->playback().Start();
     fake->deliver("Keys", {NoteOn(70, 100)});
     port.log.clear();

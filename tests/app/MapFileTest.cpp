@@ -180,7 +180,8 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
                                 (void)ReadMapFileText(text, m);  // the part read is listed
                                 return m;
                             }()));
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     port.answers = {"12", "9"};
     session->playback().GoToBar();
     EXPECT_EQ(port.messages.back(), "Last bar is 9");

@@ -330,7 +330,8 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
 TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {
     const std::string mid = write("road.mid", twoStepsMidi());
     openMidi(mid);
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
     session->playback().Start();
     fake->clearSent();
@@ -348,7 +349,8 @@ TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {
 TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
     const fs::path corpus = fs::path(BRV_CORPUS_DIR) / "midi";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no MIDI corpus at " << corpus << ": nothing to check";
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".mid") continue;

@@ -124,7 +124,8 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
     const auto corpus = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
     if (!std::filesystem::is_directory(corpus))
         GTEST_SKIP() << "no MusicXML corpus at " << corpus << ": nothing to check";
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".xml") continue;
@@ -158,7 +159,8 @@ std::string repeatedAir() {
 TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     const std::string path = write("Air.xml", repeatedAir());
     write("Air.map", " 3 \r\n4\r\n 64 \r\n\r\n\r\n,1-50\r\n,1-0\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-    port.selected[Control::List2] = port.selected[Control::List3] = 0;
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
     ASSERT_TRUE(session->OpenFile(path));
     EXPECT_TRUE(port.isChecked(Control::PlayRepeats));
     EXPECT_TRUE(port.isEnabled(Control::PlayRepeats));

@@ -47,8 +47,8 @@ struct App {
         session->OpenMidiXmlFile();
     }
     void selectDevices() {
-        port.selected[Control::List2] = 0;
-        port.selected[Control::List3] = 0;
+        session->ChooseInput(0);
+        session->ChooseOutput(0);
     }
     void keys(Messages m) { fake->deliver("Keys", std::move(m)); }
     Messages sent() const { return fake->sent("Synth"); }
@@ -87,12 +87,12 @@ TEST(Start, AsksForWhatIsMissingAndLeavesNothingOpen) {
     app.session->playback().Start();
     EXPECT_EQ(app.port.messages, std::vector<std::string>{std::string(kSelectInputMessage)});
 
-    app.port.selected[Control::List2] = 0;
+    app.session->ChooseInput(0);
     app.session->playback().Start();
     EXPECT_EQ(app.port.messages.back(), kSelectOutputMessage);
     EXPECT_EQ(app.fake->openInputs(), 0);  // the input is free again
 
-    app.port.selected[Control::List3] = 1;
+    app.session->ChooseOutput(1);
     app.session->playback().Start();
     EXPECT_EQ(app.port.messages.back(), kNoNotesMessage);
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
@@ -371,8 +371,8 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
     App app;
     EXPECT_EQ(app.port.selectedIndex(Control::List3), -1);  // no built-in synthesizer in this list
     app.fake->plugIn("New keys", "");
-    app.port.selected[Control::List2] = 0;  // Keys
-    app.port.selected[Control::List3] = 1;  // Other
+    app.session->ChooseInput(0);   // Keys
+    app.session->ChooseOutput(1);  // Other
     app.fake->unplug("Synth");
     app.session->RefreshDevices();
     EXPECT_EQ(app.port.listItems[Control::List2], (std::vector<std::string>{"Keys", "New keys"}));

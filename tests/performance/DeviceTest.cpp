@@ -108,7 +108,7 @@ TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
     session.Load();
     port.fileChoices.push_back("/tmp/long-notes.midxml");
     session.OpenMidiXmlFile();
-    port.selected[Control::List2] = 0;
+    session.ChooseInput(0);
     EXPECT_EQ(port.selectedIndex(Control::List3), 0);  // chosen by itself on a first run
 
     constexpr int kTenthOfASecond = 4410;
@@ -350,8 +350,8 @@ TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) 
         << port.status[StatusPart::Synth];
     port.fileChoices.push_back("/tmp/two-minims.midxml");
     session.OpenMidiXmlFile();
-    port.selected[Control::List2] = 1;
-    port.selected[Control::List3] = 0;
+    session.ChooseInput(0);  // "Keys"
+    session.ChooseOutput(0);
     ASSERT_TRUE(session.StartPlaying());
     keys->deliver("Keys", {NoteOn(60, 100)});
     EXPECT_FALSE(session.CheckDevices());
@@ -373,8 +373,8 @@ TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) 
     session.RefreshDevices();
     EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
         << port.status[StatusPart::Synth];
-    port.selected[Control::List2] = 1;
-    port.selected[Control::List3] = 0;
+    session.ChooseInput(0);  // "Keys"
+    session.ChooseOutput(0);
     ASSERT_TRUE(session.StartPlaying());
     keys->deliver("Keys", {NoteOn(60, 100)});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -394,10 +394,10 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
         file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
     Session session(port, system, &lines);
     session.Load();
-    port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
-    port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
-    ASSERT_GE(port.selected[Control::List2], 0);
-    ASSERT_GE(port.selected[Control::List3], 0);
+    session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+    session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
+    ASSERT_GE(port.selectedIndex(Control::List2), 0);
+    ASSERT_GE(port.selectedIndex(Control::List3), 0);
     port.fileChoices.push_back("/tmp/three-bars.midxml");
     session.OpenMidiXmlFile();
 
@@ -446,8 +446,8 @@ TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
         session.Load();
         port.fileChoices.push_back("/tmp/two-minims.midxml");
         session.OpenMidiXmlFile();
-        port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
-        port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+        session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+        session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
         session.playback().Start();
         const std::vector<unsigned char> key = {0x90, 60, 100};
         ends->keyboard.sendMessage(&key);
@@ -466,8 +466,8 @@ TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
 
         ends->keyboard.openVirtualPort("keys");
         session.RefreshDevices();
-        port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
-        port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+        session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+        session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
         session.playback().Start();
         EXPECT_TRUE(session.playback().playing());
         server->stop();
@@ -494,8 +494,8 @@ TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     RecordingPort port;
     Session session(port, system);
     session.Load();
-    port.selected[Control::List2] = indexContaining(system.inputNames(), "brv-test-keyboard");
-    port.selected[Control::List3] = indexContaining(system.outputNames(), "brv-test-sound");
+    session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+    session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
     port.fileChoices.push_back((dir / "ode.mid").string());
     session.OpenMidiFile();
     ASSERT_EQ(port.label(Label::Label4), "Midi File: ode.mid");

@@ -50,7 +50,8 @@ public:
         std::lock_guard lock(m_mutex);
         checked[control] = on;
     }
-    int selectedIndex(Control list) const override {
+    // The position the program last showed as chosen in a device list, -1 none.
+    int selectedIndex(Control list) const {
         std::lock_guard lock(m_mutex);
         auto it = selected.find(list);
         return it == selected.end() ? -1 : it->second;

@@ -98,7 +98,8 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         port.setChecked(Control::Dont_map, true);  // as the window starts
-        port.selected[Control::List2] = port.selected[Control::List3] = 0;
+        session->ChooseInput(0);
+        session->ChooseOutput(0);
     }
     void open(const std::string& bytes, const std::string& name = "piece.mid") {
         openMidi(write(name, bytes));

@@ -35,7 +35,7 @@ std::string attributeOf(std::string_view line, std::string_view name) {
 // --- The script's port -----------------------------------------------------------------------
 
 // The window as the script sees it: every message and question kept, questions answered from the
-// event's answers (none left: cancelled), the devices always chosen.
+// event's answers (none left: cancelled).
 class ScriptPort : public HeadlessPort {
 public:
     std::string ask(std::string_view prompt) override {
@@ -50,7 +50,6 @@ public:
         std::lock_guard lock(m_mutex);
         return control == Control::Check2 ? showNotes : control == Control::Option1 ? oneHand : false;
     }
-    int selectedIndex(Control) const override { return 0; }
 
     std::deque<std::string> answers;
     std::vector<std::string> prompts;
@@ -73,6 +72,8 @@ struct OfflineSession {
         : midi(backends()), session(port, midi) {
         port.oneHand = !options.twoHands;
         session.Load();
+        session.ChooseInput(0);  // the offline keys and rendition, the only devices there are
+        session.ChooseOutput(0);
         session.publishPiece(std::make_shared<const Piece>(reading.piece));
         if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
         session.playback().keepOwnTime([this] { return now; });

@@ -162,15 +162,6 @@ void PagePort::setChecked(Control control, bool checked) {
     if (control == Control::Option2 && checked) m_checked[Control::Option1] = false;
 }
 
-int PagePort::selectedIndex(Control list) const {
-    const auto it = m_selected.find(list);
-    return it == m_selected.end() ? -1 : it->second;
-}
-
-void PagePort::select(Control list, int index) { m_selected[list] = index; }
-
-void PagePort::setListItems(Control list, const std::vector<std::string>& items) { m_items[list] = items; }
-
 void PagePort::playStateChanged() {
     if (const emscripten::val f = m_hooks["changed"]; !f.isUndefined()) f();
 }
@@ -215,8 +206,8 @@ void Player::setDevices(const emscripten::val& inputs, const emscripten::val& ou
 }
 
 void Player::choose(int input, int output) {
-    m_port.select(Control::List2, input);
-    m_port.select(Control::List3, output);
+    m_session->ChooseInput(input);
+    m_session->ChooseOutput(output);
 }
 
 void Player::inputSettings(int guardMillis, bool guardAnyKey, bool latch, int loudness, int fixedVelocity, int floor) {
@@ -233,8 +224,13 @@ void Player::inputSettings(int guardMillis, bool guardAnyKey, bool latch, int lo
 
 emscripten::val Player::devices() const {
     emscripten::val out = emscripten::val::object();
-    out.set("input", m_port.selectedIndex(Control::List2));
-    out.set("output", m_port.selectedIndex(Control::List3));
+    const DeviceChoice chosen = m_session->chosenDevices();
+    auto positionOf = [](const std::vector<std::string>& names, const std::string& name) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        return name.empty() || it == names.end() ? -1 : int(it - names.begin());
+    };
+    out.set("input", positionOf(m_midi.inputNames(), chosen.input));
+    out.set("output", positionOf(m_midi.outputNames(), chosen.output));
     return out;
 }
 

@@ -32,9 +32,6 @@ public:
     SaveChoice askToSave(std::string_view question) override;
     bool isChecked(Control control) const override;
     void setChecked(Control control, bool checked) override;
-    int selectedIndex(Control list) const override;
-    void select(Control list, int index) override;
-    void setListItems(Control list, const std::vector<std::string>& items) override;
     void playStateChanged() override;
     std::string chooseFileToSave(std::string_view, std::string_view suggestedName) override {
         return std::string(suggestedName);
@@ -46,8 +43,6 @@ private:
     void call(const char* hook, const std::string& text) const;
     emscripten::val m_hooks;
     std::map<Control, bool> m_checked{{Control::Option1, true}};
-    std::map<Control, int> m_selected;
-    std::map<Control, std::vector<std::string>> m_items;
 };
 
 // The program behind the page: the same Session the desktop window drives, on the browser's MIDI
