@@ -39,6 +39,17 @@ struct PlayingChoice {
     bool operator==(const PlayingChoice&) const = default;
 };
 
+// The choices a player makes on the window's check marks and option buttons, kept here: the
+// operations read them, and tell the face whenever one changes so it shows the one in force.
+struct Choices {
+    // The hands: one (every voice to the right hand) or two; neither is chosen before the first
+    // piece is read, which reads it as one.
+    bool oneHand = false;
+    bool twoHands = false;
+    bool showNotes = false;  // "Show notes and voices" in the log
+    bool balanceOff = true;  // "Don't use voice balance when using two hands", marked at start
+};
+
 // Everything the program's operations work on: the person (port), the play state shared with the
 // key-press engine, playback, the file readers, and the open piece with its map name. The Session
 // owns the parts; every operation takes this and runs on the window thread.
@@ -62,6 +73,14 @@ struct AppContext {
     std::string savedMapEdits;    // MapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
     PlayingChoice playing;        // how the open piece is played
+    Choices choices;
+
+    void setTwoHands(bool two) {
+        choices.oneHand = !two;
+        choices.twoHands = two;
+        port.setChecked(Control::Option1, !two);
+        port.setChecked(Control::Option2, two);
+    }
 
     // Makes `read` the piece the engine plays.
     void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }

@@ -68,11 +68,10 @@ void applyTwoHands(AppContext& c) {
     c.port.setLabel(Label::Label6, c.piece.settings.RightHandVoices);
     c.port.setLabel(Label::Label9, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
     // The option buttons show the mode in force, also when "Change" chose it.
-    c.port.setChecked(Control::Option2, true);
-    c.port.setChecked(Control::Option1, false);
+    c.setTwoHands(true);
     if (!c.piece.IsMusicXmlSource) c.port.setEnabled(Control::Command_var_hands, true);
     ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
-    c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
+    c.setBalanceDisabled(c.choices.balanceOff);
     ApplyPlayingChoice(c);
     tellEmptyHands(c);
 }
@@ -115,7 +114,10 @@ void ChangeSplitNote(AppContext& c) {
     c.port.setLabel(Label::Label9, split != 0 ? "Split-Note: " + splitNoteName(answer) : "");
 }
 
-void ToggleDontMap(AppContext& c) { c.port.setChecked(Control::Dont_map, !c.port.isChecked(Control::Dont_map)); }
+void SetBalanceOff(AppContext& c, bool off) {
+    c.choices.balanceOff = off;
+    c.port.setChecked(Control::Dont_map, off);
+}
 
 void EditJoinedBars(AppContext& c) {
     static constexpr std::string_view kPrompt =
@@ -152,7 +154,7 @@ void EditJoinedBars(AppContext& c) {
         for (int bar = from; bar <= to; ++bar) joined[bar] = dash != std::string::npos ? 1 : 0;
     }
     ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
-    c.setBalanceDisabled(c.port.isChecked(Control::Dont_map));
+    c.setBalanceDisabled(c.choices.balanceOff);
 }
 
 }  // namespace brv

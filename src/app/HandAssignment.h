@@ -17,8 +17,9 @@ void ApplyHandChoice(AppContext& context, const HandChoice& choice);
 std::vector<VoiceFact> PieceVoiceFacts(AppContext& context);
 // Options > "Change keyboard split": the split note acts at once, without reading the piece again.
 void ChangeSplitNote(AppContext& context);
-// Options > "Don't use voice balance when using two hands": flips the check mark.
-void ToggleDontMap(AppContext& context);
+// Options > "Don't use voice balance when using two hands" marked (`off`) or not; it holds from
+// the next choice of two hands.
+void SetBalanceOff(AppContext& context, bool off);
 // "Variable Left/Right hands": bars in which the right hand plays every voice, then a new reading.
 void EditJoinedBars(AppContext& context);
 

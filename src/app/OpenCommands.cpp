@@ -58,8 +58,8 @@ void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
 }
 
 void readMidiXml(AppContext& c) {
-    const Piece read = ReadMidiXml({c.piece.FitxerMidxml, c.piece.FitxerMidi, c.port.isChecked(Control::Option1)},
-                                   c.piece.settings, c.port, c.lines);
+    const Piece read =
+        ReadMidiXml({c.piece.FitxerMidxml, c.piece.FitxerMidi, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
     c.piece.Title = read.Title;
     c.publish(std::make_shared<const Piece>(read));
 }
@@ -110,8 +110,8 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
     UnfoldedScore unfolded;
     if (c.playing.playRepeats) unfolded = UnfoldRepeats(text);
     TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
-    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.port.isChecked(Control::Option1)},
-                                        c.piece.settings, c.musicXmlCarry, c.port, lines);
+    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.choices.oneHand}, c.piece.settings,
+                                        c.musicXmlCarry, c.port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
     if (unfolded.unfolded)
         c.port.insertLog("Played with its repeats: " + std::to_string(unfolded.writtenBars.size()) + " bars\r\n");
@@ -121,8 +121,7 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
 
 // The settings of one-hand mode, and the window showing them, before a reading.
 void enterOneHandMode(AppContext& c) {
-    c.port.setChecked(Control::Option1, true);
-    c.port.setChecked(Control::Option2, false);
+    c.setTwoHands(false);
     c.port.setEnabled(Control::Command_var_hands, false);
     c.piece.settings.giveEveryVoiceToTheRightHand();
     c.port.setLabel(Label::Label5, "");
@@ -132,11 +131,10 @@ void enterOneHandMode(AppContext& c) {
 
 // Steps 15 and 16: read in one-hand mode, then stop.
 void readInOneHandMode(AppContext& c) {
-    if (c.port.isChecked(Control::Option1)) {
+    if (c.choices.oneHand) {
         readMidiXml(c);
     } else {
-        c.port.setChecked(Control::Option1, true);
-        c.port.setChecked(Control::Option2, false);
+        c.setTwoHands(false);
         SelectOneHand(c);
     }
     c.stopPlaying();
@@ -297,16 +295,13 @@ void SelectOneHand(AppContext& c) {
     ApplyPlayingChoice(c);
 }
 
-void Check3Click(AppContext& c) {
-    const bool marked = c.port.isChecked(Control::Check3);
-    if (marked && c.piece.IsMusicXmlSource) {
+void SetPlayAllNotes(AppContext& c, bool on) {
+    if (on && c.piece.IsMusicXmlSource) {
         c.port.showMessage(kNotWithMusicXmlMessage);
-        // Clearing the mark is handled as a click of its own.
-        c.port.setChecked(Control::Check3, false);
-        Check3Click(c);
-        return;
+        on = false;
     }
-    c.piece.settings.PlayAllNotes = marked;
+    c.port.setChecked(Control::Check3, on);
+    c.piece.settings.PlayAllNotes = on;
     SelectOneHand(c);
 }
 

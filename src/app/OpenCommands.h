@@ -70,7 +70,8 @@ void ReadOpenMusicXml(AppContext& context);
 // One-hand mode (Option1): every voice to the right hand, the split note at 0, the piece read again.
 void SelectOneHand(AppContext& context);
 
-// A click on "Playing all notes" (Check3).
-void Check3Click(AppContext& context);
+// "Playing all notes" (Check3) marked or not: the piece read again in one-hand mode with every note
+// of a chord kept or not. A MusicXML score cannot: it says so and keeps the mark off.
+void SetPlayAllNotes(AppContext& context, bool on);
 
 }  // namespace brv

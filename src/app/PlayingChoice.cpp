@@ -125,7 +125,7 @@ void ReadPiecePlaying(AppContext& c) {
 }
 
 void ApplyPlayingChoice(AppContext& c) {
-    const bool twoHands = c.port.isChecked(Control::Option2);
+    const bool twoHands = c.choices.twoHands;
     c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands, c.playing.everyBeat);
     c.port.setChecked(Control::PressPlaysStep, c.playing.plays == PressPlays::Step);
     c.port.setChecked(Control::PressPlaysBeat, c.playing.plays == PressPlays::Beat);

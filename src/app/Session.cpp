@@ -55,9 +55,10 @@ void Session::StopListening() {
     m_previewOpenedOutput = false;
 }
 
-void Session::Check2Click() {
-    const bool on = m_port.isChecked(Control::Check2);
+void Session::SetShowNotes(bool on) {
+    m_app.choices.showNotes = on;
     m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });
+    m_port.setChecked(Control::Check2, on);
 }
 
 }  // namespace brv

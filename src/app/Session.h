@@ -45,8 +45,9 @@ public:
     // player chose to stay (the program must not close then).
     bool MayClose() { return LetGoOfWork(m_app, Leaving::Program); }
 
-    void Check2Click();  // "Show notes and voices"
-    void Check3Click() { brv::Check3Click(m_app); }
+    void SetShowNotes(bool on);                                         // "Show notes and voices"
+    void SetPlayAllNotes(bool on) { brv::SetPlayAllNotes(m_app, on); }  // "Playing all notes"
+    const Choices& choices() const { return m_app.choices; }
     void Option1Click() { SelectOneHand(m_app); }
     void OpenMidiFile() { brv::OpenMidiFile(m_app); }
     void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_app); }
@@ -62,8 +63,9 @@ public:
     bool Listen(int first, int last);
     void StopListening();
     bool Listening() const { return m_preview.playing(); }
-    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }      // "Change keyboard split"
-    void ToggleDontMap() { brv::ToggleDontMap(m_app); }          // "Don't use voice balance ..."
+    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }           // "Change keyboard split"
+    void SetBalanceOff(bool off) { brv::SetBalanceOff(m_app, off); }  // "Don't use voice balance ..."
+    void ToggleDontMap() { SetBalanceOff(!m_app.choices.balanceOff); }
     void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
     void EditVoiceBalance() { brv::EditVoiceBalance(m_app); }    // "Voice balance (map)"
     void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value"

@@ -40,7 +40,6 @@ public:
     // No one is there to save anything for: what was made goes, as a tool ends.
     SaveChoice askToSave(std::string_view) override { return SaveChoice::Discard; }
     void setEnabled(Control, bool) override {}
-    bool isChecked(Control) const override { return false; }
     void setChecked(Control, bool) override {}
     void setListItems(Control, const std::vector<std::string>&) override {}
     void select(Control, int) override {}

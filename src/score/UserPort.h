@@ -80,8 +80,8 @@ public:
     }
     // Enables or disables a control.
     virtual void setEnabled(Control control, bool enabled) = 0;
-    // The check mark of a check box or menu item, or whether an option button is selected.
-    virtual bool isChecked(Control control) const = 0;
+    // Shows the check mark of a check box or menu item, or an option button selected, as the core
+    // holds the choice.
     virtual void setChecked(Control control, bool checked) = 0;
     virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
     // Shows position `index` of a device list as the one chosen; -1 none.

@@ -226,7 +226,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
 
     // The hands in force where two hands are chosen, else the suggestion.
     const PieceSettings& settings = session.piece().settings;
-    if (session.context().port.isChecked(Control::Option2)) {
+    if (session.choices().twoHands) {
         HandChoice current;
         current.rightFirst = firstOf(settings.RightHandVoices);
         current.rightLast = lastOf(settings.RightHandVoices);

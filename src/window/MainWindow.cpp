@@ -102,7 +102,7 @@ void MainWindow::playStateChanged() {
 
 // The strip, the progress line and the title, from the play state as it is now.
 void MainWindow::refreshView() {
-    const bool twoHands = isChecked(Control::Option2);
+    const bool twoHands = m_session->choices().twoHands;
     std::shared_ptr<const Piece> piece;
     RollMoment moment;
     const PlayView view = m_session->playState().with([&](PlayState& s) {
@@ -290,7 +290,7 @@ void MainWindow::connectEvents() {
         if (m_session->playback().playing()) m_session->AllNotesOff();
     });
     connect(findChild<QCheckBox*>(QStringLiteral("Check2")), &QCheckBox::clicked, this,
-            [this] { m_session->Check2Click(); });
+            [this](bool checked) { m_session->SetShowNotes(checked); });
     auto menuItem = [this](const char* name, auto run) {
         connect(findChild<QAction*>(QString::fromUtf8(name)), &QAction::triggered, this, run);
     };
@@ -344,7 +344,7 @@ void MainWindow::connectEvents() {
     auto* dontMap = findChild<QAction*>(QStringLiteral("Dont_map"));
     connect(dontMap, &QAction::triggered, this, [this, dontMap](bool checked) {
         dontMap->setChecked(!checked);
-        m_session->ToggleDontMap();
+        m_session->SetBalanceOff(checked);
     });
     // The Session shows the way of playing in force on these items.
     for (const auto& [name, plays] :
@@ -374,7 +374,7 @@ void MainWindow::connectEvents() {
     connect(button("Command_var_hands"), &QPushButton::clicked, this, [this] { m_session->EditJoinedBars(); });
     connect(button("Command9"), &QPushButton::clicked, this, [this] { m_session->EditVoiceBalance(); });
     connect(findChild<QCheckBox*>(QStringLiteral("Check3")), &QCheckBox::clicked, this,
-            [this] { m_session->Check3Click(); });
+            [this](bool checked) { m_session->SetPlayAllNotes(checked); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

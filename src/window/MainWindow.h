@@ -45,7 +45,7 @@ public:
     SaveChoice askToSave(std::string_view question) override;
     void showNotice(std::string_view key, std::string_view text) override;
     void setEnabled(Control control, bool enabled) override;
-    bool isChecked(Control control) const override;
+    bool isChecked(Control control) const;  // the mark a control shows
     void setChecked(Control control, bool checked) override;
     int selectedIndex(Control list) const;  // the row chosen in a device list, -1 none
     void setListItems(Control list, const std::vector<std::string>& items) override;

@@ -84,7 +84,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (key->isAutoRepeat()) return true;
     if (event->type() == QEvent::KeyPress) {
         if (m_heldKeys.count(identity)) return true;
-        const bool twoHands = isChecked(Control::Option2);
+        const bool twoHands = m_session->choices().twoHands;
         const int split = int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }));
         const ShortMessage down = ComputerKeyMessage(place, true, twoHands, split);
         m_heldKeys[identity] = ComputerKeyMessage(place, false, twoHands, split);

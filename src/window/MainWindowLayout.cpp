@@ -294,7 +294,7 @@ void MainWindow::buildControls() {
         if (m_computerKeys) m_computerKeys->play(m);
     };
     m_tapArea->handsAndSplit = [this] {
-        return std::pair{isChecked(Control::Option2),
+        return std::pair{m_session->choices().twoHands,
                          int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }))};
     };
     column->addWidget(m_tapArea);

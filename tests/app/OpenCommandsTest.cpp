@@ -299,15 +299,13 @@ TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
 TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     session->Option1Click();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kFirstOpenAFileMessage)});
-    port.setChecked(Control::Check3, true);
-    session->Check3Click();  // sets the flag, then asks for a file
+    session->SetPlayAllNotes(true);  // sets the flag, then asks for a file
     EXPECT_TRUE(session->piece().settings.PlayAllNotes);
     EXPECT_EQ(port.messages.size(), 2u);
 
     openMidi(write("song.mid", twoStepsMidi()));
     EXPECT_EQ(steps(), 4);  // C4, E4 and C3 spread, then D4
-    port.setChecked(Control::Check3, false);
-    session->Check3Click();
+    session->SetPlayAllNotes(false);
     EXPECT_EQ(steps(), 2);
     session->context().setBalanceDisabled(true);
     session->Option1Click();
@@ -317,8 +315,7 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     session->piece().IsMusicXmlSource = true;
     session->piece().IsMidiSource = false;
     port.messages.clear();
-    port.setChecked(Control::Check3, true);
-    session->Check3Click();
+    session->SetPlayAllNotes(true);
     ASSERT_EQ(port.messages.size(), 2u);
     EXPECT_EQ(port.messages[0], kNotWithMusicXmlMessage);
     // Read again as MusicXML, the MIDI file is refused as such rather than read as garbage.

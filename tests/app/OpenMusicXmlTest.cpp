@@ -111,8 +111,7 @@ TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     });
     // "Playing all notes" is refused for it; the minimum note value leaves its steps as they are.
     port.messages.clear();
-    port.setChecked(Control::Check3, true);
-    session->Check3Click();
+    session->SetPlayAllNotes(true);
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kNotWithMusicXmlMessage)});
     EXPECT_EQ(steps(), 8);
     port.answers = {"8"};

@@ -463,12 +463,10 @@ TEST(ShowNotesAndVoices, EchoesFromTheNextNoteOn) {
     const std::string before = app.port.log;
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, before);
-    app.port.setChecked(Control::Check2, true);
-    app.session->Check2Click();
+    app.session->SetShowNotes(true);
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, before + "Dn4 voice: 1  -0%\r\n-----------------------------------\r\n");
-    app.port.setChecked(Control::Check2, false);
-    app.session->Check2Click();
+    app.session->SetShowNotes(false);
     const std::string echoed = app.port.log;
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, echoed);

@@ -41,7 +41,8 @@ public:
         std::lock_guard lock(m_mutex);
         enabled[control] = on;
     }
-    bool isChecked(Control control) const override {
+    // The mark the program last showed on a control.
+    bool isChecked(Control control) const {
         std::lock_guard lock(m_mutex);
         auto it = checked.find(control);
         return it != checked.end() && it->second;

@@ -506,7 +506,7 @@ private slots:
 
         // Two hands: the left half of a row plays at or below the split note.
         window.findChild<QLineEdit*>("Text1")->setFocus();  // away from the bar box
-        window.setChecked(Control::Option2, true);
+        window.session().context().setTwoHands(true);
         window.session().setSplitNote(60);
         mark = fake->sent("Synth").size();
         QTest::keyPress(&window, Qt::Key_A);  // home row, left half: the left hand has no steps here
@@ -554,7 +554,7 @@ private slots:
                  (std::vector<ShortMessage>{testing::NoteOn(72, 120), testing::NoteOff(72), testing::NoteOn(74, 24)}));
         QTest::mouseRelease(tap, Qt::LeftButton, {}, QPoint(10, tap->height() - 1));
 
-        window.setChecked(Control::Option2, true);  // two hands: the left half plays the left hand
+        window.session().context().setTwoHands(true);  // two hands: the left half plays the left hand
         mark = fake->sent("Synth").size();
         QPointingDevice* screen = QTest::createTouchDevice();
         QTest::touchEvent(tap, screen).press(1, QPoint(20, tap->height() / 2)).press(2, QPoint(tap->width() - 20, 0));
@@ -1088,7 +1088,7 @@ private slots:
         window.session().publishPiece(testing::ReadPiece(
             file(480, {chunk({right}), chunk({note(0, 48, 960), note(0, 53, 960), note(0, 55, 960)})}), two, false));
         window.session().setSplitNote(60);
-        window.setChecked(Control::Option2, true);
+        window.session().context().setTwoHands(true);
         window.findChild<QListWidget*>("List2")->setCurrentRow(1);  // Keys
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
         auto* roll = window.findChild<PianoRollWidget*>("PianoRoll");

@@ -46,15 +46,9 @@ public:
         answers.pop_front();
         return answer;
     }
-    bool isChecked(Control control) const override {
-        std::lock_guard lock(m_mutex);
-        return control == Control::Check2 ? showNotes : control == Control::Option1 ? oneHand : false;
-    }
 
     std::deque<std::string> answers;
     std::vector<std::string> prompts;
-    bool showNotes = false;
-    bool oneHand = true;
 };
 
 PlayClock::time_point timeOf(double micros) {
@@ -70,8 +64,8 @@ double microsOf(PlayClock::time_point t) {
 struct OfflineSession {
     explicit OfflineSession(const PieceReading& reading, const PerformOptions& options)
         : midi(backends()), session(port, midi) {
-        port.oneHand = !options.twoHands;
         session.Load();
+        session.context().setTwoHands(options.twoHands);
         session.ChooseInput(0);  // the offline keys and rendition, the only devices there are
         session.ChooseOutput(0);
         session.publishPiece(std::make_shared<const Piece>(reading.piece));
@@ -327,7 +321,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
             s.VoiceMapText[std::size_t(bar)] = value.get<std::string>();
         }
     });
-    port.showNotes = flagOf(settings, "showNotesAndVoices");
+    session.SetShowNotes(flagOf(settings, "showNotesAndVoices"));
 
     bool positioned = false;  // BarCounter means something once Start or a position change set it
     std::string entries;
@@ -373,8 +367,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
             session.ChangeSplitNote();
             port.answers.clear();
         } else if (op == "show") {
-            port.showNotes = event["on"].get<bool>();
-            session.Check2Click();
+            session.SetShowNotes(event["on"].get<bool>());
         }
         const std::string log = port.pane(Pane::Text2);
         const std::string inserted = log.rfind(logBefore, 0) == 0 ? log.substr(logBefore.size()) : log;

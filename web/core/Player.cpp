@@ -151,17 +151,6 @@ SaveChoice PagePort::askToSave(std::string_view question) {
                : SaveChoice::Cancel;
 }
 
-bool PagePort::isChecked(Control control) const {
-    const auto it = m_checked.find(control);
-    return it != m_checked.end() && it->second;
-}
-
-void PagePort::setChecked(Control control, bool checked) {
-    m_checked[control] = checked;
-    if (control == Control::Option1 && checked) m_checked[Control::Option2] = false;
-    if (control == Control::Option2 && checked) m_checked[Control::Option1] = false;
-}
-
 void PagePort::playStateChanged() {
     if (const emscripten::val f = m_hooks["changed"]; !f.isUndefined()) f();
 }
@@ -196,6 +185,8 @@ Player::Player(emscripten::val hooks)
     m_session = std::make_unique<Session>(m_port, m_midi, nullptr, m_converter.get());
     m_session->playback().keepOwnTime([] { return PlayClock::now(); });
     m_session->Load();
+    // The page's voice balance holds with two hands too: a map made on the page is heard.
+    m_session->SetBalanceOff(false);
 }
 
 Player::~Player() { m_session->Unload(); }
@@ -277,10 +268,7 @@ void Player::loop(const std::string& bars) {
     m_port.answers.clear();
 }
 
-void Player::oneHand() {
-    m_port.setChecked(Control::Option1, true);
-    m_session->Option1Click();
-}
+void Player::oneHand() { m_session->Option1Click(); }
 
 void Player::twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote) {
     m_session->ApplyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
@@ -314,7 +302,7 @@ void Player::pressPlays(int plays, bool leftPlaysItself) {
 }
 
 std::string Player::view() {
-    const bool twoHands = m_port.isChecked(Control::Option2);
+    const bool twoHands = m_session->choices().twoHands;
     std::string title;
     const PlayView v = m_session->playState().with([&](PlayState& s) {
         title = s.piece->Title;

@@ -30,8 +30,6 @@ public:
     std::string ask(std::string_view prompt) override;
     bool confirm(std::string_view question) override;
     SaveChoice askToSave(std::string_view question) override;
-    bool isChecked(Control control) const override;
-    void setChecked(Control control, bool checked) override;
     void playStateChanged() override;
     std::string chooseFileToSave(std::string_view, std::string_view suggestedName) override {
         return std::string(suggestedName);
@@ -42,7 +40,6 @@ public:
 private:
     void call(const char* hook, const std::string& text) const;
     emscripten::val m_hooks;
-    std::map<Control, bool> m_checked{{Control::Option1, true}};
 };
 
 // The program behind the page: the same Session the desktop window drives, on the browser's MIDI

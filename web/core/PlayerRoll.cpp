@@ -28,7 +28,7 @@ void appendNumber(std::string& out, double value) {
 }  // namespace
 
 std::string Player::roll(double width, double height, int barsShown) {
-    const bool twoHands = m_port.isChecked(Control::Option2);
+    const bool twoHands = m_session->choices().twoHands;
     std::shared_ptr<const Piece> piece;
     RollMoment moment;
     m_session->playState().with([&](PlayState& s) {
