@@ -103,10 +103,15 @@ void tellEmptyHands(AppContext& c) {
 
 }  // namespace
 
-void ChangeSplitNote(AppContext& c) {
-    const std::string answer = c.port.ask(
-        "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc\r\nActual Split-Note number= " +
-        c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")");
+std::string SplitNotePrompt(const AppContext& c) {
+    return "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc\r\nActual Split-Note "
+           "number= " +
+           c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")";
+}
+
+void ChangeSplitNote(AppContext& c) { SetSplitNote(c, c.port.ask(SplitNotePrompt(c))); }
+
+void SetSplitNote(AppContext& c, const std::string& answer) {
     c.piece.settings.SplitNoteText = answer;
     c.setSplitNote(LeadingNumber(answer));
     // The split takes effect at once in either mode, so the window shows the one in force.

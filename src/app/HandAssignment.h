@@ -15,8 +15,12 @@ void SelectTwoHands(AppContext& context);
 void ApplyHandChoice(AppContext& context, const HandChoice& choice);
 // The open piece's voices as the chooser shows them.
 std::vector<VoiceFact> PieceVoiceFacts(AppContext& context);
-// Options > "Change keyboard split": the split note acts at once, without reading the piece again.
+// Options > "Change keyboard split": asks for the split note (SplitNotePrompt), then SetSplitNote.
 void ChangeSplitNote(AppContext& context);
+std::string SplitNotePrompt(const AppContext& context);
+// The split note as the prompt's answer names it (its leading number; kept as typed, shown on the
+// form): it acts at once, without reading the piece again.
+void SetSplitNote(AppContext& context, const std::string& answer);
 // Options > "Don't use voice balance when using two hands" marked (`off`) or not; it holds from
 // the next choice of two hands.
 void SetBalanceOff(AppContext& context, bool off);

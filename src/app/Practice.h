@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "score/Outcome.h"
 
 #include <string_view>
 
@@ -10,10 +11,21 @@ inline constexpr std::string_view kLoopBarsCaption = "Loop bars ...";
 inline constexpr std::string_view kLoopBarsPrompt =
     "Loop bars: first bar - last bar (for example 5-8)\r\nEnter nothing to stop looping";
 
-// Options > "Loop bars ...": asks for the bars to practise over and over, or nothing to stop. Bars
-// outside the piece are refused with a message and change nothing. The loop lasts until it is
-// stopped or another piece is read; it is not saved in the map file, whose lines the program's
-// earlier versions read as they are.
-void LoopBars(AppContext& context);
+// The bars a player names in the loop prompt's answer: "5-8", or "5" for one bar. `first` and
+// `last` of an answer with no number are 0.
+struct BarRange {
+    int first = 0;
+    int last = 0;
+};
+BarRange ParseBarRange(std::string_view answer);
+
+// Loops written bars `first` to `last`: they are played over and over until the loop is cleared or
+// another piece is read. Bars outside the piece, or the first after the last, are refused; the
+// message names them as `asked` (the answer the player typed; by default "first-last"). The loop
+// is not saved in the map file, whose lines the program's earlier versions read as they are.
+Outcome LoopBars(AppContext& context, int first, int last, std::string_view asked = {});
+void ClearLoop(AppContext& context);
+// Options > "Loop bars ...": asks for the bars, or nothing to stop looping; a refusal is shown.
+void AskLoopBars(AppContext& context);
 
 }  // namespace brv

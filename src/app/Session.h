@@ -63,7 +63,8 @@ public:
     bool Listen(int first, int last);
     void StopListening();
     bool Listening() const { return m_preview.playing(); }
-    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }           // "Change keyboard split"
+    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }  // "Change keyboard split": asks
+    void SetSplitNote(const std::string& answer) { brv::SetSplitNote(m_app, answer); }
     void SetBalanceOff(bool off) { brv::SetBalanceOff(m_app, off); }  // "Don't use voice balance ..."
     void ToggleDontMap() { SetBalanceOff(!m_app.choices.balanceOff); }
     void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
@@ -79,7 +80,9 @@ public:
     void ToggleEveryBeat() { brv::ToggleEveryBeat(m_app); }              // Options > "Every beat takes a press"
     void TogglePlayRepeats() { brv::TogglePlayRepeats(m_app); }          // Options > "Play repeats"
     void ToggleLeftPlaysItself() { brv::ToggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
-    void LoopBars() { brv::LoopBars(m_app); }  // Options > "Loop bars ..."  // Options > "Refresh MIDI devices"
+    void LoopBars() { AskLoopBars(m_app); }                              // Options > "Loop bars ...": asks for the bars
+    Outcome LoopBars(int first, int last) { return brv::LoopBars(m_app, first, last); }
+    void ClearLoop() { brv::ClearLoop(m_app); }
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
     DeviceChoice chosenDevices() { return ChosenDevices(m_app); }

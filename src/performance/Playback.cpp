@@ -165,14 +165,26 @@ int Playback::firstPassOf(int written) {
     return m_shared.with([written](PlayState& s) { return s.piece ? s.piece->firstPassOf(written) : written; });
 }
 
+namespace {
+std::string lastBarIs(int last) { return std::string(kLastBarIsMessage) + SignedNumberText(last); }
+}  // namespace
+
 void Playback::GoToBar() {
     Stop();
     int bar = barOf(m_port.ask(kBarNumberPrompt));
     for (int last = lastWrittenBar(); bar > last; last = lastWrittenBar()) {
-        m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+        m_port.showMessage(lastBarIs(last));
         bar = barOf(m_port.ask(kBarNumberPrompt));
     }
     PositionAtBar(firstPassOf(bar));
+}
+
+Outcome Playback::GoToWrittenBar(int bar) {
+    bar = std::max(0, bar);
+    if (const int last = lastWrittenBar(); bar > last) return {lastBarIs(last)};
+    Stop();
+    PositionAtBar(firstPassOf(bar));
+    return {};
 }
 
 void Playback::GoToBarNumber(int bar) {

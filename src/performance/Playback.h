@@ -4,6 +4,7 @@
 #include "MidiDevices.h"
 #include "NoteScheduler.h"
 #include "PlayState.h"
+#include "score/Outcome.h"
 #include "score/UserPort.h"
 
 #include <string_view>
@@ -50,7 +51,12 @@ public:
     // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
     // StartPlaying. `bar` is clamped into 0..2000.
     void PositionAtBar(int bar);
-    void GoToBar();                             // "Go to bar ..": asks for the bar
+    void GoToBar();  // "Go to bar ..": asks for the bar until one is there
+    // Playing stopped, then written bar `bar` (its first pass; below 0 as 0) as "Go to bar .."
+    // takes an answer; a bar after the last is refused ("Last bar is N") and changes nothing.
+    Outcome GoToWrittenBar(int bar);
+    // The bar an answer to the bar prompt names: its leading number to the nearest whole bar.
+    static int barOf(std::string_view answer);
     void GoToBarNumber(int bar);                // the same for a bar already chosen (the bar ruler)
     void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
     void NextBar();                             // ">"
@@ -72,8 +78,6 @@ public:
 private:
     void holdEngineAndSilence(bool resetPosition);
     void closeDevices();
-    // The bar number of an answer: its leading number to the nearest whole bar, negative as 0.
-    static int barOf(std::string_view answer);
 
     UserPort& m_port;
     MidiSystem& m_midi;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
 
 namespace brv {
 namespace {
@@ -445,6 +448,81 @@ TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
         app.keys({NoteOn(70, 100), NoteOff(70)});
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.state([](PlayState& s) { return s.RightPressCount; }), afterLoop);
+}
+
+// The operations a face calls with what its own controls gave: one session driven through the
+// window's prompts, another with no one to answer a prompt at all (a question fails the test),
+// end where the other does and refuse with the same words.
+TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
+    struct NoOneToAsk : RecordingPort {
+        std::string ask(std::string_view prompt) override {
+            ADD_FAILURE() << "asked: " << prompt;
+            return {};
+        }
+    };
+    App prompted;
+    prompted.open();
+    prompted.selectDevices();
+    NoOneToAsk bare;
+    TextLineSource lines(fourBars());
+    FakeMidiBackend* fake = nullptr;
+    auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+    Session session(bare, *midi, &lines);
+    session.Load();
+    // Opened by its path as a page or a command line opens it (its lines come from `lines`).
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / "piece.midxml").string();
+    std::ofstream(path) << fourBars();
+    ASSERT_TRUE(session.OpenFile(path));
+    session.ChooseInput(0);
+    session.ChooseOutput(0);
+
+    auto same = [&](const char* what) {
+        const auto facts = [](PlayState& s) {
+            return std::tuple{s.RightPressCount,
+                              s.BarCounter,
+                              s.ViewBar,
+                              s.SplitNote,
+                              s.loop.has_value(),
+                              s.loop ? s.loop->first : -1,
+                              s.loop ? s.loop->last : -1,
+                              s.VoiceMapText};
+        };
+        EXPECT_EQ(prompted.state(facts), session.playState().with(facts)) << what;
+        EXPECT_EQ(prompted.port.pane(Pane::Text3), bare.pane(Pane::Text3)) << what;
+    };
+
+    prompted.port.answers = {"9", "3"};  // past the last bar, then bar 3
+    prompted.session->playback().GoToBar();
+    const Outcome past = session.playback().GoToWrittenBar(9);
+    EXPECT_FALSE(past.done());
+    EXPECT_EQ(past.refusal, prompted.port.messages.back());
+    EXPECT_TRUE(session.playback().GoToWrittenBar(3).done());
+    same("go to bar 3");
+
+    prompted.port.answers = {"3-2", "2-3"};
+    prompted.session->LoopBars();
+    prompted.session->LoopBars();
+    EXPECT_EQ(session.LoopBars(3, 2).refusal, prompted.port.messages.back());
+    EXPECT_TRUE(session.LoopBars(2, 3).done());
+    same("loop bars 2-3");
+    prompted.port.answers = {""};
+    prompted.session->LoopBars();
+    session.ClearLoop();
+    same("no loop");
+
+    prompted.port.answers = {"60"};
+    prompted.session->ChangeSplitNote();
+    session.SetSplitNote("60");
+    same("split note");
+
+    prompted.port.answers = {"2,1-2,30", "9999,1,5", "1,2,10", ""};
+    prompted.session->EditVoiceBalance();
+    EXPECT_TRUE(ApplyBalanceItem(session.context(), "2,1-2,30").done());
+    EXPECT_EQ(ApplyBalanceItem(session.context(), "9999,1,5").refusal, prompted.port.messages.back());
+    EXPECT_TRUE(ApplyBalanceItem(session.context(), "1,2,10").done());
+    same("voice balance");
+    EXPECT_TRUE(bare.messages.empty());  // a typed operation tells its refusal; it shows nothing
+    session.Unload();
 }
 
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {

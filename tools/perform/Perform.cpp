@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <sstream>
 
@@ -34,20 +33,17 @@ std::string attributeOf(std::string_view line, std::string_view name) {
 
 // --- The script's port -----------------------------------------------------------------------
 
-// The window as the script sees it: every message and question kept, questions answered from the
-// event's answers (none left: cancelled).
+// The window as the script sees it: every message kept, and every prompt the window's dialogs
+// would have asked, which the script's events answer (the tool plays those dialogs itself and
+// calls the operations with their answers).
 class ScriptPort : public HeadlessPort {
 public:
     std::string ask(std::string_view prompt) override {
         std::lock_guard lock(m_mutex);
-        prompts.emplace_back(prompt);
-        if (answers.empty()) return {};
-        std::string answer = answers.front();
-        answers.pop_front();
-        return answer;
+        prompts.emplace_back(prompt);  // an operation that asks by itself: cancelled
+        return {};
     }
 
-    std::deque<std::string> answers;
     std::vector<std::string> prompts;
 };
 
@@ -345,10 +341,18 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         } else if (op == "wait") {
             offline.runUntil(devices.time() + event["ms"].get<double>() * 1000);
         } else if (op == "goto") {
-            port.answers.clear();
-            for (const Json& a : event["answers"]) port.answers.push_back(a.get<std::string>());
-            playback.GoToBar();
-            port.answers.clear();
+            // As the window's dialog: playing stops, then "Bar Number?" until a bar that is there
+            // (an answer the script does not give is a cancelled prompt: bar 0).
+            playback.Stop();
+            const Json& answers = event["answers"];
+            for (std::size_t next = 0;; ++next) {
+                port.prompts.emplace_back(kBarNumberPrompt);
+                const std::string answer = next < answers.size() ? answers[next].get<std::string>() : std::string();
+                const Outcome outcome = playback.GoToWrittenBar(Playback::barOf(answer));
+                if (outcome.done()) break;
+                port.showMessage(outcome.refusal);
+                if (next >= answers.size()) break;  // no bar is there at all
+            }
             positioned = true;
         } else if (op == "barbox") {
             playback.BarBoxChanged(event["text"].get<std::string>());
@@ -363,9 +367,8 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
             // The number as a player types it: no sign position, but a minus sign kept.
             std::string value = SignedNumberText(event["value"].get<double>());
             if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-            port.answers = {value};
-            session.ChangeSplitNote();
-            port.answers.clear();
+            port.prompts.push_back(SplitNotePrompt(session.context()));
+            session.SetSplitNote(value);
         } else if (op == "show") {
             session.SetShowNotes(event["on"].get<bool>());
         }

@@ -126,11 +126,6 @@ void PagePort::showNotice(std::string_view key, std::string_view text) {
 }
 
 std::string PagePort::ask(std::string_view prompt) {
-    if (!answers.empty()) {
-        std::string answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
     const emscripten::val f = m_hooks["ask"];
     if (f.isUndefined()) return {};
     const emscripten::val answer = f(std::string(prompt));
@@ -263,9 +258,13 @@ void Player::previousBar() { m_session->playback().PreviousBar(); }
 void Player::nextBar() { m_session->playback().NextBar(); }
 
 void Player::loop(const std::string& bars) {
-    m_port.answers.push_back(bars);
-    m_session->LoopBars();
-    m_port.answers.clear();
+    if (bars.find_first_not_of(" \t") == std::string::npos) {
+        m_session->ClearLoop();
+        return;
+    }
+    const BarRange range = ParseBarRange(bars);
+    if (const Outcome outcome = LoopBars(m_session->context(), range.first, range.last, bars); !outcome.done())
+        m_port.showMessage(outcome.refusal);
 }
 
 void Player::oneHand() { m_session->Option1Click(); }
@@ -351,10 +350,9 @@ std::string Player::view() {
 }
 
 void Player::balance(const std::string& item) {
-    m_port.answers.push_back(item);
-    m_port.answers.push_back({});  // and then nothing: the editor's end
-    m_session->EditVoiceBalance();
-    m_port.answers.clear();
+    if (item.empty()) return;  // as an empty answer ends the desktop's prompt
+    if (const Outcome outcome = ApplyBalanceItem(m_session->context(), item); !outcome.done())
+        m_port.showMessage(outcome.refusal);
 }
 
 std::string Player::mapText() { return ShowMapText(CurrentMap(m_session->context())); }

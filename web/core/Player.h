@@ -35,8 +35,6 @@ public:
         return std::string(suggestedName);
     }
 
-    std::deque<std::string> answers;  // the answers to the next questions, where the page gave them
-
 private:
     void call(const char* hook, const std::string& text) const;
     emscripten::val m_hooks;
