@@ -15,12 +15,16 @@ bool TakeUnsaved(AppContext& c) { return !c.takeSaved && c.midi.takeNoteCount() 
 namespace {
 
 // The take as a Standard MIDI File at `path`; a failure is told and the take stays to be saved.
-bool writeTake(AppContext& c, const std::string& path) {
+std::string takeBytes(AppContext& c) {
     const OpenPiece& piece = c.takePiece;
     const std::string title = !piece.Title.empty()    ? piece.Title
                               : !piece.Fitxer.empty() ? std::filesystem::path(piece.Fitxer).stem().string()
                                                       : std::string("Brenvolada performance");
-    const std::string error = WriteFileAtomically(path, TakeToSmf(c.midi.take(), c.midi.takeStart(), title));
+    return TakeToSmf(c.midi.take(), c.midi.takeStart(), title);
+}
+
+bool writeTake(AppContext& c, const std::string& path) {
+    const std::string error = WriteFileAtomically(path, takeBytes(c));
     if (!error.empty()) {
         c.port.showMessage("The performance could not be saved: " + error);
         return false;
@@ -67,9 +71,16 @@ std::string SuggestedTakeName(const AppContext& c) {
     }
 }
 
+TakeBytes TakeAsFile(AppContext& c) {
+    if (TakeNoteCount(c.midi.take()) == 0) return {{std::string(kNothingToSaveMessage)}, {}, {}};
+    return {{}, std::filesystem::path(SuggestedTakeName(c)).filename().string(), takeBytes(c)};
+}
+
+void TakeKept(AppContext& c) { c.takeSaved = true; }
+
 bool SavePerformanceAs(AppContext& c) {
     if (TakeNoteCount(c.midi.take()) == 0) {
-        c.port.showMessage("Nothing has been played since \"Start playing\": there is no performance to save.");
+        c.port.showMessage(kNothingToSaveMessage);
         return false;
     }
     std::string path = c.port.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AppContext.h"
+#include "score/Outcome.h"
 
+#include <string>
 #include <string_view>
 
 namespace brv {
@@ -10,6 +12,8 @@ inline constexpr std::string_view kSavePerformanceCaption = "Save Performance As
 inline constexpr std::string_view kPerformanceFilter = "MIDI files *.mid";
 // A take with more note-ons than this is worth a question before it is replaced.
 inline constexpr int kTakeWorthKeeping = 8;
+inline constexpr std::string_view kNothingToSaveMessage =
+    "Nothing has been played since \"Start playing\": there is no performance to save.";
 
 // "Start playing": a new take begins, after asking about an unsaved take of more than a few notes
 // (of whichever piece it was played): Save, the answer a lone Enter gives, keeps it beside its piece
@@ -21,6 +25,16 @@ bool StartWithNewTake(AppContext& context);
 // free beside the piece); the status line says where it went. A failure says why and the take
 // stays to be saved again. True when it was saved.
 bool SavePerformanceAs(AppContext& context);
+// The take as a Standard MIDI File for a face that keeps it itself (a download): its bytes, and the
+// file name the save dialog would offer; refused (kNothingToSaveMessage) when nothing was played.
+struct TakeBytes {
+    Outcome outcome;
+    std::string name;
+    std::string bytes;
+};
+TakeBytes TakeAsFile(AppContext& context);
+// The face kept the take: no question about it before the next Start.
+void TakeKept(AppContext& context);
 // The name the save dialog offers for the take: "PIECE take N.mid" in the folder of the piece it was
 // played from with the first N whose file does not exist yet, or "Brenvolada take N.mid" without a
 // piece.

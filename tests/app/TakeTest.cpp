@@ -69,6 +69,24 @@ TEST_F(Takes, WhatThePlayerPlayedIsSavedAndReadsBack) {
     session->playback().Stop();
 }
 
+// A face that keeps the take itself (the page downloads it) gets the bytes the save dialog would
+// have written, under the name it offers; with nothing played, the desktop's words.
+TEST_F(Takes, AFaceGetsTheTakesBytesToKeepItself) {
+    EXPECT_EQ(TakeAsFile(session->context()).outcome.refusal, kNothingToSaveMessage);
+    ASSERT_TRUE(session->StartPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
+    session->playback().Stop();
+    const TakeBytes take = TakeAsFile(session->context());
+    ASSERT_TRUE(take.outcome.done());
+    EXPECT_EQ(take.name, fs::path(SuggestedTakeName(session->context())).filename().string());
+    EXPECT_TRUE(TakeUnsaved(session->context()));
+    TakeKept(session->context());
+    EXPECT_FALSE(TakeUnsaved(session->context()));
+    port.fileChoices = {(dir / "saved.mid").string()};
+    ASSERT_TRUE(session->SavePerformanceAs());
+    EXPECT_EQ(*ReadWholeFile((dir / "saved.mid").string()), take.bytes);
+}
+
 TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
     ASSERT_TRUE(session->StartPlaying());
     for (int i = 0; i < 2; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});  // 4 notes

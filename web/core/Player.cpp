@@ -364,13 +364,13 @@ emscripten::val Player::mapFile() {
 }
 
 emscripten::val Player::take() {
-    const std::string name = SuggestedTakeName(m_session->context());
-    if (!m_session->SavePerformanceAs()) return emscripten::val::null();
-    std::ifstream in(name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);  // the next take is "take 1" again: the page downloads it
-    return namedBytes(std::filesystem::path(name).filename().string(), bytes);
+    const TakeBytes take = TakeAsFile(m_session->context());
+    if (!take.outcome.done()) {
+        m_port.showMessage(take.outcome.refusal);
+        return emscripten::val::null();
+    }
+    TakeKept(m_session->context());  // the page downloads it
+    return namedBytes(take.name, take.bytes);
 }
 
 }  // namespace brv

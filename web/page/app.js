@@ -49,7 +49,6 @@ const player = new core.Player({
   },
   status: (part, text) => {
     if (!text) return;
-    if (text.startsWith('Performance saved as ')) return;  // the page says where the download went
     if (part === 0) $('midi-help').textContent = text; else if (part === 2) say(text);
   },
   ask: (prompt) => window.prompt(prompt) ?? '',
