@@ -11,8 +11,9 @@ namespace brv {
 // them to the map text of their bar; "bar,0" clears a bar and "0" the whole map.
 void EditVoiceBalance(AppContext& context);
 // One answer of that prompt applied: "bar,voice(-voice),%" softens those voices in that bar,
-// "bar,0" clears the bar, "0" the whole map; text with no comma does nothing. A bar or voice that
-// is not there, or a range backwards, is refused and changes nothing.
+// "bar,0" clears the bar, and an answer whose leading number is 0 (or that has none) clears the
+// whole map; other text with no comma does nothing. A bar or voice that is not there, or a range
+// backwards, is refused and changes nothing.
 Outcome ApplyBalanceItem(AppContext& context, std::string_view answer);
 
 }  // namespace brv

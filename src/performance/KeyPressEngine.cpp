@@ -64,7 +64,7 @@ void addEvent(TimedPlay& timed, int clock, TimedPlay::Event event) {
     events.insert(std::upper_bound(events.begin(), events.end(), event, comesBefore), event);
 }
 
-// The end of the `index`-th note of a step, where the reading wrote it.
+// The end of a note of a step, where the reading wrote it.
 void scheduleNoteEnd(PlayState& state, int clock, int hand, int step, const StepNote& note, std::uint32_t id) {
     const PressPlan& plan = *state.timed.plan;
     const double start = plan.stepTick(hand, step);

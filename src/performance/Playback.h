@@ -27,9 +27,8 @@ public:
     // Start playing ("Start playing"): both hands at their first step, the balance of bars 0
     // and 1, then StartPlaying; its answer.
     bool Start();
-    // The devices the next StartPlaying opens, by name ("" none); by position in the MIDI layer's
-    // lists as last enumerated (outside them: none).
-    void chooseDevices(DeviceChoice devices) { m_devices = std::move(devices); }
+    // The devices the next StartPlaying opens, by position in the MIDI layer's lists as last
+    // enumerated (outside them: none), kept by name.
     void chooseInput(int position);
     void chooseOutput(int position);
     const DeviceChoice& chosenDevices() const { return m_devices; }
@@ -55,7 +54,8 @@ public:
     // Playing stopped, then written bar `bar` (its first pass; below 0 as 0) as "Go to bar .."
     // takes an answer; a bar after the last is refused ("Last bar is N") and changes nothing.
     Outcome GoToWrittenBar(int bar);
-    // The bar an answer to the bar prompt names: its leading number to the nearest whole bar.
+    // The bar an answer to the bar prompt names: its leading number to the nearest whole bar,
+    // negative as 0.
     static int barOf(std::string_view answer);
     void GoToBarNumber(int bar);                // the same for a bar already chosen (the bar ruler)
     void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
