@@ -70,7 +70,7 @@ std::string chooseToOpen(AppContext& c, std::string_view filter) {
     return c.port.chooseFileToOpen(filter);
 }
 
-// Steps 2 and 3 of both MIDI-derived open commands: the dialog, the path fields. They are filled in
+// The start of both MIDI-derived open commands: the dialog, the path fields. They are filled in
 // a copy: the open piece changes only once the chosen file is taken, so a cancelled dialog, a
 // refused name or a failed conversion leaves it (and where its map is saved) as it was. The log is
 // blanked only then too (beginReading), so a refusal's message stands beside what it held.
@@ -129,7 +129,7 @@ void enterOneHandMode(AppContext& c) {
     c.port.setLabel(Label::Label9, "");
 }
 
-// Steps 15 and 16: read in one-hand mode, then stop.
+// The end of an open command: read in one-hand mode, then stop.
 void readInOneHandMode(AppContext& c) {
     if (c.choices.oneHand) {
         readMidiXml(c);
