@@ -14,8 +14,11 @@ void ChangeNoteDivisor(AppContext& c) {
     const std::string answer = c.port.ask(
         "Minimum note/value (for midi/midixml files)\r\n(tipically as a divisor of a crotchet)(RET=default=64)\r\n"
         "(Save map when you find the best value)");
-    int divisor = RoundToInt(LeadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
+    SetNoteDivisor(c, RoundToInt(LeadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+void SetNoteDivisor(AppContext& c, int divisor) {
     if (divisor == 0) divisor = 64;
     c.piece.settings.NoteDivisor = divisor;
     if (c.piece.Fitxer.empty()) {
@@ -28,9 +31,11 @@ void ChangeNoteDivisor(AppContext& c) {
 }
 
 void ChangeTimeUnits(AppContext& c) {
-    const std::string answer =
-        c.port.ask("Number of 'time units' per bar (only if this information is not included in the file)\r\n"
-                   "(Save map when you find the best value)");
+    SetTimeUnits(c, c.port.ask("Number of 'time units' per bar (only if this information is not included in the "
+                               "file)\r\n(Save map when you find the best value)"));
+}
+
+void SetTimeUnits(AppContext& c, const std::string& answer) {
     c.piece.settings.TimeUnitsPerBar = answer;
     c.port.insertLog("'time units': " + answer + " / Remember to save map\r\n");
     SelectOneHand(c);

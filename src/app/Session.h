@@ -69,8 +69,10 @@ public:
     void ToggleDontMap() { SetBalanceOff(!m_app.choices.balanceOff); }
     void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
     void EditVoiceBalance() { brv::EditVoiceBalance(m_app); }    // "Voice balance (map)"
-    void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value"
-    void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature"
+    void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value": asks
+    void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature": asks
+    void SetNoteDivisor(int divisor) { brv::SetNoteDivisor(m_app, divisor); }
+    void SetTimeUnits(const std::string& units) { brv::SetTimeUnits(m_app, units); }
 
     bool StartPlaying() { return StartWithNewTake(m_app); }  // "Start playing"
     bool SavePerformanceAs() { return brv::SavePerformanceAs(m_app); }

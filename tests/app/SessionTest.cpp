@@ -521,6 +521,19 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
     EXPECT_EQ(ApplyBalanceItem(session.context(), "9999,1,5").refusal, prompted.port.messages.back());
     EXPECT_TRUE(ApplyBalanceItem(session.context(), "1,2,10").done());
     same("voice balance");
+
+    const auto steps = [](PlayState& s) { return std::pair{s.piece->RightStepCount, s.piece->LeftStepCount}; };
+    prompted.port.answers = {"3"};
+    prompted.session->ChangeTimeUnits();
+    session.SetTimeUnits("3");
+    prompted.port.answers = {"2"};
+    prompted.session->ChangeNoteDivisor();
+    session.SetNoteDivisor(2);
+    EXPECT_EQ(session.piece().settings.NoteDivisor, 2);
+    EXPECT_EQ(prompted.session->piece().settings.TimeUnitsPerBar, session.piece().settings.TimeUnitsPerBar);
+    EXPECT_EQ(prompted.state(steps), session.playState().with(steps));
+    EXPECT_EQ(prompted.state([](PlayState& s) { return s.piece->PressText; }),
+              session.playState().with([](PlayState& s) { return s.piece->PressText; }));
     EXPECT_TRUE(bare.messages.empty());  // a typed operation tells its refusal; it shows nothing
     session.Unload();
 }
