@@ -3,27 +3,16 @@
 #include "performance/ComputerKeyboard.h"
 #include "performance/SynthBackend.h"
 
-#include <algorithm>
-
 namespace brv {
-namespace {
-
-int positionOf(const std::vector<std::string>& names, const std::string& name) {
-    if (name.empty()) return -1;
-    const auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : int(it - names.begin());
-}
-
-}  // namespace
 
 void ListDevices(AppContext& c, const DeviceChoice& wanted) {
     c.midi.enumerate();
     // A first run on a computer with no MIDI keyboard plays from the computer's own keyboard.
     const std::vector<std::string>& inputs = c.midi.inputNames();
     const bool onlyComputerKeys = inputs.size() == 1 && inputs[0] == kComputerKeyboardName;
-    const int input = positionOf(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input);
+    const int input = DevicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input);
     const int output =
-        positionOf(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
+        DevicePosition(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
     c.port.setListItems(Control::List2, inputs);
     c.port.setListItems(Control::List3, c.midi.outputNames());
     c.port.select(Control::List2, input);
@@ -37,12 +26,12 @@ DeviceChoice ChosenDevices(AppContext& c) { return c.playback.chosenDevices(); }
 
 void ChooseInput(AppContext& c, int position) {
     c.playback.chooseInput(position);
-    c.port.select(Control::List2, position < 0 || std::size_t(position) >= c.midi.inputNames().size() ? -1 : position);
+    c.port.select(Control::List2, c.playback.inputPosition());
 }
 
 void ChooseOutput(AppContext& c, int position) {
     c.playback.chooseOutput(position);
-    c.port.select(Control::List3, position < 0 || std::size_t(position) >= c.midi.outputNames().size() ? -1 : position);
+    c.port.select(Control::List3, c.playback.outputPosition());
 }
 
 void RefreshDevices(AppContext& c) {

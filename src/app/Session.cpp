@@ -2,8 +2,6 @@
 
 #include "score/TextHelpers.h"
 
-#include <algorithm>
-
 namespace brv {
 
 Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter,
@@ -35,10 +33,7 @@ bool Session::Listen(int first, int last) {
         return false;
     }
     if (!m_midi.outputOpen()) {
-        const std::vector<std::string>& outputs = m_midi.outputNames();
-        const std::string& chosen = m_playback.chosenDevices().output;
-        const auto found = std::find(outputs.begin(), outputs.end(), chosen);
-        const int output = chosen.empty() || found == outputs.end() ? -1 : int(found - outputs.begin());
+        const int output = m_playback.outputPosition();
         if (output < 0 || m_midi.openOutput(output) != kMidiOk) {
             m_port.showMessage(kSelectOutputMessage);
             return false;

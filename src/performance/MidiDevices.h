@@ -23,6 +23,14 @@ struct DeviceChoice {
     bool operator==(const DeviceChoice&) const = default;
 };
 
+// Where `name` stands in a device list; -1 for "" or a name not listed.
+inline int DevicePosition(const std::vector<std::string>& names, const std::string& name) {
+    if (name.empty()) return -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return int(i);
+    return -1;
+}
+
 // Result codes of the device calls, kept in MidiSystem::MidiResult.
 enum MidiResultCode : int {
     kMidiOk = 0,

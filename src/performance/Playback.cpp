@@ -20,12 +20,6 @@ bool Playback::Start() {
 
 namespace {
 
-int positionOf(const std::vector<std::string>& names, const std::string& name) {
-    if (name.empty()) return -1;
-    const auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : int(it - names.begin());
-}
-
 std::string nameAt(const std::vector<std::string>& names, int position) {
     return position >= 0 && std::size_t(position) < names.size() ? names[std::size_t(position)] : std::string();
 }
@@ -34,15 +28,17 @@ std::string nameAt(const std::vector<std::string>& names, int position) {
 
 void Playback::chooseInput(int position) { m_devices.input = nameAt(m_midi.inputNames(), position); }
 void Playback::chooseOutput(int position) { m_devices.output = nameAt(m_midi.outputNames(), position); }
+int Playback::inputPosition() const { return DevicePosition(m_midi.inputNames(), m_devices.input); }
+int Playback::outputPosition() const { return DevicePosition(m_midi.outputNames(), m_devices.output); }
 
 bool Playback::StartPlaying() {
-    const int input = positionOf(m_midi.inputNames(), m_devices.input);
+    const int input = inputPosition();
     if (input < 0) {
         m_port.showMessage(kSelectInputMessage);
         return false;
     }
     m_midi.openInput(input, [this](ShortMessage message) { m_engine.OnMidiInput(message); });
-    const int output = positionOf(m_midi.outputNames(), m_devices.output);
+    const int output = outputPosition();
     if (output < 0) {
         m_port.showMessage(kSelectOutputMessage);
         m_midi.closeInput();

@@ -32,6 +32,9 @@ public:
     void chooseInput(int position);
     void chooseOutput(int position);
     const DeviceChoice& chosenDevices() const { return m_devices; }
+    // Where the chosen devices stand in the lists now; -1 for none or one no longer listed.
+    int inputPosition() const;
+    int outputPosition() const;
     // Checks the chosen devices and the piece, opens the devices, enters the playing state and
     // starts input. False (with a message, devices closed again) when it cannot.
     bool StartPlaying();

@@ -210,13 +210,8 @@ void Player::inputSettings(int guardMillis, bool guardAnyKey, bool latch, int lo
 
 emscripten::val Player::devices() const {
     emscripten::val out = emscripten::val::object();
-    const DeviceChoice chosen = m_session->chosenDevices();
-    auto positionOf = [](const std::vector<std::string>& names, const std::string& name) {
-        const auto it = std::find(names.begin(), names.end(), name);
-        return name.empty() || it == names.end() ? -1 : int(it - names.begin());
-    };
-    out.set("input", positionOf(m_midi.inputNames(), chosen.input));
-    out.set("output", positionOf(m_midi.outputNames(), chosen.output));
+    out.set("input", m_session->playback().inputPosition());
+    out.set("output", m_session->playback().outputPosition());
     return out;
 }
 
