@@ -19,12 +19,12 @@ struct Rig {
         backends.push_back(
             std::make_unique<brv::FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{}));
         midi = std::make_unique<brv::MidiSystem>(std::move(backends));
-        session = std::make_unique<brv::Session>(port, *midi, &lines);
+        session = std::make_unique<brv::Session>(port, port, *midi, &lines);
         session->Load();
         port.fileChoices.push_back("/bench/ode-to-joy.midxml");
         session->OpenMidiXmlFile();
-        port.selected[brv::Control::List2] = 0;  // Keys
-        port.selected[brv::Control::List3] = 0;  // the built-in synthesizer
+        session->ChooseInput(0);   // Keys
+        session->ChooseOutput(0);  // the built-in synthesizer
     }
     ~Rig() { session->Unload(); }
     brv::TextLineSource lines;

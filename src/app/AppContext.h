@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConverterRunner.h"
+#include "Dialogs.h"
 #include "musicxml/MusicXmlReader.h"
 #include "performance/Playback.h"
 #include "performance/PlayState.h"
@@ -50,16 +51,18 @@ struct Choices {
     bool balanceOff = true;  // "Don't use voice balance when using two hands", marked at start
 };
 
-// Everything the program's operations work on: the person (port), the play state shared with the
-// key-press engine, playback, the file readers, and the open piece with its map name. The Session
-// owns the parts; every operation takes this and runs on the window thread.
+// Everything the program's operations work on: the person (port, and the dialogs of a face that
+// has them, for the prompting commands), the play state shared with the key-press engine, playback, the file readers,
+// and the open piece with its map name. The Session owns the parts; every operation takes this and runs on the window
+// thread.
 struct AppContext {
-    AppContext(UserPort& userPort, MidiSystem& midiSystem, SharedPlayState& playState, Playback& play,
-               LineSource& fileLines, ConverterRunner& midiConverter)
-        : port(userPort), midi(midiSystem), shared(playState), playback(play), lines(fileLines),
+    AppContext(UserPort& userPort, Dialogs& faceDialogs, MidiSystem& midiSystem, SharedPlayState& playState,
+               Playback& play, LineSource& fileLines, ConverterRunner& midiConverter)
+        : port(userPort), dialogs(faceDialogs), midi(midiSystem), shared(playState), playback(play), lines(fileLines),
           converter(midiConverter) {}
 
     UserPort& port;
+    Dialogs& dialogs;
     MidiSystem& midi;
     SharedPlayState& shared;
     Playback& playback;
@@ -74,13 +77,10 @@ struct AppContext {
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
     PlayingChoice playing;        // how the open piece is played
     Choices choices;
+    bool playAllNotes = false;        // "Playing all notes" as shown (a MusicXML score never plays them)
+    bool joinedBarsEditable = false;  // a MIDI-derived piece read in two hands
 
-    void setTwoHands(bool two) {
-        choices.oneHand = !two;
-        choices.twoHands = two;
-        port.setChecked(Control::Option1, !two);
-        port.setChecked(Control::Option2, two);
-    }
+    void setTwoHands(bool two);
 
     // Makes `read` the piece the engine plays.
     void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }
@@ -99,5 +99,10 @@ struct AppContext {
         return shared.with([](PlayState& s) { return s.piece->VoiceCount; });
     }
 };
+
+// What the face shows of the choices and commands, computed from the context as it stands.
+ControlState ControlsOf(AppContext& context);
+// Sends the face the whole ControlState; every operation that changes part of it calls this.
+void ShowControls(AppContext& context);
 
 }  // namespace brv

@@ -64,7 +64,7 @@ void EditVoiceBalance(AppContext& c) {
         "(percentage is always absolut -in reference to the maximum-, not relative to the previous state)\r\n"
         "To delete a bar data enter bar,0 (Ex. 23,0)\r\nTo delete all the map enter 0";
     for (;;) {
-        const std::string answer = c.port.ask(kPrompt);
+        const std::string answer = c.dialogs.ask(kPrompt);
         if (answer.empty()) return;
         if (const Outcome outcome = ApplyBalanceItem(c, answer); !outcome.done()) c.port.showMessage(outcome.refusal);
         if (LeadingNumber(answer) == 0) return;  // the whole map cleared

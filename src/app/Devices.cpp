@@ -13,12 +13,9 @@ void ListDevices(AppContext& c, const DeviceChoice& wanted) {
     const int input = DevicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input);
     const int output =
         DevicePosition(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
-    c.port.setListItems(Control::List2, inputs);
-    c.port.setListItems(Control::List3, c.midi.outputNames());
-    c.port.select(Control::List2, input);
-    c.port.select(Control::List3, output);
     c.playback.chooseInput(input);
     c.playback.chooseOutput(output);
+    ShowControls(c);
     c.port.setStatus(StatusPart::Midi, c.midi.statusText());
 }
 
@@ -26,12 +23,12 @@ DeviceChoice ChosenDevices(AppContext& c) { return c.playback.chosenDevices(); }
 
 void ChooseInput(AppContext& c, int position) {
     c.playback.chooseInput(position);
-    c.port.select(Control::List2, c.playback.inputPosition());
+    ShowControls(c);
 }
 
 void ChooseOutput(AppContext& c, int position) {
     c.playback.chooseOutput(position);
-    c.port.select(Control::List3, c.playback.outputPosition());
+    ShowControls(c);
 }
 
 void RefreshDevices(AppContext& c) {

@@ -29,7 +29,7 @@ void SelectTwoHands(AppContext& c) {
     const int voiceCount = c.voiceCount();
     auto askRange = [&](auto prompt) {
         for (;;) {
-            std::string answer = c.port.ask(prompt());
+            std::string answer = c.dialogs.ask(prompt());
             if (LeadingNumber(answer) <= voiceCount) return answer;
             c.port.showMessage("Voice " + answer + " does not exist");
         }
@@ -68,8 +68,8 @@ void applyTwoHands(AppContext& c) {
     c.port.setLabel(Label::Label6, c.piece.settings.RightHandVoices);
     c.port.setLabel(Label::Label9, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
     // The option buttons show the mode in force, also when "Change" chose it.
+    if (!c.piece.IsMusicXmlSource) c.joinedBarsEditable = true;
     c.setTwoHands(true);
-    if (!c.piece.IsMusicXmlSource) c.port.setEnabled(Control::Command_var_hands, true);
     ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
     c.setBalanceDisabled(c.choices.balanceOff);
     ApplyPlayingChoice(c);
@@ -109,7 +109,7 @@ std::string SplitNotePrompt(const AppContext& c) {
            c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")";
 }
 
-void ChangeSplitNote(AppContext& c) { SetSplitNote(c, c.port.ask(SplitNotePrompt(c))); }
+void ChangeSplitNote(AppContext& c) { SetSplitNote(c, c.dialogs.ask(SplitNotePrompt(c))); }
 
 void SetSplitNote(AppContext& c, const std::string& answer) {
     c.piece.settings.SplitNoteText = answer;
@@ -121,7 +121,7 @@ void SetSplitNote(AppContext& c, const std::string& answer) {
 
 void SetBalanceOff(AppContext& c, bool off) {
     c.choices.balanceOff = off;
-    c.port.setChecked(Control::Dont_map, off);
+    ShowControls(c);
 }
 
 void EditJoinedBars(AppContext& c) {
@@ -133,7 +133,7 @@ void EditJoinedBars(AppContext& c) {
         "To delete all joining bar-voices in memory enter 0\r\nEnter nothing to finish";
     auto& joined = c.piece.settings.JoinedBar;
     for (;;) {
-        const std::string answer = c.port.ask(kPrompt);
+        const std::string answer = c.dialogs.ask(kPrompt);
         if (answer.empty()) break;
         const double first = LeadingNumber(answer);
         if (first == 0) {

@@ -203,7 +203,7 @@ void ReadPieceMap(AppContext& c) {
 }
 
 void LoadMap(AppContext& c) {
-    const std::string path = c.port.chooseFileToOpen(kMapFilter);
+    const std::string path = c.dialogs.chooseFileToOpen(kMapFilter);
     c.fitxerMap = path;
     if (path.empty()) return;
     MapContents map = clearMapTexts(c);
@@ -227,7 +227,7 @@ bool SaveMap(AppContext& c) {
     if (!c.piece.FitxerNoExt.empty()) {
         c.fitxerMap = c.piece.FitxerNoExt + ".map";  // the piece's own map, whatever was loaded before
     } else if (c.fitxerMap.empty()) {
-        const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter, {});
+        const std::string chosen = c.dialogs.chooseFileToSave(kMapSaveFilter, {});
         if (chosen.empty()) return false;
         c.fitxerMap = chosen + ".map";
     }
@@ -235,7 +235,7 @@ bool SaveMap(AppContext& c) {
 }
 
 bool SaveMapAs(AppContext& c) {
-    const std::string chosen = c.port.chooseFileToSave(kMapSaveFilter, {});
+    const std::string chosen = c.dialogs.chooseFileToSave(kMapSaveFilter, {});
     if (chosen.empty()) return false;
     c.fitxerMap = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
     return writeMap(c);

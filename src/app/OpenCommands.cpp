@@ -67,7 +67,7 @@ void readMidiXml(AppContext& c) {
 // The file dialog, or the file named on the command line in its place.
 std::string chooseToOpen(AppContext& c, std::string_view filter) {
     if (!c.fileToOpen.empty()) return std::exchange(c.fileToOpen, {});
-    return c.port.chooseFileToOpen(filter);
+    return c.dialogs.chooseFileToOpen(filter);
 }
 
 // The start of both MIDI-derived open commands: the dialog, the path fields. They are filled in
@@ -121,8 +121,8 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
 
 // The settings of one-hand mode, and the window showing them, before a reading.
 void enterOneHandMode(AppContext& c) {
+    c.joinedBarsEditable = false;
     c.setTwoHands(false);
-    c.port.setEnabled(Control::Command_var_hands, false);
     c.piece.settings.giveEveryVoiceToTheRightHand();
     c.port.setLabel(Label::Label5, "");
     c.port.setLabel(Label::Label6, "");
@@ -204,7 +204,8 @@ void OpenMidiXmlFile(AppContext& c) {
 
 void OpenMusicXmlFile(AppContext& c) {
     if (!LetGoOfWork(c, Leaving::Piece)) return;
-    c.port.setEnabled(Control::Command_var_hands, false);  // joined bars are for MIDI-derived pieces
+    c.joinedBarsEditable = false;  // joined bars are for MIDI-derived pieces
+    ShowControls(c);
     c.port.showNotice("musicxml-advice", kMusicXmlNotice);
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
     piece.Fitxer = chooseToOpen(c, kMusicXmlFilter);
@@ -283,7 +284,8 @@ void ReloadPiece(AppContext& c, const ReloadOptions& options) {
 }
 
 void SelectOneHand(AppContext& c) {
-    c.port.setEnabled(Control::Command_var_hands, false);
+    c.joinedBarsEditable = false;
+    ShowControls(c);
     if (c.piece.Fitxer.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
@@ -300,7 +302,8 @@ void SetPlayAllNotes(AppContext& c, bool on) {
         c.port.showMessage(kNotWithMusicXmlMessage);
         on = false;
     }
-    c.port.setChecked(Control::Check3, on);
+    c.playAllNotes = on;
+    ShowControls(c);
     c.piece.settings.PlayAllNotes = on;
     SelectOneHand(c);
 }

@@ -127,15 +127,7 @@ void ReadPiecePlaying(AppContext& c) {
 void ApplyPlayingChoice(AppContext& c) {
     const bool twoHands = c.choices.twoHands;
     c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands, c.playing.everyBeat);
-    c.port.setChecked(Control::PressPlaysStep, c.playing.plays == PressPlays::Step);
-    c.port.setChecked(Control::PressPlaysBeat, c.playing.plays == PressPlays::Beat);
-    c.port.setChecked(Control::PressPlaysBar, c.playing.plays == PressPlays::Bar);
-    c.port.setChecked(Control::LeftPlaysItself, c.playing.leftPlaysItself);
-    c.port.setEnabled(Control::LeftPlaysItself, twoHands);
-    c.port.setChecked(Control::EveryBeat, c.playing.everyBeat);
-    c.port.setEnabled(Control::EveryBeat, c.playing.plays != PressPlays::Step);
-    c.port.setChecked(Control::PlayRepeats, c.playing.playRepeats);
-    c.port.setEnabled(Control::PlayRepeats, c.piece.IsMusicXmlSource);
+    ShowControls(c);
 }
 
 }  // namespace brv

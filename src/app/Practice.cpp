@@ -52,7 +52,7 @@ Outcome LoopBars(AppContext& c, int first, int last, std::string_view asked) {
 }
 
 void AskLoopBars(AppContext& c) {
-    const std::string answer = c.port.ask(kLoopBarsPrompt);
+    const std::string answer = c.dialogs.ask(kLoopBarsPrompt);
     if (answer.find_first_not_of(" \t") == std::string::npos) {
         ClearLoop(c);
         return;
@@ -60,6 +60,16 @@ void AskLoopBars(AppContext& c) {
     const BarRange bars = ParseBarRange(answer);
     if (const Outcome outcome = LoopBars(c, bars.first, bars.last, answer); !outcome.done())
         c.port.showMessage(outcome.refusal);
+}
+
+void AskGoToBar(AppContext& c) {
+    c.playback.Stop();
+    int bar = Playback::barOf(c.dialogs.ask(kBarNumberPrompt));
+    for (int last = c.playback.lastWrittenBar(); bar > last; last = c.playback.lastWrittenBar()) {
+        c.port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+        bar = Playback::barOf(c.dialogs.ask(kBarNumberPrompt));
+    }
+    c.playback.PositionAtBar(c.playback.firstPassOf(bar));
 }
 
 }  // namespace brv

@@ -27,5 +27,8 @@ Outcome LoopBars(AppContext& context, int first, int last, std::string_view aske
 void ClearLoop(AppContext& context);
 // Options > "Loop bars ...": asks for the bars, or nothing to stop looping; a refusal is shown.
 void AskLoopBars(AppContext& context);
+// "Go to bar ..": playing stops, then the bar is asked for until one is there (a cancelled prompt
+// is bar 0); both hands then stand at its first pass.
+void AskGoToBar(AppContext& context);
 
 }  // namespace brv

@@ -11,7 +11,7 @@
 namespace brv {
 
 void ChangeNoteDivisor(AppContext& c) {
-    const std::string answer = c.port.ask(
+    const std::string answer = c.dialogs.ask(
         "Minimum note/value (for midi/midixml files)\r\n(tipically as a divisor of a crotchet)(RET=default=64)\r\n"
         "(Save map when you find the best value)");
     SetNoteDivisor(c, RoundToInt(LeadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
@@ -31,8 +31,8 @@ void SetNoteDivisor(AppContext& c, int divisor) {
 }
 
 void ChangeTimeUnits(AppContext& c) {
-    SetTimeUnits(c, c.port.ask("Number of 'time units' per bar (only if this information is not included in the "
-                               "file)\r\n(Save map when you find the best value)"));
+    SetTimeUnits(c, c.dialogs.ask("Number of 'time units' per bar (only if this information is not included in the "
+                                  "file)\r\n(Save map when you find the best value)"));
 }
 
 void SetTimeUnits(AppContext& c, const std::string& answer) {

@@ -4,17 +4,16 @@
 
 namespace brv {
 
-Session::Session(UserPort& port, MidiSystem& midi, LineSource* lines, ConverterRunner* converter,
+Session::Session(UserPort& port, Dialogs& dialogs, MidiSystem& midi, LineSource* lines, ConverterRunner* converter,
                  std::string programDir)
     : m_port(port), m_midi(midi), m_ownLines(lines ? nullptr : std::make_unique<TimedFileLoader>()),
       m_ownConverter(converter ? nullptr : std::make_unique<ProcessConverterRunner>(std::move(programDir))),
       m_engine(m_shared, port), m_playback(port, midi, m_shared, m_engine),
-      m_app(port, midi, m_shared, m_playback, lines ? *lines : *m_ownLines, converter ? *converter : *m_ownConverter) {}
+      m_app(port, dialogs, midi, m_shared, m_playback, lines ? *lines : *m_ownLines,
+            converter ? *converter : *m_ownConverter) {}
 
 void Session::Load(const DeviceChoice& devices) {
-    m_port.setEnabled(Control::Command2, false);
-    m_port.setEnabled(Control::Command_var_hands, false);
-    m_port.setEnabled(Control::SavePerformance, false);
+    m_port.playingChanged(false);
     ListDevices(m_app, devices);
     if (m_midi.statusText() == kNoMidiSystemMessage) m_port.insertLog(std::string(kNoMidiSystemMessage) + "\r\n");
     m_app.piece.settings = PieceSettings{};
@@ -53,7 +52,7 @@ void Session::StopListening() {
 void Session::SetShowNotes(bool on) {
     m_app.choices.showNotes = on;
     m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });
-    m_port.setChecked(Control::Check2, on);
+    ShowControls(m_app);
 }
 
 }  // namespace brv

@@ -30,8 +30,10 @@ class Session {
 public:
     // `lines` reads piece files and `converter` converts MIDI files; by default the real ones,
     // with the converter looked for beside the program in `programDir`.
-    Session(UserPort& port, MidiSystem& midi, LineSource* lines = nullptr, ConverterRunner* converter = nullptr,
-            std::string programDir = {});
+    // `dialogs` answers the prompting commands (a face without the desktop's dialogs passes
+    // NoDialogs and calls the typed operations).
+    Session(UserPort& port, Dialogs& dialogs, MidiSystem& midi, LineSource* lines = nullptr,
+            ConverterRunner* converter = nullptr, std::string programDir = {});
 
     // Window load: idle state, device lists in device order with the devices of the last run
     // selected, start-up settings.
@@ -44,6 +46,7 @@ public:
     // Before Exit, Quit or closing the window: asks about an unsaved take or map. False when the
     // player chose to stay (the program must not close then).
     bool MayClose() { return LetGoOfWork(m_app, Leaving::Program); }
+    std::string ChangedMapQuestion(Leaving leaving) { return brv::ChangedMapQuestion(m_app, leaving); }
 
     void SetShowNotes(bool on);                                         // "Show notes and voices"
     void SetPlayAllNotes(bool on) { brv::SetPlayAllNotes(m_app, on); }  // "Playing all notes"
@@ -85,6 +88,8 @@ public:
     void LoopBars() { AskLoopBars(m_app); }                              // Options > "Loop bars ...": asks for the bars
     Outcome LoopBars(int first, int last) { return brv::LoopBars(m_app, first, last); }
     void ClearLoop() { brv::ClearLoop(m_app); }
+    void GoToBar() { AskGoToBar(m_app); }  // "Go to bar ..": asks for the bar until one is there
+    void Stop() { m_playback.Stop(); }     // "Stop playing"
     bool CheckDevices() { return brv::CheckDevices(m_app); }
     void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
     DeviceChoice chosenDevices() { return ChosenDevices(m_app); }

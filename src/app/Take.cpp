@@ -42,10 +42,10 @@ bool StartWithNewTake(AppContext& c) {
         const std::string piece = c.takePiece.Fitxer.empty()
                                       ? std::string()
                                       : " of " + std::filesystem::path(c.takePiece.Fitxer).filename().string();
-        switch (c.port.askToSave("The performance you played" + piece + " (" + std::to_string(c.midi.takeNoteCount()) +
-                                 " notes) has not been saved.\r\nSave keeps it as \"" +
-                                 std::filesystem::path(path).filename().string() +
-                                 "\" beside the piece and starts a new one; Discard lets it go and starts.")) {
+        switch (c.dialogs.askToSave(
+            "The performance you played" + piece + " (" + std::to_string(c.midi.takeNoteCount()) +
+            " notes) has not been saved.\r\nSave keeps it as \"" + std::filesystem::path(path).filename().string() +
+            "\" beside the piece and starts a new one; Discard lets it go and starts.")) {
         case SaveChoice::Save:
             if (!writeTake(c, path)) return false;
             break;
@@ -83,12 +83,12 @@ bool SavePerformanceAs(AppContext& c) {
         c.port.showMessage(kNothingToSaveMessage);
         return false;
     }
-    std::string path = c.port.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
+    std::string path = c.dialogs.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
     if (path.empty()) return false;
     if (const std::string ext = LowerExtension(path); ext != ".mid" && ext != ".midi") path += ".mid";
     return writeTake(c, path);
 }
 
-void UpdateTakeState(AppContext& c) { c.port.setEnabled(Control::SavePerformance, c.midi.takeNoteCount() > 0); }
+void UpdateTakeState(AppContext& c) { ShowControls(c); }
 
 }  // namespace brv

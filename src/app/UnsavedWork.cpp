@@ -12,7 +12,7 @@ namespace {
 // Asks `question`; Save runs `save`. True when the player may go on: Discard, or Save that saved.
 template <typename Save>
 bool askThenSave(AppContext& c, const std::string& question, Save save) {
-    switch (c.port.askToSave(question)) {
+    switch (c.dialogs.askToSave(question)) {
     case SaveChoice::Save: return save();
     case SaveChoice::Discard: return true;
     case SaveChoice::Cancel: return false;
@@ -22,19 +22,27 @@ bool askThenSave(AppContext& c, const std::string& question, Save save) {
 
 }  // namespace
 
+namespace {
+std::string when(Leaving leaving) {
+    return leaving == Leaving::Program ? "before Brenvolada closes?" : "before another piece is opened?";
+}
+}  // namespace
+
+std::string ChangedMapQuestion(AppContext& c, Leaving leaving) {
+    if (!MapChanged(c)) return {};
+    const std::string piece = std::filesystem::path(c.piece.Fitxer).filename().string();
+    return "The voice map of " + piece + " has changed since it was last saved.\r\nSave it " + when(leaving);
+}
+
 bool LetGoOfWork(AppContext& c, Leaving leaving) {
-    const std::string when =
-        leaving == Leaving::Program ? "before Brenvolada closes?" : "before another piece is opened?";
     if (leaving == Leaving::Program && TakeUnsaved(c) &&
         !askThenSave(c,
                      "The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
-                         " notes) has not been saved.\r\nSave it " + when,
+                         " notes) has not been saved.\r\nSave it " + when(leaving),
                      [&] { return SavePerformanceAs(c); }))
         return false;
-    const std::string piece = std::filesystem::path(c.piece.Fitxer).filename().string();
-    return !MapChanged(c) ||
-           askThenSave(c, "The voice map of " + piece + " has changed since it was last saved.\r\nSave it " + when,
-                       [&] { return SaveMap(c); });
+    const std::string map = ChangedMapQuestion(c, leaving);
+    return map.empty() || askThenSave(c, map, [&] { return SaveMap(c); });
 }
 
 }  // namespace brv

@@ -51,10 +51,7 @@ bool Playback::StartPlaying() {
         m_midi.closeOutput();
         return false;
     }
-    m_port.setEnabled(Control::List2, false);
-    m_port.setEnabled(Control::List3, false);
-    m_port.setEnabled(Control::Command1, false);
-    m_port.setEnabled(Control::Command2, true);
+    m_port.playingChanged(true);
     m_midi.SendLocalControl(0);
     if (!m_ownTime) m_scheduler.start();
     m_shared.with([this](PlayState& s) {
@@ -92,10 +89,7 @@ void Playback::closeDevices() {
 }
 
 void Playback::Stop() {
-    m_port.setEnabled(Control::List2, true);
-    m_port.setEnabled(Control::List3, true);
-    m_port.setEnabled(Control::Command2, false);
-    m_port.setEnabled(Control::Command1, true);
+    m_port.playingChanged(false);
     holdEngineAndSilence(true);
     m_midi.SendLocalControl(127);
     m_port.setPane(Pane::Text1, "");
@@ -164,16 +158,6 @@ int Playback::firstPassOf(int written) {
 namespace {
 std::string lastBarIs(int last) { return std::string(kLastBarIsMessage) + SignedNumberText(last); }
 }  // namespace
-
-void Playback::GoToBar() {
-    Stop();
-    int bar = barOf(m_port.ask(kBarNumberPrompt));
-    for (int last = lastWrittenBar(); bar > last; last = lastWrittenBar()) {
-        m_port.showMessage(lastBarIs(last));
-        bar = barOf(m_port.ask(kBarNumberPrompt));
-    }
-    PositionAtBar(firstPassOf(bar));
-}
 
 Outcome Playback::GoToWrittenBar(int bar) {
     bar = std::max(0, bar);

@@ -53,7 +53,6 @@ public:
     // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
     // StartPlaying. `bar` is clamped into 0..2000.
     void PositionAtBar(int bar);
-    void GoToBar();  // "Go to bar ..": asks for the bar until one is there
     // Playing stopped, then written bar `bar` (its first pass; below 0 as 0) as "Go to bar .."
     // takes an answer; a bar after the last is refused ("Last bar is N") and changes nothing.
     Outcome GoToWrittenBar(int bar);

@@ -10,8 +10,8 @@
 namespace brv {
 
 // A UserPort with no screen, for the command-line tools: it keeps every message shown, all log
-// text and the last text of each label and pane, and answers every question and file dialog as
-// cancelled. Safe to call from the MIDI thread and the window thread at once; read the fields once
+// text, the last text of each label and pane, and the last state of the controls and of playing.
+// Safe to call from the MIDI thread and the window thread at once; read the fields once
 // those calls are over.
 class HeadlessPort : public UserPort {
 public:
@@ -35,20 +35,18 @@ public:
             panes[which] = std::string(text);
         }
     }
-    std::string ask(std::string_view) override { return {}; }
-    bool confirm(std::string_view) override { return false; }
-    // No one is there to save anything for: what was made goes, as a tool ends.
-    SaveChoice askToSave(std::string_view) override { return SaveChoice::Discard; }
-    void setEnabled(Control, bool) override {}
-    void setChecked(Control, bool) override {}
-    void setListItems(Control, const std::vector<std::string>&) override {}
-    void select(Control, int) override {}
     void setStatus(StatusPart part, std::string_view text) override {
         std::lock_guard lock(m_mutex);
         status[part] = std::string(text);
     }
-    std::string chooseFileToOpen(std::string_view) override { return {}; }
-    std::string chooseFileToSave(std::string_view, std::string_view) override { return {}; }
+    void playingChanged(bool on) override {
+        std::lock_guard lock(m_mutex);
+        playing = on;
+    }
+    void controlsChanged(const ControlState& state) override {
+        std::lock_guard lock(m_mutex);
+        controls = state;
+    }
 
     std::string label(Label which) const {
         std::lock_guard lock(m_mutex);
@@ -67,6 +65,8 @@ public:
     std::map<Label, std::string> labels;
     std::map<Pane, std::string> panes;
     std::map<StatusPart, std::string> status;
+    bool playing = false;   // as last told
+    ControlState controls;  // as last sent
 
 protected:
     // A moved port gets a lock of its own: the fields move, the mutex cannot.

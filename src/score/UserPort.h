@@ -16,40 +16,35 @@ enum class Pane { Text1, Text2, Text3, Text4, Text5 };
 // of what the player's last action did where no message box says it (a file saved, playing stopped).
 enum class StatusPart { Midi, Synth, Notice };
 
-// The answer to "Save what you made before it goes?".
-enum class SaveChoice { Save, Discard, Cancel };
-
-// The controls whose state the core reads or sets.
-enum class Control {
-    Command1,           // "Start playing"
-    Command2,           // "Stop playing"
-    Command3,           // "Exit"
-    Command4,           // "Go to bar .."
-    Command8,           // "Change"
-    Command9,           // "Voice balance (map)"
-    Command_var_hands,  // "Variable Left/Right hands"
-    CompasEnrera,       // "<"
-    CompasEndavant,     // ">"
-    List2,              // MIDI input devices
-    List3,              // MIDI output devices
-    Option1,            // one-hand mode
-    Option2,            // two-hand mode
-    Check2,             // "Show notes and voices"
-    Check3,             // "Playing all notes"
-    Dont_map,           // menu item with a check mark
-    SavePerformance,    // File > "Save Performance As ..."
-    PressPlaysStep,     // Options > "A press plays" > "a step"
-    PressPlaysBeat,     // ... "a beat"
-    PressPlaysBar,      // ... "a bar"
-    LeftPlaysItself,    // Options > "Left hand plays by itself"
-    EveryBeat,          // Options > "Every beat takes a press (rests too)"
-    PlayRepeats,        // Options > "Play repeats" (a MusicXML score)
+// What a face shows of the player's choices and of which commands can be used now. The core
+// sends it whole whenever any of it may have changed; a face shows it as it stands.
+struct ControlState {
+    bool oneHand = false;  // neither hand option is shown chosen before the first piece
+    bool twoHands = false;
+    bool showNotes = false;           // "Show notes and voices"
+    bool playAllNotes = false;        // "Playing all notes"
+    bool balanceOff = true;           // "Don't use voice balance when using two hands"
+    bool joinedBarsEditable = false;  // "Variable Left/Right hands": a MIDI-derived piece in two hands
+    bool takeToSave = false;          // "Save Performance As ...": a take has notes
+    int pressPlays = 0;               // what a press plays: 0 a step, 1 a beat, 2 a bar
+    bool leftPlaysItself = false;
+    bool leftPlaysItselfOffered = false;  // only with two hands
+    bool everyBeat = false;
+    bool everyBeatOffered = false;  // a step a press has no beats to beat
+    bool playRepeats = true;
+    bool playRepeatsOffered = false;   // only a MusicXML score has repeats to play
+    std::vector<std::string> inputs;   // the MIDI devices as listed, and the chosen one's
+    std::vector<std::string> outputs;  // position in the list (-1: none)
+    int input = -1;
+    int output = -1;
+    bool operator==(const ControlState&) const = default;
 };
 
-// How the core reaches the person using the program. The window implements it; the command-line
-// tools use HeadlessPort and the tests a scripted port. Calls are made on the window thread and may
-// block (a modal message box), except setPane, insertLog and setStatus, which the MIDI layer also
-// calls on its thread: an implementation must take those from any thread without blocking, and
+// How the core tells the person using the program what happened: notifications only, as the core
+// never asks (a face asks its own questions, then calls an operation). The window implements it;
+// the command-line tools use HeadlessPort and the tests a scripted port. Calls are made on the
+// window thread and may block (a modal message box), except setPane, insertLog and setStatus, which
+// the MIDI layer also calls on its thread: an implementation must take those from any thread without blocking, and
 // show them in the order they were made.
 class UserPort {
 public:
@@ -64,38 +59,20 @@ public:
     // Replaces the whole text of a pane.
     virtual void setPane(Pane pane, std::string_view text) = 0;
 
-    // A modal question with an empty answer field; lines of `prompt` are separated by CR LF.
-    // A cancelled prompt gives the empty answer.
-    virtual std::string ask(std::string_view prompt) = 0;
-    // A modal question answered Yes or No; a closed dialog answers No.
-    virtual bool confirm(std::string_view question) = 0;
-    // A modal question before something the player made is let go: Save, Discard or Cancel; a
-    // closed dialog answers Cancel.
-    virtual SaveChoice askToSave(std::string_view question) = 0;
     // A modal notice with an OK button that the player may ask never to see again; `key` names it
     // among such notices. By default it shows as any message.
     virtual void showNotice(std::string_view key, std::string_view text) {
         (void)key;  // only a port that remembers the player's choice needs it
         showMessage(text);
     }
-    // Enables or disables a control.
-    virtual void setEnabled(Control control, bool enabled) = 0;
-    // Shows the check mark of a check box or menu item, or an option button selected, as the core
-    // holds the choice.
-    virtual void setChecked(Control control, bool checked) = 0;
-    virtual void setListItems(Control list, const std::vector<std::string>& items) = 0;
-    // Shows position `index` of a device list as the one chosen; -1 none.
-    virtual void select(Control list, int index) = 0;
     // Shows `text` in one part of the status line. Like setPane, it may be called from any thread.
     virtual void setStatus(StatusPart part, std::string_view text) = 0;
     // The playing position or the notes sounding changed (a key, Start, Stop, a jump): a view of
     // the play state may be redrawn. Like setPane, from any thread, in order with the panes.
     virtual void playStateChanged() {}
-    // The file chosen in an open dialog with the given filter ("*.mid"); empty when cancelled.
-    virtual std::string chooseFileToOpen(std::string_view filter) = 0;
-    // The name chosen in a save dialog with the given filter, offering `suggestedName` (a file
-    // name, or a path) when not empty; empty when cancelled.
-    virtual std::string chooseFileToSave(std::string_view filter, std::string_view suggestedName) = 0;
+    // Playing started (true) or stopped: Start, Stop and the device lists change what they offer.
+    virtual void playingChanged(bool playing) { (void)playing; }
+    virtual void controlsChanged(const ControlState& state) { (void)state; }
 };
 
 }  // namespace brv

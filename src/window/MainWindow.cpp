@@ -135,8 +135,8 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     setWindowIcon(ProgramIcon());
     buildControls();
     buildMenus();
-    m_session =
-        std::make_unique<Session>(*this, *m_midi, lines, nullptr, QCoreApplication::applicationDirPath().toStdString());
+    m_session = std::make_unique<Session>(*this, *this, *m_midi, lines, nullptr,
+                                          QCoreApplication::applicationDirPath().toStdString());
     buildStatusLine();
     nameForAssistiveTechnology();
     connectEvents();
@@ -251,10 +251,10 @@ void MainWindow::connectEvents() {
         m_session->StartPlaying();
         focusWhereKeysPlay();
     });
-    connect(button("Command2"), &QPushButton::clicked, this, [&playback] { playback.Stop(); });
+    connect(button("Command2"), &QPushButton::clicked, this, [this] { m_session->Stop(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { quit(); });
-    connect(button("Command4"), &QPushButton::clicked, this, [this, &playback] {
-        playback.GoToBar();
+    connect(button("Command4"), &QPushButton::clicked, this, [this] {
+        m_session->GoToBar();
         focusWhereKeysPlay();
     });
     connect(button("CompasEndavant"), &QPushButton::clicked, this, [this, &playback] {
@@ -499,24 +499,52 @@ int MainWindow::selectedIndex(Control list) const {
     return w->row(w->selectedItems().front());
 }
 
-void MainWindow::setListItems(Control list, const std::vector<std::string>& items) {
+// A list is filled again only when its devices changed, so a row the player is on stays put.
+void MainWindow::fillList(Control list, const std::vector<std::string>& items, int chosen) {
     auto* w = qobject_cast<QListWidget*>(widgetOf(list));
     if (!w) return;
     const QScopedValueRollback<bool> listing(m_listing, true);
-    w->clear();
-    for (const std::string& item : items) w->addItem(QString::fromStdString(item));
-}
-
-void MainWindow::select(Control list, int index) {
-    auto* w = qobject_cast<QListWidget*>(widgetOf(list));
-    if (!w) return;
-    const QScopedValueRollback<bool> listing(m_listing, true);
-    if (index >= 0 && index < w->count()) {
-        w->setCurrentRow(index);
+    bool same = w->count() == qsizetype(items.size());
+    for (int row = 0; same && row < w->count(); ++row)
+        same = w->item(row)->text() == QString::fromStdString(items[std::size_t(row)]);
+    if (!same) {
+        w->clear();
+        for (const std::string& item : items) w->addItem(QString::fromStdString(item));
+    }
+    if (chosen >= 0 && chosen < w->count()) {
+        w->setCurrentRow(chosen);
     } else {
         w->clearSelection();
         w->setCurrentRow(-1);
     }
+}
+
+void MainWindow::playingChanged(bool playing) {
+    setEnabled(Control::List2, !playing);
+    setEnabled(Control::List3, !playing);
+    setEnabled(Control::Command1, !playing);
+    setEnabled(Control::Command2, playing);
+}
+
+void MainWindow::controlsChanged(const ControlState& s) {
+    setChecked(Control::Option1, s.oneHand);
+    setChecked(Control::Option2, s.twoHands);
+    setChecked(Control::Check2, s.showNotes);
+    setChecked(Control::Check3, s.playAllNotes);
+    setChecked(Control::Dont_map, s.balanceOff);
+    setEnabled(Control::Command_var_hands, s.joinedBarsEditable);
+    setEnabled(Control::SavePerformance, s.takeToSave);
+    setChecked(Control::PressPlaysStep, s.pressPlays == int(PressPlays::Step));
+    setChecked(Control::PressPlaysBeat, s.pressPlays == int(PressPlays::Beat));
+    setChecked(Control::PressPlaysBar, s.pressPlays == int(PressPlays::Bar));
+    setChecked(Control::LeftPlaysItself, s.leftPlaysItself);
+    setEnabled(Control::LeftPlaysItself, s.leftPlaysItselfOffered);
+    setChecked(Control::EveryBeat, s.everyBeat);
+    setEnabled(Control::EveryBeat, s.everyBeatOffered);
+    setChecked(Control::PlayRepeats, s.playRepeats);
+    setEnabled(Control::PlayRepeats, s.playRepeatsOffered);
+    fillList(Control::List2, s.inputs, s.input);
+    fillList(Control::List3, s.outputs, s.output);
 }
 
 void MainWindow::setStatus(StatusPart part, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controls.h"
 #include "score/UserPort.h"
 #include "app/Session.h"
 #include "performance/ComputerKeyboard.h"
@@ -25,9 +26,10 @@ class QScrollArea;
 namespace brv {
 
 // The program's one window, Form1. It shows the controls and menus, forwards every event to the
-// Session, and is the Session's UserPort. Pane writes may come from the MIDI thread: they are
+// Session (asking the prompting commands' questions as their Dialogs), and is the Session's
+// UserPort. Pane writes may come from the MIDI thread: they are
 // queued and applied on the window thread, in the order they were made.
-class MainWindow : public QMainWindow, public UserPort {
+class MainWindow : public QMainWindow, public UserPort, public Dialogs {
 public:
     // `midi` is the MIDI layer to use (the system's, or a test double); `lines` reads piece files.
     MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines = nullptr);
@@ -40,20 +42,24 @@ public:
     void insertLog(std::string_view text) override;
     void setLabel(Label label, std::string_view caption) override;
     void setPane(Pane pane, std::string_view text) override;
+    void showNotice(std::string_view key, std::string_view text) override;
+    void setStatus(StatusPart part, std::string_view text) override;
+    void playStateChanged() override;
+    void playingChanged(bool playing) override;
+    void controlsChanged(const ControlState& state) override;
+
+    // Dialogs
     std::string ask(std::string_view prompt) override;
     bool confirm(std::string_view question) override;
     SaveChoice askToSave(std::string_view question) override;
-    void showNotice(std::string_view key, std::string_view text) override;
-    void setEnabled(Control control, bool enabled) override;
-    bool isChecked(Control control) const;  // the mark a control shows
-    void setChecked(Control control, bool checked) override;
-    int selectedIndex(Control list) const;  // the row chosen in a device list, -1 none
-    void setListItems(Control list, const std::vector<std::string>& items) override;
-    void select(Control list, int index) override;
-    void setStatus(StatusPart part, std::string_view text) override;
-    void playStateChanged() override;
     std::string chooseFileToOpen(std::string_view filter) override;
     std::string chooseFileToSave(std::string_view filter, std::string_view suggestedName) override;
+
+    // A control as the core's state leaves it (the tests also set one to reach what it runs).
+    void setEnabled(Control control, bool enabled);
+    bool isChecked(Control control) const;  // the mark a control shows
+    void setChecked(Control control, bool checked);
+    int selectedIndex(Control list) const;  // the row chosen in a device list, -1 none
 
     static QString programName();
     // The Help pages' texts (rich text), and where the demo piece is.
@@ -122,6 +128,7 @@ private:
     void drainPaneUpdates();
     void apply(const PaneUpdate& update);
     QWidget* widgetOf(Control control) const;
+    void fillList(Control list, const std::vector<std::string>& items, int chosen);
 
     std::unique_ptr<MidiSystem> m_midi;
     std::unique_ptr<Session> m_session;

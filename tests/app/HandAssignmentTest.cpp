@@ -134,7 +134,7 @@ TEST_F(PieceOptions, TwoHandsJoinedBarsAndABalanceEndToEnd) {
                                              NoteOn(76, 100), NoteOn(52, 50), NoteOn(53, 50)}));
 
     port.answers = {"3"};
-    session->playback().GoToBar();
+    session->GoToBar();
     fake->clearSent();
     fake->deliver("Keys", {right()});
     EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(76, 100), NoteOn(52, 50)}));

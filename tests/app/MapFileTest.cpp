@@ -183,7 +183,7 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     session->ChooseInput(0);
     session->ChooseOutput(0);
     port.answers = {"12", "9"};
-    session->playback().GoToBar();
+    session->GoToBar();
     EXPECT_EQ(port.messages.back(), "Last bar is 9");
 
     port.fileChoices = {(dir / "nothing-here.map").string()};

@@ -235,7 +235,7 @@ private:
 
 TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
     ScriptedConverter converter;
-    Session patient(port, *midi, nullptr, &converter);
+    Session patient(port, port, *midi, nullptr, &converter);
     patient.Load();
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
     patient.OpenMidiFile();  // done at the first wait: no box but the one saying it was converted
@@ -260,7 +260,7 @@ TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
 // and reading it again (one hand, two hands, the options) reads that piece at once.
 TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
     ScriptedConverter converter;
-    Session session2(port, *midi, nullptr, &converter);
+    Session session2(port, port, *midi, nullptr, &converter);
     session2.Load();
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
     session2.OpenMidiFile();

@@ -40,7 +40,7 @@ Messages localControl(int value) {
 struct App {
     explicit App(const std::string& midiXml = fourBars()) : lines(midiXml) {
         midi = MakeFakeMidiSystem({"Keys"}, {"Synth", "Other"}, fake);
-        session = std::make_unique<Session>(port, *midi, &lines);
+        session = std::make_unique<Session>(port, port, *midi, &lines);
         session->Load();
     }
     ~App() { session->Unload(); }
@@ -176,7 +176,7 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
         s.VoiceMapText[4] = ",1-90";
     });
     app.port.answers = {"3"};
-    app.session->playback().GoToBar();
+    app.session->GoToBar();
     EXPECT_EQ(app.port.questions, std::vector<std::string>{std::string(kBarNumberPrompt)});
     EXPECT_TRUE(app.playing());
     EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
@@ -212,7 +212,7 @@ TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndBarsPastTheEndAskedAgain) {
         app.open();
         app.selectDevices();
         app.port.answers = c.answers;
-        app.session->playback().GoToBar();
+        app.session->GoToBar();
         EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), c.bar) << c.answers.front();
         const std::size_t lastBar = std::count(app.port.messages.begin(), app.port.messages.end(), "Last bar is 5");
         EXPECT_EQ(lastBar, c.lastBarMessages) << c.answers.front();
@@ -247,7 +247,7 @@ TEST(NextAndPreviousBar, StepFromTheBarAnnouncedLast) {
     app.session->playback().Start();
     app.keys({NoteOn(70, 100)});  // announces bar 1
     app.port.answers = {"4"};
-    app.session->playback().GoToBar();
+    app.session->GoToBar();
     app.session->playback().NextBar();  // from bar 1, not from bar 4
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 2);
     EXPECT_EQ(app.port.pane(Pane::Text3), " 2");
@@ -385,7 +385,7 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
     FakeMidiBackend* fake = nullptr;
     auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth", std::string(kBuiltInSynthName)}, fake);
     RecordingPort port;
-    Session session(port, *midi);
+    Session session(port, port, *midi);
     session.Load();
     EXPECT_EQ(port.selectedIndex(Control::List3), 1);
     EXPECT_EQ(port.selectedIndex(Control::List2), -1);
@@ -467,7 +467,7 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
     TextLineSource lines(fourBars());
     FakeMidiBackend* fake = nullptr;
     auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
-    Session session(bare, *midi, &lines);
+    Session session(bare, bare, *midi, &lines);
     session.Load();
     // Opened by its path as a page or a command line opens it (its lines come from `lines`).
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "piece.midxml").string();
@@ -492,7 +492,7 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
     };
 
     prompted.port.answers = {"9", "3"};  // past the last bar, then bar 3
-    prompted.session->playback().GoToBar();
+    prompted.session->GoToBar();
     const Outcome past = session.playback().GoToWrittenBar(9);
     EXPECT_FALSE(past.done());
     EXPECT_EQ(past.refusal, prompted.port.messages.back());
@@ -542,7 +542,7 @@ TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {
     App app;  // no piece open: LastBar 0
     app.selectDevices();
     app.port.answers = {"1", ""};
-    app.session->playback().GoToBar();
+    app.session->GoToBar();
     EXPECT_EQ(app.port.messages, (std::vector<std::string>{"Last bar is 0", std::string(kNoNotesMessage)}));
 }
 

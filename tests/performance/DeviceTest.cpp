@@ -104,7 +104,7 @@ TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
     MidiSystem midi(std::move(backends));
     RecordingPort port;
     TextLineSource lines(file(480, {chunk({note(0, 60, 1920), note(0, 62, 1920)})}));
-    Session session(port, midi, &lines);
+    Session session(port, port, midi, &lines);
     session.Load();
     port.fileChoices.push_back("/tmp/long-notes.midxml");
     session.OpenMidiXmlFile();
@@ -344,7 +344,7 @@ TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) 
     }
     MidiSystem system(std::move(backends));
     TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
-    Session session(port, system, &lines);
+    Session session(port, port, system, &lines);
     session.Load();
     EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
         << port.status[StatusPart::Synth];
@@ -392,7 +392,7 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     // Three 2/4 bars of one minim each: D4, E4, F4.
     TextLineSource lines(
         file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
-    Session session(port, system, &lines);
+    Session session(port, port, system, &lines);
     session.Load();
     session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
     session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
@@ -409,9 +409,9 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     key(0x90, 60, 100);          // D4
     ASSERT_TRUE(listener.waitFor(17));
     port.answers = {"3"};
-    session.playback().GoToBar();  // Stop: D4 silenced, local control on; Start again: local control off
-    key(0x90, 60, 90);             // F4, the first step of bar 3
-    key(0xB0, 64, 127);            // the sustain pedal goes down and stays down
+    session.GoToBar();   // Stop: D4 silenced, local control on; Start again: local control off
+    key(0x90, 60, 90);   // F4, the first step of bar 3
+    key(0xB0, 64, 127);  // the sustain pedal goes down and stays down
     ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2));
     session.playback().Stop();
     ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2 + 2 + 16));
@@ -442,7 +442,7 @@ TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
     {
         RecordingPort port;
         TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
-        Session session(port, system, &lines);
+        Session session(port, port, system, &lines);
         session.Load();
         port.fileChoices.push_back("/tmp/two-minims.midxml");
         session.OpenMidiXmlFile();
@@ -492,7 +492,7 @@ TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     Listener& listener = ends.listener;
     MidiSystem& system = *ends.program;
     RecordingPort port;
-    Session session(port, system);
+    Session session(port, port, system);
     session.Load();
     session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
     session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));

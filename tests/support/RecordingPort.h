@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/Dialogs.h"
 #include "score/HeadlessPort.h"
+#include "window/Controls.h"
 
 #include <deque>
 #include <map>
@@ -9,10 +11,11 @@
 
 namespace brv {
 
-// A scripted UserPort for tests: besides what HeadlessPort keeps, it holds the state of each
-// control and every question asked, and takes the answers of questions and file dialogs from
-// queues the test fills (an empty queue answers as a cancelled dialog).
-class RecordingPort : public HeadlessPort {
+// A scripted face for tests: besides what HeadlessPort keeps (the last ControlState among it), it
+// answers the prompting commands' dialogs from queues the test fills (an empty queue answers as a
+// cancelled dialog) and keeps every question asked. The controls read as the window would show
+// the state it was last sent, by the window's names for them.
+class RecordingPort : public HeadlessPort, public Dialogs {
 public:
     std::string ask(std::string_view prompt) override {
         std::lock_guard lock(m_mutex);
@@ -37,39 +40,6 @@ public:
         saveChoices.pop_front();
         return choice;
     }
-    void setEnabled(Control control, bool on) override {
-        std::lock_guard lock(m_mutex);
-        enabled[control] = on;
-    }
-    // The mark the program last showed on a control.
-    bool isChecked(Control control) const {
-        std::lock_guard lock(m_mutex);
-        auto it = checked.find(control);
-        return it != checked.end() && it->second;
-    }
-    void setChecked(Control control, bool on) override {
-        std::lock_guard lock(m_mutex);
-        checked[control] = on;
-    }
-    // The position the program last showed as chosen in a device list, -1 none.
-    int selectedIndex(Control list) const {
-        std::lock_guard lock(m_mutex);
-        auto it = selected.find(list);
-        return it == selected.end() ? -1 : it->second;
-    }
-    void setListItems(Control list, const std::vector<std::string>& items) override {
-        std::lock_guard lock(m_mutex);
-        listItems[list] = items;
-        selected.erase(list);
-    }
-    void select(Control list, int index) override {
-        std::lock_guard lock(m_mutex);
-        if (index < 0) {
-            selected.erase(list);
-        } else {
-            selected[list] = index;
-        }
-    }
     std::string chooseFileToOpen(std::string_view filter) override {
         std::lock_guard lock(m_mutex);
         fileFilters.emplace_back(filter);
@@ -82,17 +52,53 @@ public:
         }
         return chooseFileToOpen(filter);
     }
-
-    // Enabled unless something disabled it.
-    bool isEnabled(Control control) const {
+    void controlsChanged(const ControlState& state) override {
+        HeadlessPort::controlsChanged(state);
         std::lock_guard lock(m_mutex);
-        auto it = enabled.find(control);
-        return it == enabled.end() || it->second;
+        listItems[Control::List2] = state.inputs;
+        listItems[Control::List3] = state.outputs;
     }
 
-    std::map<Control, bool> enabled;
-    std::map<Control, bool> checked;
-    std::map<Control, int> selected;
+    // Whether the window would offer the control now.
+    bool isEnabled(Control control) const {
+        std::lock_guard lock(m_mutex);
+        switch (control) {
+        case Control::Command1:
+        case Control::List2:
+        case Control::List3: return !playing;
+        case Control::Command2: return playing;
+        case Control::Command_var_hands: return controls.joinedBarsEditable;
+        case Control::SavePerformance: return controls.takeToSave;
+        case Control::LeftPlaysItself: return controls.leftPlaysItselfOffered;
+        case Control::EveryBeat: return controls.everyBeatOffered;
+        case Control::PlayRepeats: return controls.playRepeatsOffered;
+        default: return true;
+        }
+    }
+    // The mark the window would show on a control.
+    bool isChecked(Control control) const {
+        std::lock_guard lock(m_mutex);
+        switch (control) {
+        case Control::Option1: return controls.oneHand;
+        case Control::Option2: return controls.twoHands;
+        case Control::Check2: return controls.showNotes;
+        case Control::Check3: return controls.playAllNotes;
+        case Control::Dont_map: return controls.balanceOff;
+        case Control::PressPlaysStep: return controls.pressPlays == 0;
+        case Control::PressPlaysBeat: return controls.pressPlays == 1;
+        case Control::PressPlaysBar: return controls.pressPlays == 2;
+        case Control::LeftPlaysItself: return controls.leftPlaysItself;
+        case Control::EveryBeat: return controls.everyBeat;
+        case Control::PlayRepeats: return controls.playRepeats;
+        default: return false;
+        }
+    }
+    // The position the window would show as chosen in a device list, -1 none.
+    int selectedIndex(Control list) const {
+        std::lock_guard lock(m_mutex);
+        return list == Control::List2 ? controls.input : list == Control::List3 ? controls.output : -1;
+    }
+
     std::map<Control, std::vector<std::string>> listItems;
     std::vector<std::string> questions;
     std::deque<std::string> answers;

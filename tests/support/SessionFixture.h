@@ -31,7 +31,7 @@ protected:
         std::filesystem::create_directories(dir);
         ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
         midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
-        session = std::make_unique<Session>(port, *midi);
+        session = std::make_unique<Session>(port, port, *midi);
         session->Load();
     }
     void TearDown() override {
@@ -97,7 +97,6 @@ class PieceOptions : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        port.setChecked(Control::Dont_map, true);  // as the window starts
         session->ChooseInput(0);
         session->ChooseOutput(0);
     }

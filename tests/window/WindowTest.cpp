@@ -259,12 +259,12 @@ private slots:
     // Each control and menu item runs its own operation, once: the dialogs it opens (in order) or,
     // for those that open none, the one thing it changes.
     void everyControlAndMenuItemRunsItsOperationOnce() {
-        using Dialogs = std::vector<std::string>;
+        using Asked = std::vector<std::string>;
         const std::string noInput = "message: Please select an Input Device";
         const std::string noFile = "message: First Open a File";
         struct Row {
             const char* name;
-            Dialogs dialogs;
+            Asked dialogs;
             std::function<void(ScriptedWindow&)> before = {};
             std::function<bool(ScriptedWindow&)> after = {};
         };

@@ -35,15 +35,9 @@ std::string attributeOf(std::string_view line, std::string_view name) {
 
 // The window as the script sees it: every message kept, and every prompt the window's dialogs
 // would have asked, which the script's events answer (the tool plays those dialogs itself and
-// calls the operations with their answers).
+// calls the typed operations with their answers).
 class ScriptPort : public HeadlessPort {
 public:
-    std::string ask(std::string_view prompt) override {
-        std::lock_guard lock(m_mutex);
-        prompts.emplace_back(prompt);  // an operation that asks by itself: cancelled
-        return {};
-    }
-
     std::vector<std::string> prompts;
 };
 
@@ -59,7 +53,7 @@ double microsOf(PlayClock::time_point t) {
 // the devices' clock: the notes a press leaves waiting sound as that clock passes their times.
 struct OfflineSession {
     explicit OfflineSession(const PieceReading& reading, const PerformOptions& options)
-        : midi(backends()), session(port, midi) {
+        : midi(backends()), session(port, noDialogs, midi) {
         session.Load();
         session.context().setTwoHands(options.twoHands);
         session.ChooseInput(0);  // the offline keys and rendition, the only devices there are
@@ -97,6 +91,7 @@ struct OfflineSession {
     PlayClock::time_point now{};  // the clock presses are read on and the waiting notes sound by
     MidiSystem midi;
     ScriptPort port;
+    NoDialogs noDialogs;  // the script plays the dialogs itself
     Session session;
 };
 

@@ -70,6 +70,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("devices", &brv::Player::devices)
         .function("inputSettings", &brv::Player::inputSettings)
         .function("open", &brv::Player::open)
+        .function("mapToLetGo", &brv::Player::mapToLetGo)
         .function("start", &brv::Player::start)
         .function("stop", &brv::Player::stop)
         .function("allNotesOff", &brv::Player::allNotesOff)

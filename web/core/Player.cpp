@@ -125,27 +125,6 @@ void PagePort::showNotice(std::string_view key, std::string_view text) {
     setStatus(StatusPart::Notice, text);
 }
 
-std::string PagePort::ask(std::string_view prompt) {
-    const emscripten::val f = m_hooks["ask"];
-    if (f.isUndefined()) return {};
-    const emscripten::val answer = f(std::string(prompt));
-    return answer.isString() ? answer.as<std::string>() : std::string();
-}
-
-bool PagePort::confirm(std::string_view question) {
-    const emscripten::val f = m_hooks["confirm"];
-    return !f.isUndefined() && f(std::string(question)).as<bool>();
-}
-
-SaveChoice PagePort::askToSave(std::string_view question) {
-    // The page saves a take by downloading it whenever the player asks; before it goes, the player
-    // says whether to let it go. What the desktop's buttons would do is not said here.
-    const std::string_view what = question.substr(0, question.find("\r\n"));
-    return confirm(std::string(what) + "\n\nLet it go? (Cancel keeps it: \"Save the take\" downloads it.)")
-               ? SaveChoice::Discard
-               : SaveChoice::Cancel;
-}
-
 void PagePort::playStateChanged() {
     if (const emscripten::val f = m_hooks["changed"]; !f.isUndefined()) f();
 }
@@ -177,7 +156,7 @@ Player::Player(emscripten::val hooks)
     : m_port(hooks), m_midi(oneBackend(m_backend, hooks)), m_converter(std::make_unique<InPageConverter>()) {
     std::error_code ignored;
     std::filesystem::create_directories(kPieces, ignored);
-    m_session = std::make_unique<Session>(m_port, m_midi, nullptr, m_converter.get());
+    m_session = std::make_unique<Session>(m_port, m_noDialogs, m_midi, nullptr, m_converter.get());
     m_session->playback().keepOwnTime([] { return PlayClock::now(); });
     m_session->Load();
     // The page's voice balance holds with two hands too: a map made on the page is heard.
@@ -226,6 +205,11 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, BytesOf(mapBytes));
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
     return m_session->OpenFile(path) && m_session->piece().Fitxer == path;
+}
+
+std::string Player::mapToLetGo() {
+    const std::string question = m_session->ChangedMapQuestion(Leaving::Piece);
+    return question.substr(0, question.find("\r\n"));
 }
 
 bool Player::start() { return m_session->StartPlaying(); }

@@ -17,8 +17,9 @@ namespace brv {
 // A Uint8Array's bytes, copied in one go.
 std::string BytesOf(const emscripten::val& array);
 
-// The window as the page is to the core: messages, the log, the status line and questions go to the
-// page's hooks; the lists' choices and the check marks are kept here as the page sets them.
+// The window as the page is to the core: messages, the log, the status line and the changes of
+// the play state go to the page's hooks. The page asks its own questions with its own controls,
+// then calls the Player's typed operations: nothing here asks.
 class PagePort : public HeadlessPort {
 public:
     explicit PagePort(emscripten::val hooks) : m_hooks(std::move(hooks)) {}
@@ -27,13 +28,7 @@ public:
     void setPane(Pane which, std::string_view text) override;
     void setStatus(StatusPart part, std::string_view text) override;
     void showNotice(std::string_view key, std::string_view text) override;
-    std::string ask(std::string_view prompt) override;
-    bool confirm(std::string_view question) override;
-    SaveChoice askToSave(std::string_view question) override;
     void playStateChanged() override;
-    std::string chooseFileToSave(std::string_view, std::string_view suggestedName) override {
-        return std::string(suggestedName);
-    }
 
 private:
     void call(const char* hook, const std::string& text) const;
@@ -57,7 +52,10 @@ public:
     // Opens a piece from its bytes (an .mxl archive already unpacked by the page: pass the score
     // with the name ending in .musicxml), with the bytes of its .map file when the page has one.
     // True when it is the open piece now; false when it was refused (a message said why).
+    // A map changed since it was read goes with it: the page asks first (mapToLetGo).
     bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes);
+    // The first line of the question before the open piece's changed map would go, "" when none.
+    std::string mapToLetGo();
     bool start();
     void stop();
     void allNotesOff();
@@ -91,6 +89,7 @@ public:
 
 private:
     PagePort m_port;
+    NoDialogs m_noDialogs;                    // the page asks with its own controls
     BrowserMidiBackend* m_backend = nullptr;  // owned by m_midi
     MidiSystem m_midi;
     std::unique_ptr<ConverterRunner> m_converter;

@@ -51,8 +51,6 @@ const player = new core.Player({
     if (!text) return;
     if (part === 0) $('midi-help').textContent = text; else if (part === 2) say(text);
   },
-  ask: (prompt) => window.prompt(prompt) ?? '',
-  confirm: (question) => window.confirm(question),
   changed: () => { if (playerMade) requestRender(); },
 });
 playerMade = true;
@@ -222,6 +220,10 @@ async function openFiles(files) {
 }
 
 function openBytes(name, bytes, mapBytes) {
+  const goes = player.mapToLetGo();  // a map changed since it was read goes with its piece
+  if (goes && !window.confirm(`${goes}\n\nLet it go? (Cancel keeps the piece open: "Download the map (.map)" saves it.)`)) {
+    return false;
+  }
   let file = name;
   let score = bytes;
   if (name.toLowerCase().endsWith('.mxl')) {

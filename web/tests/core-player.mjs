@@ -23,7 +23,6 @@ const messages = [];
 const player = new core.Player({
   send: (output, status, d1, d2) => sent.push([output, status, d1, d2]),
   message: (text) => messages.push(text),
-  confirm: () => true,
 });
 // The tap area and the note names as the desktop has them: the top loud, the bottom soft; each
 // pointer a key of its own on its hand's side of the split; flats where the desktop writes them.

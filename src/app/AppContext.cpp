@@ -1,0 +1,36 @@
+#include "AppContext.h"
+
+namespace brv {
+
+void AppContext::setTwoHands(bool two) {
+    choices.oneHand = !two;
+    choices.twoHands = two;
+    ShowControls(*this);
+}
+
+ControlState ControlsOf(AppContext& c) {
+    ControlState s;
+    s.oneHand = c.choices.oneHand;
+    s.twoHands = c.choices.twoHands;
+    s.showNotes = c.choices.showNotes;
+    s.playAllNotes = c.playAllNotes;
+    s.balanceOff = c.choices.balanceOff;
+    s.joinedBarsEditable = c.joinedBarsEditable;
+    s.takeToSave = c.midi.takeNoteCount() > 0;
+    s.pressPlays = int(c.playing.plays);
+    s.leftPlaysItself = c.playing.leftPlaysItself;
+    s.leftPlaysItselfOffered = c.choices.twoHands;
+    s.everyBeat = c.playing.everyBeat;
+    s.everyBeatOffered = c.playing.plays != PressPlays::Step;
+    s.playRepeats = c.playing.playRepeats;
+    s.playRepeatsOffered = c.piece.IsMusicXmlSource;
+    s.inputs = c.midi.inputNames();
+    s.outputs = c.midi.outputNames();
+    s.input = c.playback.inputPosition();
+    s.output = c.playback.outputPosition();
+    return s;
+}
+
+void ShowControls(AppContext& c) { c.port.controlsChanged(ControlsOf(c)); }
+
+}  // namespace brv
