@@ -8,6 +8,11 @@ void AppContext::setTwoHands(bool two) {
     ShowControls(*this);
 }
 
+std::string PieceName(const OpenPiece& piece, const std::string& readTitle) {
+    if (!readTitle.empty()) return readTitle;
+    return piece.IsMusicXmlSource ? piece.FitxerXML : piece.FitxerMidi;
+}
+
 ControlState ControlsOf(AppContext& c) {
     ControlState s;
     s.oneHand = c.choices.oneHand;

@@ -30,6 +30,11 @@ struct OpenPiece {
     PieceSettings settings;
 };
 
+// How every face names the open piece: the title its reading found (`readTitle`), or else the
+// file's name as it was opened, its extension kept so a score stands apart from a MIDI file of
+// the same piece; "" while none is open.
+std::string PieceName(const OpenPiece& piece, const std::string& readTitle);
+
 // How a piece is played: what a press plays, and whether the left hand plays by itself (in
 // two-hand mode).
 struct PlayingChoice {

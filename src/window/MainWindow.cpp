@@ -119,8 +119,7 @@ void MainWindow::refreshView() {
     m_progress->setText(QString::fromStdString(ProgressText(view)));
     QString title = programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION);
     if (piece->RightStepCount + piece->LeftStepCount > 0) {
-        const std::string name = !piece->Title.empty() ? piece->Title : m_session->piece().FitxerNoExt;
-        const QString shown = QString::fromStdString(name.substr(name.find_last_of("/\\") + 1));
+        const QString shown = QString::fromStdString(PieceName(m_session->piece(), piece->Title));
         if (!shown.isEmpty()) title = shown + QStringLiteral(" - ") + title;
     }
     setWindowTitle(title);

@@ -413,3 +413,32 @@ TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
 
 }  // namespace
 }  // namespace brv
+
+namespace brv {
+namespace {
+
+// Both faces name the open piece by one rule: the title it has (whole, a slash and all), or the
+// file's own name, where a score and a MIDI file of one piece stay apart.
+TEST(PieceName, IsTheTitleOrTheFileAsOpened) {
+    OpenPiece midi;
+    midi.FitxerMidi = "tune.mid";
+    midi.IsMidiSource = true;
+    OpenPiece score;
+    score.FitxerXML = "tune.musicxml";
+    score.FitxerMidi = "older.mid";  // left from a MIDI file opened before
+    score.IsMusicXmlSource = true;
+    const struct {
+        const OpenPiece& piece;
+        const char* title;
+        const char* shown;
+    } cases[] = {
+        {midi, "Prelude 1/2", "Prelude 1/2"},
+        {midi, "", "tune.mid"},
+        {score, "", "tune.musicxml"},
+        {OpenPiece{}, "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PieceName(c.piece, c.title), c.shown) << c.title;
+}
+
+}  // namespace
+}  // namespace brv

@@ -70,16 +70,12 @@ emscripten::val namedBytes(const std::string& name, const std::string& bytes) {
     return out;
 }
 
-void appendNotes(std::string& out, const std::bitset<128>& keys) {
-    out += '[';
-    bool first = true;
-    for (std::size_t n = 0; n < 128; ++n)
-        if (keys.test(n)) {
-            if (!first) out += ',';
-            out += std::to_string(n);
-            first = false;
-        }
-    out += ']';
+// The keys set, lowest first, as a JS array.
+emscripten::val keysOf(const std::bitset<128>& keys) {
+    emscripten::val out = emscripten::val::array();
+    for (int n = 0; n < 128; ++n)
+        if (keys.test(std::size_t(n))) out.call<void>("push", n);
+    return out;
 }
 
 }  // namespace
@@ -279,52 +275,49 @@ void Player::pressPlays(int plays, bool leftPlaysItself) {
     if (m_session->context().playing.leftPlaysItself != leftPlaysItself) m_session->ToggleLeftPlaysItself();
 }
 
-std::string Player::view() {
+emscripten::val Player::view() {
+    using emscripten::val;
     const bool twoHands = m_session->choices().twoHands;
     std::string title;
     const PlayView v = m_session->playState().with([&](PlayState& s) {
         title = s.piece->Title;
         return ViewOf(s, twoHands);
     });
-    std::string out = "{\"bar\": " + std::to_string(v.bar) + ", \"lastBar\": " + std::to_string(v.lastBar) +
-                      ", \"playing\": " + (v.playing ? "true" : "false") +
-                      ", \"twoHands\": " + (v.twoHands ? "true" : "false") +
-                      ", \"split\": " + std::to_string(v.splitNote) + ", \"loop\": [" + std::to_string(v.loopFirst) +
-                      ", " + std::to_string(v.loopLast) + "], \"writtenBar\": " + std::to_string(v.writtenBar) +
-                      ", \"playRepeats\": " + (m_session->context().playing.playRepeats ? "true" : "false") +
-                      ", \"score\": " + (m_session->piece().IsMusicXmlSource ? "true" : "false") + ", \"written\": ";
+    val out = val::object();
+    out.set("bar", v.bar);
+    out.set("lastBar", v.lastBar);
+    out.set("playing", v.playing);
+    out.set("twoHands", v.twoHands);
+    out.set("split", v.splitNote);
+    val loop = val::array();
+    loop.call<void>("push", v.loopFirst, v.loopLast);
+    out.set("loop", loop);
+    out.set("writtenBar", v.writtenBar);
+    out.set("playRepeats", m_session->context().playing.playRepeats);
+    out.set("score", m_session->piece().IsMusicXmlSource);
     // A score played with its repeats: the written bar of each played bar, for the ruler.
-    if (v.writtenBars) {
-        out += "[";
-        for (std::size_t b = 0; b < v.writtenBars->size(); ++b)
-            out += (b ? ", " : "") + std::to_string((*v.writtenBars)[b]);
-        out += "]";
-    } else {
-        out += "null";
-    }
-    out += ", \"title\": ";
-    // Untitled, a piece is named by its file: a score's is kept apart from a MIDI file's.
-    const OpenPiece& open = m_session->piece();
-    AppendJsonString(out, !title.empty() ? title : open.IsMusicXmlSource ? open.FitxerXML : open.FitxerMidi);
-    out += ", \"progress\": ";
+    out.set("written", v.writtenBars
+                           ? val::global("Array").call<val>(
+                                 "from", emscripten::typed_memory_view(v.writtenBars->size(), v.writtenBars->data()))
+                           : val::null());
+    out.set("title", PieceName(m_session->piece(), title));
     // The page has no File menu: its own words for where a piece comes from.
     const std::string progress = ProgressText(v);
-    AppendJsonString(out, progress == kNothingToPlayText
-                              ? "Nothing to play yet: open a piece (\"Open a piece ...\") or play the demo"
-                              : progress);
-    out += ", \"hands\": [";
+    out.set("progress", progress == kNothingToPlayText
+                            ? "Nothing to play yet: open a piece (\"Open a piece ...\") or play the demo"
+                            : progress);
+    val hands = val::array();
     for (int hand : {kRightHand, kLeftHand}) {
         const HandView& h = v.hands[hand];
-        if (hand == kLeftHand) out += ", ";
-        out += "{\"sounding\": ";
-        appendNotes(out, h.sounding);
-        out += ", \"next\": ";
-        appendNotes(out, h.next);
-        out += ", \"step\": " + std::to_string(h.step) + ", \"steps\": " + std::to_string(h.steps) + ", \"voices\": ";
-        AppendJsonString(out, h.voices);
-        out += "}";
+        val one = val::object();
+        one.set("sounding", keysOf(h.sounding));
+        one.set("next", keysOf(h.next));
+        one.set("step", h.step);
+        one.set("steps", h.steps);
+        one.set("voices", h.voices);
+        hands.call<void>("push", one);
     }
-    out += "]}";
+    out.set("hands", hands);
     return out;
 }
 

@@ -71,10 +71,10 @@ public:
     void pressPlays(int plays, bool leftPlaysItself);
     void playRepeats(bool on);     // "Play repeats": a score read again as played or as written
     void goToWrittenBar(int bar);  // the bar box: the first pass of a bar as the score numbers it
-    std::string view();            // the strip, the progress and where the play is, as JSON
+    emscripten::val view();        // the strip, the progress and where the play is
     // The piano roll as the desktop draws it, for a picture width x height showing barsShown bars
-    // at most: note boxes, bar lines, beats, the loop's shade and the keys' range, as JSON.
-    std::string roll(double width, double height, int barsShown);
+    // at most: note boxes, bar lines, beats, the loop's shade and the keys' range.
+    emscripten::val roll(double width, double height, int barsShown);
     // The chooser's "Listen": voices first to last alone for a few seconds, as the desktop plays
     // them, as JSON [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a
     // message) where they have no notes.

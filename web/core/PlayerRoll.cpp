@@ -25,9 +25,17 @@ void appendNumber(std::string& out, double value) {
     while (out.back() == '0') out.pop_back();
 }
 
+// A copy the page keeps: the view into the core's memory would not outlive the next call.
+emscripten::val numbersOf(const std::vector<double>& numbers) {
+    return emscripten::val::global("Float64Array").new_(emscripten::typed_memory_view(numbers.size(), numbers.data()));
+}
+
+constexpr std::size_t kRollNoteFields = 9;
+constexpr std::size_t kRollBarFields = 4;
+
 }  // namespace
 
-std::string Player::roll(double width, double height, int barsShown) {
+emscripten::val Player::roll(double width, double height, int barsShown) {
     const bool twoHands = m_session->choices().twoHands;
     std::shared_ptr<const Piece> piece;
     RollMoment moment;
@@ -47,49 +55,36 @@ std::string Player::roll(double width, double height, int barsShown) {
         r.hint = "Open a piece (\"Open a piece ...\") or play the demo: its notes come down here towards the keys, "
                  "one colour per hand";
 
-    std::string out = "{\"lowest\": " + std::to_string(r.range.lowest) +
-                      ", \"highest\": " + std::to_string(r.range.highest) + ", \"nowY\": ";
-    appendNumber(out, r.nowY);
-    out += ", \"splitX\": ";
-    appendNumber(out, r.splitX);
-    out += std::string(", \"moving\": ") + (ClockRuns(moment, now) ? "true" : "false") + ", \"hint\": ";
-    AppendJsonString(out, r.hint);
-    // Each note: x, y, width, height, hand, pitch, then 1 for soft, next and lit.
-    out += ", \"notes\": [";
-    for (std::size_t i = 0; i < r.notes.size(); ++i) {
-        const RollNoteBox& n = r.notes[i];
-        out += i ? ",[" : "[";
-        for (double v : {n.box.x, n.box.y, n.box.w, n.box.h}) {
-            appendNumber(out, v);
-            out += ',';
-        }
-        out += std::to_string(n.hand) + ',' + std::to_string(n.pitch) + ',' + (n.soft ? '1' : '0') + ',' +
-               (n.next ? '1' : '0') + ',' + (n.lit ? '1' : '0') + ']';
-    }
-    // Each bar line: y, the played bar, its written number, 1 when looped.
-    out += "], \"bars\": [";
-    for (std::size_t i = 0; i < r.bars.size(); ++i) {
-        const RollBarLine& b = r.bars[i];
-        out += i ? ",[" : "[";
-        appendNumber(out, b.y);
-        out += ',' + std::to_string(b.bar) + ',' + std::to_string(b.written) + ',' + (b.looped ? '1' : '0') + ']';
-    }
-    out += "], \"beats\": [";
-    for (std::size_t i = 0; i < r.beats.size(); ++i) {
-        if (i) out += ',';
-        appendNumber(out, r.beats[i]);
-    }
-    out += "], \"loop\": ";
+    using emscripten::val;
+    val out = val::object();
+    out.set("lowest", r.range.lowest);
+    out.set("highest", r.range.highest);
+    out.set("nowY", r.nowY);
+    out.set("splitX", r.splitX);
+    out.set("moving", ClockRuns(moment, now));
+    out.set("hint", r.hint);
+    // Flat rows of numbers, copied in one go each: every note x, y, width, height, hand, pitch,
+    // then 1 for soft, next and lit; every bar line y, the played bar, its written number, 1 when
+    // looped; every beat line its y.
+    std::vector<double> notes;
+    notes.reserve(r.notes.size() * kRollNoteFields);
+    for (const RollNoteBox& n : r.notes)
+        notes.insert(notes.end(), {n.box.x, n.box.y, n.box.w, n.box.h, double(n.hand), double(n.pitch),
+                                   n.soft ? 1.0 : 0.0, n.next ? 1.0 : 0.0, n.lit ? 1.0 : 0.0});
+    std::vector<double> bars;
+    bars.reserve(r.bars.size() * kRollBarFields);
+    for (const RollBarLine& b : r.bars)
+        bars.insert(bars.end(), {b.y, double(b.bar), double(b.written), b.looped ? 1.0 : 0.0});
+    out.set("notes", numbersOf(notes));
+    out.set("bars", numbersOf(bars));
+    out.set("beats", numbersOf(r.beats));
     if (r.loopShade) {
-        out += '[';
-        appendNumber(out, r.loopShade->first);
-        out += ',';
-        appendNumber(out, r.loopShade->second);
-        out += ']';
+        val loop = val::array();
+        loop.call<void>("push", r.loopShade->first, r.loopShade->second);
+        out.set("loop", loop);
     } else {
-        out += "null";
+        out.set("loop", val::null());
     }
-    out += '}';
     return out;
 }
 

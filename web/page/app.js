@@ -184,10 +184,10 @@ function requestRender() {
 let barsShown = Number(localStorage.getItem('brenvolada.bars') ?? 4);
 function render() {
   renderPending = false;
-  view = JSON.parse(player.view());
+  view = player.view();
   const colours = document.documentElement.classList.contains('contrast') ? palettes.contrast : palettes.usual;
   const rollCanvas = $('roll');
-  const roll = JSON.parse(player.roll(rollCanvas.clientWidth, rollCanvas.clientHeight, barsShown));
+  const roll = player.roll(rollCanvas.clientWidth, rollCanvas.clientHeight, barsShown);
   drawRoll(rollCanvas, roll, colours);
   // A score clock runs in the beat and bar modes: the roll moves with it, frame by frame.
   if (roll.moving && !matchMedia('(prefers-reduced-motion: reduce)').matches) requestRender();

@@ -35,6 +35,12 @@ export function keySpan(n, lowest, highest, left, width) {
   return isBlack(n) ? { left: x - white * 0.3, width: white * 0.6 } : { left: x, width: white };
 }
 
+// The core hands the roll's notes and bar lines over as flat rows of numbers (9 for a note, 4 for
+// a bar line): one copy a frame, with no text to parse.
+export function* rows(numbers, size) {
+  for (let i = 0; i + size <= numbers.length; i += size) yield numbers.subarray(i, i + size);
+}
+
 export function drawRoll(canvas, roll, colours) {
   const { g, width, height } = fit(canvas);
   g.fillStyle = colours.back;
@@ -58,10 +64,10 @@ export function drawRoll(canvas, roll, colours) {
   g.stroke();
   g.strokeStyle = colours.barLine;
   g.beginPath();
-  for (const [y] of roll.bars) { g.moveTo(0, Math.round(y) + 0.5); g.lineTo(width, Math.round(y) + 0.5); }
+  for (const [y] of rows(roll.bars, 4)) { g.moveTo(0, Math.round(y) + 0.5); g.lineTo(width, Math.round(y) + 0.5); }
   g.stroke();
   const hands = [colours.right, colours.left], soft = [colours.rightSoft, colours.leftSoft];
-  for (const [x, y, w, h, hand, , isSoft, next, lit] of roll.notes) {
+  for (const [x, y, w, h, hand, , isSoft, next, lit] of rows(roll.notes, 9)) {
     const i = hand === 1 ? 1 : 0;
     g.fillStyle = lit ? colours.lit : isSoft ? soft[i] : hands[i];
     g.fillRect(x + 0.5, y, Math.max(1, w - 1), h);
@@ -79,7 +85,7 @@ export function drawRoll(canvas, roll, colours) {
   g.setLineDash([]); g.lineWidth = 1;
   // The bars' numbers above their lines, on the roll's ground so notes never hide them.
   g.font = '12px system-ui, sans-serif'; g.textBaseline = 'bottom';
-  for (const [y, , written] of roll.bars) {
+  for (const [y, , written] of rows(roll.bars, 4)) {
     const label = String(written), w = g.measureText(label).width + 6;
     if (y < 0 || y - 16 > height) continue;
     g.fillStyle = colours.back; g.fillRect(2, y - 16, w, 15);

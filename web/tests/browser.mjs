@@ -142,7 +142,7 @@ await check('computer keys play the steps on the chosen Web MIDI output, loud to
 
 const stop = async () => {
   if (await page.$eval('#stop', (e) => !e.disabled)) await page.click('#stop');
-  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).playing);
+  await page.waitForFunction(() => !window.brenvolada.player.view().playing);
 };
 const choose = async (select, value) => {
   await stop();
@@ -187,7 +187,7 @@ await check("the input's settings in Options: the latch holds a step after its k
   await clickIn('#latch');
   assert.equal(await text('#input-legend'), 'Input: Computer keyboard');
   await page.click('#start');  // back to playing (a press outside closes the menu)
-  const view = () => page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  const view = () => page.evaluate(() => window.brenvolada.player.view());
   const step = (await view()).hands[0].step;
   await page.keyboard.press('KeyJ');
   assert.equal((await view()).hands[0].step, step + 1);
@@ -201,7 +201,7 @@ await check("the input's settings in Options: the latch holds a step after its k
 });
 
 await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop on the strip', async () => {
-  const bar = () => page.evaluate(() => JSON.parse(window.brenvolada.player.view()).bar);
+  const bar = () => page.evaluate(() => window.brenvolada.player.view().bar);
   await page.click('#bar', { clickCount: 3 });
   await page.keyboard.type('5');
   await page.click('#go');
@@ -225,25 +225,25 @@ await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop 
   await clickIn('#loop');
   await page.keyboard.type('3-4');
   await clickIn('#loop-set');
-  assert.deepEqual(await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).loop), [3, 4]);
+  assert.deepEqual(await page.evaluate(() => window.brenvolada.player.view().loop), [3, 4]);
 });
 
 await check('while playing, the keyboard alone presses a focused button: Tab to ">", Enter; Stop with Space', async () => {
   await page.click('#start');
-  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
-  const before = await page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  await page.waitForFunction(() => window.brenvolada.player.view().playing);
+  const before = await page.evaluate(() => window.brenvolada.player.view());
   await page.focus('#previous');
   await page.keyboard.press('Tab');  // on to the bar box, the Go button, then ">"
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
   await page.keyboard.press('Enter');
-  const moved = await page.evaluate(() => JSON.parse(window.brenvolada.player.view()));
+  const moved = await page.evaluate(() => window.brenvolada.player.view());
   assert.equal(moved.bar, before.bar + 1, 'Enter pressed ">"');
-  assert.equal(moved.hands[0].step, await page.evaluate(() => JSON.parse(window.brenvolada.player.view()).hands[0].step));
+  assert.equal(moved.hands[0].step, await page.evaluate(() => window.brenvolada.player.view().hands[0].step));
   await page.focus('#stop');
   await page.keyboard.press('Space');
-  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).playing);
+  await page.waitForFunction(() => !window.brenvolada.player.view().playing);
 });
 
 let stampedLateness = null;
@@ -254,7 +254,7 @@ await check('a bar a press: the waiting notes go out stamped for their written t
     await page.$eval('#bar', (e) => { e.value = '1'; });
     await page.click('#go');
     await page.click('#start');
-    await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+    await page.waitForFunction(() => window.brenvolada.player.view().playing);
     // The second press sets the pace (a bar in the time between them); its bar's notes then wait.
     await page.keyboard.press('KeyJ');
     await new Promise((r) => setTimeout(r, 1200));
@@ -285,7 +285,7 @@ await check('a bar a press: the waiting notes go out stamped for their written t
 
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
   await clickIn('input[name=hands][value=two]');
-  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
+  await page.waitForFunction(() => window.brenvolada.player.view().twoHands);
   assert.match(await text('#progress'), /Right hand.*Left hand/);
   assert.notEqual(await page.$eval('#right-first', (e) => e.value), '0');
   // "Listen to the right hand": its voice alone on the chosen output; "Stop listening" ends its notes.
@@ -301,7 +301,7 @@ await check('two hands from the picker: the suggestion, the split, each hand its
   await new Promise((r) => setTimeout(r, 300));
   assert.equal((await sent()).length, before + heard.length, 'nothing more after Stop');
   await clickIn('input[name=hands][value=one]');
-  await page.waitForFunction(() => !JSON.parse(window.brenvolada.player.view()).twoHands);
+  await page.waitForFunction(() => !window.brenvolada.player.view().twoHands);
 });
 
 await check('the take downloads as a MIDI file', async () => {
@@ -489,7 +489,7 @@ await check('a first visit fetches each file once, compressed where it pays; the
   await fresh.goto(url, { waitUntil: 'load' });
   await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
   await fresh.click('#start');  // at once: the sound is fetched now, by the page
-  await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing, { timeout: 30000 });
+  await fresh.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 30000 });
   const playable = Date.now() - started;
   await fresh.waitForFunction(async () => {
     const names = await caches.keys();
@@ -524,7 +524,7 @@ await check('Start waits for the sound: no step is played in silence while the s
   await fresh.keyboard.press('KeyJ');  // at once, while the sound still loads
   assert.equal(await fresh.$eval('#start', (b) => b.textContent), 'Loading the sound ...');
   assert.match(await fresh.$eval('#progress', (p) => p.textContent), /step 0 of 30/);
-  await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing, { timeout: 20000 });
+  await fresh.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 20000 });
   assert.ok(await fresh.evaluate(() => window.brenvolada.synth.ready()));
   await fresh.keyboard.press('KeyJ');
   await fresh.waitForFunction(() => /step 1 of 30/.test(document.getElementById('progress').textContent));
@@ -544,7 +544,7 @@ await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (t
     await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
     await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
     await fresh.evaluate(() => document.querySelector('input[name=hands][value=two]').click());
-    await fresh.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).twoHands);
+    await fresh.waitForFunction(() => window.brenvolada.player.view().twoHands);
     await fresh.keyboard.press('KeyJ');  // before Start: a message
     await fresh.waitForFunction(() => document.querySelector('#messages p'));
     await new Promise((r) => setTimeout(r, 100));
@@ -606,7 +606,7 @@ await check('1000 keys: from the key event to the output', async () => {
   await clickIn('#demo');
   await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 1 of 9'));
   await page.click('#start');
-  await page.waitForFunction(() => JSON.parse(window.brenvolada.player.view()).playing);
+  await page.waitForFunction(() => window.brenvolada.player.view().playing);
   latency = await page.evaluate(async () => {
     const times = [];
     for (let i = 0; i < 1000; ++i) {

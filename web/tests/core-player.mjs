@@ -32,11 +32,11 @@ assert.equal(core.tapKey(false, 127, []), 127);
 assert.deepEqual([60, 70, 66, 21].map((n) => core.noteName(n)), ['C4', 'Bb4', 'F#4', 'A0']);
 player.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 player.choose(0, 0);
-assert.match(JSON.parse(player.roll(800, 300, 4)).hint, /^Open a piece \("Open a piece \.\.\."\) or play the demo/);
-assert.equal(JSON.parse(player.view()).progress, 'Nothing to play yet: open a piece ("Open a piece ...") or play the demo');
+assert.match(player.roll(800, 300, 4).hint, /^Open a piece \("Open a piece \.\.\."\) or play the demo/);
+assert.equal(player.view().progress, 'Nothing to play yet: open a piece ("Open a piece ...") or play the demo');
 const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
 assert.equal(player.open('ode-to-joy.mid', ode, null), true, messages.join('\n'));
-let view = JSON.parse(player.view());
+let view = player.view();
 assert.equal(view.lastBar, 9);
 assert.equal(view.progress, 'Bar 1 of 9   Steps: step 0 of 30');
 
@@ -48,17 +48,17 @@ assert.deepEqual(first, [48, 52, 55, 64]);
 player.key('Computer keyboard', 0x90, 70, 100);
 assert.deepEqual(ons().map(([o, , n, v]) => [o, n, v]).sort((a, b) => a[1] - b[1]),
   first.map((n) => ['Built-in synthesizer', n, 100]));
-view = JSON.parse(player.view());
+view = player.view();
 assert.deepEqual(view.hands[0].sounding, first);
 player.key('Computer keyboard', 0x80, 70, 0);
-view = JSON.parse(player.view());
+view = player.view();
 assert.equal(view.hands[0].step, 1);
 assert.ok(!view.hands[0].sounding.includes(64), 'the melody note ends with the key; the chord holds');
 assert.equal(view.bar, 1);
 
 // A bar on: the next key plays bar 3's first step.
 player.goToBar(3);
-view = JSON.parse(player.view());
+view = player.view();
 assert.equal(view.bar, 3);
 assert.ok(view.playing);
 const before = ons().length;
@@ -68,24 +68,26 @@ assert.equal(ons().length > before, true);
 
 // The roll the desktop draws, as the page gets it: the next step's notes sit on the "now" line,
 // marked as next; later bars rise above it; the keys span what the piece needs.
-const roll = JSON.parse(player.roll(800, 300, 4));
-view = JSON.parse(player.view());
-const nextNotes = roll.notes.filter((n) => n[7] === 1);
+const roll = player.roll(800, 300, 4);
+view = player.view();
+// Flat rows of numbers, as the page's roll reads them: 9 for a note, 4 for a bar line.
+const rows = (numbers, size) => Array.from({ length: numbers.length / size }, (_, i) => [...numbers.subarray(i * size, (i + 1) * size)]);
+const nextNotes = rows(roll.notes, 9).filter((n) => n[7] === 1);
 assert.deepEqual([...new Set(nextNotes.map((n) => n[5]))].sort((a, b) => a - b), view.hands[0].next);
 assert.ok(nextNotes.every(([, y, , h]) => Math.abs(y + h - roll.nowY) < 1), JSON.stringify(nextNotes));
-assert.ok(roll.bars.some(([y, bar]) => bar === view.bar + 1 && y < roll.nowY), JSON.stringify(roll.bars));
+assert.ok(rows(roll.bars, 4).some(([y, bar]) => bar === view.bar + 1 && y < roll.nowY), String(roll.bars));
 assert.ok(roll.lowest <= 48 && roll.highest >= 67 && roll.highest - roll.lowest < 87, `${roll.lowest}-${roll.highest}`);
 assert.equal(roll.hint, '');
 
 // The input's settings, as the desktop's "Input ...": with the latch a press lets go of the step
 // before it and a release does nothing; a bounce within the guard is no press; loudness fixed.
 player.inputSettings(150, false, true, 3, 90, 1);
-const stepNow = () => JSON.parse(player.view()).hands[0].step;
+const stepNow = () => player.view().hands[0].step;
 const startStep = stepNow();
 sent.length = 0;
 player.key('Computer keyboard', 0x90, 70, 30);
 player.key('Computer keyboard', 0x80, 70, 0);
-assert.ok(JSON.parse(player.view()).hands[0].sounding.length > 0, 'the latch holds the step after the key is let go');
+assert.ok(player.view().hands[0].sounding.length > 0, 'the latch holds the step after the key is let go');
 player.key('Computer keyboard', 0x90, 70, 30);  // a bounce, within 150 ms
 assert.equal(stepNow(), startStep + 1);
 assert.ok(ons().every(([, , , v]) => v === 90), JSON.stringify(ons()));
@@ -117,9 +119,9 @@ assert.doesNotMatch(player.mapText(), /Bar 4:/);
 
 // Looping bar 3: after its last step the next press is bar 3's first again.
 player.loop('3');
-assert.deepEqual(JSON.parse(player.view()).loop, [3, 3]);
+assert.deepEqual(player.view().loop, [3, 3]);
 player.loop('');
-assert.deepEqual(JSON.parse(player.view()).loop, [-1, -1]);
+assert.deepEqual(player.view().loop, [-1, -1]);
 
 // Two hands from the chooser's facts: the suggestion names both voices.
 const facts = JSON.parse(player.voices());
@@ -136,7 +138,7 @@ assert.ok(preview.every(([ms], i) => i === 0 || ms >= preview[i - 1][0]));
 messages.length = 0;
 assert.deepEqual(JSON.parse(player.listen(7, 7)), []);
 assert.deepEqual(messages, ['Voice 7 has no notes to listen to.']);
-view = JSON.parse(player.view());
+view = player.view();
 assert.ok(view.twoHands);
 assert.equal(view.split, s.split);
 
@@ -165,13 +167,13 @@ messages.length = 0;
 assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null), false);
 assert.equal(messages.length, 1);
 assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
-assert.equal(JSON.parse(player.view()).lastBar, 9);
+assert.equal(player.view().lastBar, 9);
 // Two bad MIDI files get the desktop's answers: one that is no MIDI file its message (naming the
 // file as the player knows it), one cut short opens with what it holds.
 messages.length = 0;
 assert.equal(player.open('notes.mid', new TextEncoder().encode('these are no notes'), null), false);
 assert.deepEqual(messages, ['The MIDI file could not be converted.\r\nnotes.mid: not a Standard MIDI File: no "MThd" header at byte 0']);
-assert.equal(JSON.parse(player.view()).lastBar, 9, 'the piece that was open stays');
+assert.equal(player.view().lastBar, 9, 'the piece that was open stays');
 assert.equal(player.open('cut.mid', ode.slice(0, ode.length - 20), null), true);
 assert.match(player.log(), /cut/);
 
@@ -184,18 +186,18 @@ const air = '<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.
   '</measure>\n<measure number="2">\n' + whole('D') + repeat + '</measure>\n<measure number="3">\n' + whole('E') +
   '</measure>\n</part>\n</score-partwise>\n';
 assert.equal(player.open('air.musicxml', new TextEncoder().encode(air), null), true, messages.join('\n'));
-view = JSON.parse(player.view());
+view = player.view();
 assert.ok(view.score && view.playRepeats);
 assert.deepEqual(view.written, [0, 1, 2, 1, 2, 3]);
 assert.equal(view.hands[0].steps, 5);
 player.goToBar(3);  // the ruler: the third played bar, bar 1's second pass
-assert.match(JSON.parse(player.view()).progress, /^Bar 1 of 3 \(second time\)/);
+assert.match(player.view().progress, /^Bar 1 of 3 \(second time\)/);
 player.goToWrittenBar(2);  // the bar box: written bar 2, its first pass
-view = JSON.parse(player.view());
+view = player.view();
 assert.equal(view.bar, 2);
 assert.equal(view.writtenBar, 2);
 player.playRepeats(false);
-view = JSON.parse(player.view());
+view = player.view();
 assert.ok(!view.playRepeats);
 assert.equal(view.written, null);
 assert.equal(view.hands[0].steps, 3);
