@@ -1,5 +1,7 @@
 #include "PieceReading.h"
 
+#include "ViewMoments.h"
+
 #include "score/NoteCodes.h"
 #include "score/VoiceFacts.h"
 
@@ -208,6 +210,15 @@ int RunSteps(std::vector<std::string> args, const std::string* bytes, std::strin
     const auto voices = std::find(args.begin(), args.end(), std::string("--voices"));
     const bool printVoices = voices != args.end();
     if (printVoices) args.erase(voices);
+    std::optional<int> viewPresses;
+    if (const auto view = std::find(args.begin(), args.end(), std::string("--view")); view != args.end()) {
+        viewPresses = view + 1 != args.end() ? wholeNumber(*(view + 1)) : std::nullopt;
+        if (!viewPresses || *viewPresses < 0 || *viewPresses > 100000) {
+            error = "brenvolada-steps: --view needs a number of presses from 0 to 100000\n" + std::string(kStepsUsage);
+            return 2;
+        }
+        args.erase(view, view + 2);
+    }
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out = kStepsUsage;
         return 0;
@@ -223,7 +234,10 @@ int RunSteps(std::vector<std::string> args, const std::string* bytes, std::strin
         error = "brenvolada-steps: " + why + "\n";
         return 2;
     }
-    out = printVoices ? VoicesJson(reading) : printTimes ? TimesJson(reading) : PieceJson(reading);
+    out = viewPresses   ? ViewMomentsJson(reading, options.file, options.twoHands, *viewPresses)
+          : printVoices ? VoicesJson(reading)
+          : printTimes  ? TimesJson(reading)
+                        : PieceJson(reading);
     return 0;
 }
 

@@ -42,14 +42,15 @@ struct PieceReading {
 [[nodiscard]] std::string ReadPieceBytes(const ReadingOptions& options, std::string_view bytes, PieceReading& reading);
 
 inline constexpr const char* kStepsUsage =
-    "usage: brenvolada-steps [--times | --voices] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
+    "usage: brenvolada-steps [--times | --voices | --view N] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
     "                        [--join A-B]... [--map MAPFILE] [--play-repeats] FILE\n"
     "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
     "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
     "each step begins and each note ends) instead of the steps; with --voices the piece's voices (names,\n"
-    "notes, ranges) and the hands suggested for them. With --play-repeats a MusicXML score is read in the\n"
-    "order it is played (repeats, endings, da capo, dal segno, coda) and the steps gain \"playOrder\", the\n"
-    "written bar of each played bar.\n";
+    "notes, ranges) and the hands suggested for them; with --view N what the window shows at the start\n"
+    "and after each of N presses (progress, name, keys, the roll's boxes). With --play-repeats a MusicXML\n"
+    "score is read in the order it is played (repeats, endings, da capo, dal segno, coda) and the steps gain\n"
+    "\"playOrder\", the written bar of each played bar.\n";
 
 // brenvolada-steps as a function: its arguments, the file's bytes when they are given (else the file
 // is read), what it prints on standard output and on standard error; returns its exit status.

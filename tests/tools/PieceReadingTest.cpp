@@ -3,9 +3,11 @@
 #include "support/MusicXmlFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace brv {
 namespace {
@@ -194,6 +196,44 @@ TEST(ReadPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
         EXPECT_EQ(crotchets,
                   playRepeats ? (std::vector<double>{-1, 1, 3, 4, 5, 7, 8}) : (std::vector<double>{-1, 1, 3, 4}));
     }
+}
+
+}  // namespace
+}  // namespace brv
+
+namespace brv {
+namespace {
+
+// The view of each moment as the window computes it: what a press sounds is what the moment
+// before showed next, the roll lights exactly the keys sounding, and the name is the piece's.
+TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
+    using Json = nlohmann::json;
+    std::string out, error;
+    ASSERT_EQ(RunSteps({"--hands", "1", "2", "--view", "6", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error),
+              0)
+        << error;
+    const Json moments = Json::parse(out)["moments"];
+    ASSERT_EQ(moments.size(), 7u);
+    for (std::size_t m = 0; m < moments.size(); ++m) {
+        const Json& now = moments[m];
+        EXPECT_EQ(now["title"], "Ode to Joy");
+        for (const std::string hand : {"right", "left"}) {
+            if (m > 0) {
+                EXPECT_EQ(now[hand + "Sounding"], moments[m - 1][hand + "Next"]) << m;
+            }
+        }
+        std::set<int> lit, sounding;
+        for (const Json& box : now["rollNotes"])
+            if (box[7] == 1) lit.insert(box[5].get<int>());
+        for (const char* hand : {"rightSounding", "leftSounding"})
+            for (const Json& key : now[hand]) sounding.insert(key.get<int>());
+        EXPECT_EQ(lit, sounding) << m;
+    }
+    EXPECT_EQ(moments[0]["progress"].get<std::string>().rfind("Bar 0 of 9", 0), 0u);
+    EXPECT_FALSE(moments[6]["rightSounding"].empty());
+
+    EXPECT_EQ(RunSteps({"--view", "-1", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error), 2);
+    EXPECT_EQ(error.rfind("brenvolada-steps: --view needs a number of presses", 0), 0u) << error;
 }
 
 }  // namespace

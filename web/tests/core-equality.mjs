@@ -36,7 +36,11 @@ if (fs.existsSync(corpus)) {
 }
 
 const optionSets = [[], ['--hands', '1', '2-100'], ['--times'], ['--voices']];
+// What a face shows as a piece is played a step a press (the progress line, the piece's name, the
+// keys, the roll's boxes): the window's build and the page's core compute one view.
+const viewSets = [['--view', '12'], ['--hands', '1', '2-100', '--view', '12']];
 let compared = 0;
+let views = 0;
 const failures = [];
 for (const file of files) {
   let bytes = new Uint8Array(fs.readFileSync(file));
@@ -54,9 +58,18 @@ for (const file of files) {
     if (!same) failures.push(`${path.basename(file)} ${options.join(' ')}: the WebAssembly core reads it otherwise`);
     ++compared;
   }
+  for (const options of viewSets) {
+    const args = [...options, file];
+    const want = spawnSync(native, args, { maxBuffer: 1 << 30 });
+    const got = core.steps(args, bytes);
+    if (want.status !== 0 || got.status !== 0 || !Buffer.from(got.out, 'utf8').equals(want.stdout))
+      failures.push(`${path.basename(file)} ${options.join(' ')}: the WebAssembly core shows it otherwise`);
+    ++views;
+  }
 }
 if (failures.length) {
   console.error(failures.join('\n'));
   process.exit(1);
 }
 console.log(`WebAssembly core: ${compared} readings of ${files.length} files equal to the desktop's, byte for byte.`);
+console.log(`WebAssembly core: ${views} views (${viewSets[0][1]} presses each) equal to the window's, byte for byte.`);

@@ -1,0 +1,97 @@
+#include "ViewMoments.h"
+
+#include "AppContext.h"
+#include "performance/KeyPressEngine.h"
+#include "performance/PianoRoll.h"
+#include "performance/PlayView.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace brv {
+
+namespace {
+
+class NoSound : public MidiSender {
+public:
+    int send(ShortMessage) noexcept override { return 0; }
+};
+
+// Whole hundredths of a pixel as an integer: the same text in every build.
+std::string hundredths(double value) { return std::to_string(std::llround(value * 100)); }
+
+std::string keys(const std::bitset<128>& set) {
+    std::string out = "[";
+    for (std::size_t n = 0; n < set.size(); ++n)
+        if (set.test(n)) out += (out.size() > 1 ? "," : "") + std::to_string(n);
+    return out + "]";
+}
+
+std::string moment(PlayState& s, const RollSource& roll, const std::string& name, bool twoHands) {
+    const PlayView view = ViewOf(s, twoHands);
+    std::string out = "    {\"progress\": ";
+    AppendJsonString(out, ProgressText(view));
+    out += ", \"title\": ";
+    AppendJsonString(out, name);
+    for (const int hand : {kRightHand, kLeftHand}) {
+        const char* which = hand == kRightHand ? "right" : "left";
+        out += std::string(", \"") + which + "Sounding\": " + keys(view.hands[hand].sounding);
+        out += std::string(", \"") + which + "Next\": " + keys(view.hands[hand].next);
+    }
+    const RollMoment at = MomentOf(s, twoHands);
+    RollFrame frame;
+    frame.width = 800;
+    frame.height = 400;
+    frame.barsShown = 4;
+    const Roll r = RollOf(roll, at, NowTick(roll, at, PlayClock::time_point{}), frame);
+    out += ", \"rollNotes\": [";
+    for (std::size_t i = 0; i < r.notes.size(); ++i) {
+        const RollNoteBox& n = r.notes[i];
+        out += (i ? ", [" : "[") + hundredths(n.box.x) + "," + hundredths(n.box.y) + "," + hundredths(n.box.w) + "," +
+               hundredths(n.box.h) + "," + std::to_string(n.hand) + "," + std::to_string(n.pitch) + "," +
+               (n.next ? "1" : "0") + "," + (n.lit ? "1" : "0") + "]";
+    }
+    out += "], \"rollBars\": [";
+    for (std::size_t i = 0; i < r.bars.size(); ++i)
+        out += (i ? ", [" : "[") + hundredths(r.bars[i].y) + "," + std::to_string(r.bars[i].bar) + "]";
+    return out + "]}";
+}
+
+}  // namespace
+
+std::string ViewMomentsJson(const PieceReading& reading, const std::string& file, bool twoHands, int presses) {
+    OpenPiece open;
+    open.IsMusicXmlSource = reading.source == "musicxml";
+    open.IsMidiSource = !open.IsMusicXmlSource;
+    (open.IsMusicXmlSource ? open.FitxerXML : open.FitxerMidi) = std::filesystem::path(file).filename().string();
+    const std::string name = PieceName(open, reading.piece.Title);
+
+    SharedPlayState shared;
+    HeadlessPort port;
+    KeyPressEngine engine(shared, port);
+    NoSound sound;
+    auto piece = std::make_shared<const Piece>(reading.piece);
+    const RollSource roll = MakeRollSource(piece);
+    shared.with([&](PlayState& s) {
+        s.piece = piece;
+        s.BarCounter = 1;
+        s.output = &sound;
+        s.inputEnabled = true;
+        if (twoHands) s.SplitNote = 60;
+    });
+    // In two-hand mode a key below the split plays the left hand: both hands are pressed together.
+    std::string out = "{\n  \"moments\": [\n";
+    for (int press = 0; press <= presses; ++press) {
+        if (press > 0) {
+            engine.OnMidiInput(PackShortMessage(0x90, 72, 100));
+            if (twoHands) engine.OnMidiInput(PackShortMessage(0x90, 48, 100));
+        }
+        out += shared.with([&](PlayState& s) { return moment(s, roll, name, twoHands); });
+        out += press < presses ? ",\n" : "\n";
+        engine.OnMidiInput(PackShortMessage(0x80, 72, 0));
+        if (twoHands) engine.OnMidiInput(PackShortMessage(0x80, 48, 0));
+    }
+    return out + "  ]\n}\n";
+}
+
+}  // namespace brv
