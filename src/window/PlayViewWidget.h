@@ -2,6 +2,7 @@
 
 #include "performance/PianoRoll.h"
 #include "performance/PlayView.h"
+#include "performance/StripLayout.h"
 #include "ViewColours.h"
 
 #include <QWidget>
@@ -13,15 +14,10 @@ namespace brv {
 // A piano keyboard (A0 to C8, or the piece's range) with the keys each hand sounds lit (right hand orange, left hand
 // blue) and the keys of each hand's next step marked, the split note shown in two-hand mode; under
 // it a ruler of the piece's bars, the current one marked, where a click goes to a bar. It only
-// draws the PlayView it is given, on the window thread.
+// draws the PlayView it is given, on the window thread, laid out as every face lays it out
+// (StripOf).
 class PlayViewWidget : public QWidget {
 public:
-    // Where the ruler's bar numbers stand, as (bar, left edge): bar 1 and every `every`-th bar that
-    // fits clear of the next label, and the last bar always, drawn inside the ruler's right end.
-    // `textWidth` gives a number's width.
-    static std::vector<std::pair<int, double>> RulerLabels(double left, double right, int lastBar, int every,
-                                                           const std::function<double(int)>& textWidth);
-
     explicit PlayViewWidget(QWidget* parent = nullptr);
 
     void setView(const PlayView& view);
@@ -34,7 +30,7 @@ public:
     // The bar under x on the ruler, -1 where there is none.
     int barAt(int x) const;
     // Whether `at` lies on the ruler (a click there goes to a bar).
-    bool onRuler(QPoint at) const { return rulerRect().contains(at); }
+    bool onRuler(QPoint at) const;
     QSize sizeHint() const override;
     // The colour set and the size (1 usual, larger for larger text) to draw in.
     void setLook(bool highContrast, double scale);
@@ -44,8 +40,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QRect stripRect() const;
-    QRect rulerRect() const;
+    StripLayout layout() const;
     PlayView m_view;
     KeyboardRange m_range = kFullKeyboard;
     const ViewColours* m_colours = &ColoursFor(false);

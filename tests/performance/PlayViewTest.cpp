@@ -2,10 +2,13 @@
 // keys of each hand's next step, and where the performance is.
 
 #include "performance/PlayView.h"
+#include "performance/StripLayout.h"
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace brv {
 namespace {
@@ -133,6 +136,61 @@ TEST(PlayView, TwoHandsNameTheirVoices) {
               "beat, every beat takes a press, the left hand plays by itself");
     SetPressPlays(state, PressPlays::Bar, false, false);
     EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1   A press plays a bar");
+}
+
+// The strip as every face lays it out: its keys under the roll's columns, the hand that sounds a
+// key, the split, and a ruler whose every pixel chooses a bar and whose edges choose none.
+TEST(StripLayout, PutsTheKeysUnderTheRollAndEveryRulerPixelOnABar) {
+    PlayView view;
+    view.hands[kRightHand].sounding = keys({64});
+    view.hands[kLeftHand].sounding = keys({64, 49});  // the right hand wins a key both sound
+    view.hands[kLeftHand].next = keys({50});
+    view.twoHands = true;
+    view.splitNote = 59;
+    view.lastBar = 7;
+    view.bar = 3;
+    view.loopFirst = 0;  // bar 0 has no place on the ruler: the shade starts at bar 1
+    view.loopLast = 9;   // and ends at the last bar
+    view.writtenBars = std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 2, 1, 2, 3, 4, 5});
+    const KeyboardRange range = RangeFor(48, 72, 59);
+    const StripLayout s = StripOf(view, range, 703, 100, 1);
+
+    ASSERT_EQ(s.keys.size(), std::size_t(range.highest - range.lowest + 1));
+    bool blackSeen = false;
+    for (const StripKey& k : s.keys) {
+        blackSeen = blackSeen || k.black;
+        EXPECT_FALSE(blackSeen && !k.black) << "a white key over a black one: " << k.note;
+        const KeySpan column = KeySpanOf(k.note, range, kRollInset, 703 - 2 * kRollInset);
+        EXPECT_DOUBLE_EQ(k.x, column.left) << k.note;
+        EXPECT_DOUBLE_EQ(k.w, column.width) << k.note;
+        EXPECT_EQ(k.sounding, k.note == 64 ? kRightHand : k.note == 49 ? kLeftHand : -1) << k.note;
+        EXPECT_EQ(k.nextLeft, k.note == 50) << k.note;
+    }
+    EXPECT_DOUBLE_EQ(s.splitX, LineAfter(59, range, kRollInset, 703 - 2 * kRollInset));
+    EXPECT_LT(s.keysBottom, s.rulerY);
+
+    ASSERT_TRUE(s.loop.has_value());
+    EXPECT_DOUBLE_EQ(s.loop->first, s.rulerX);
+    EXPECT_DOUBLE_EQ(s.loop->second, s.rulerX + s.rulerW);
+    EXPECT_EQ(s.jumps, std::vector<double>{s.rulerX + 2 * s.perBar});  // played bar 3 goes back to bar 1
+    const double y = s.rulerY + 1;
+    for (double x = s.rulerX; x < s.rulerX + s.rulerW; x += 0.5) {
+        const int bar = BarAtStrip(s, x, y);
+        ASSERT_GE(bar, 1) << x;
+        ASSERT_LE(bar, 7) << x;
+    }
+    EXPECT_EQ(BarAtStrip(s, s.rulerX + s.rulerW - 0.01, y), 7);
+    for (const auto& [x, yy] : {std::pair{s.rulerX - 1, y},
+                                {s.rulerX + s.rulerW, y},
+                                {s.rulerX + 1, s.rulerY - 1},
+                                {s.rulerX + 1, s.rulerY + s.rulerH}})
+        EXPECT_EQ(BarAtStrip(s, x, yy), -1) << x << "," << yy;
+
+    view.lastBar = 0;  // no piece: a ruler with no bar on it
+    EXPECT_EQ(BarAtStrip(StripOf(view, range, 703, 100, 1), s.rulerX + 5, y), -1);
+    for (const StripKey& k : StripOf(view, range, 0, 0, 1).keys) {  // a window not yet laid out
+        EXPECT_TRUE(k.w >= 0 && k.h >= 0 && std::isfinite(k.x)) << k.note;
+    }
 }
 
 }  // namespace

@@ -1001,7 +1001,7 @@ private slots:
             {30, 1, 1, {1}},
         };
         for (const Case& c : cases) {
-            const auto labels = PlayViewWidget::RulerLabels(0, c.right, c.lastBar, c.every, width);
+            const auto labels = RulerLabels(0, c.right, c.lastBar, c.every, width);
             std::vector<int> bars;
             for (const auto& [bar, left] : labels) {
                 bars.push_back(bar);

@@ -88,6 +88,8 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("pressPlays", &brv::Player::pressPlays)
         .function("view", &brv::Player::view)
         .function("roll", &brv::Player::roll)
+        .function("strip", &brv::Player::strip)
+        .function("barAtStrip", &brv::Player::barAtStrip)
         .function("listen", &brv::Player::listen)
         .function("take", &brv::Player::take)
         .function("balance", &brv::Player::balance)

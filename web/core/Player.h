@@ -3,6 +3,7 @@
 #include "BrowserMidi.h"
 #include "app/Session.h"
 #include "performance/PianoRoll.h"
+#include "performance/StripLayout.h"
 #include "score/HeadlessPort.h"
 
 #include <emscripten/val.h>
@@ -75,6 +76,10 @@ public:
     // The piano roll as the desktop draws it, for a picture width x height showing barsShown bars
     // at most: note boxes, bar lines, beats, the loop's shade and the keys' range.
     emscripten::val roll(double width, double height, int barsShown);
+    // The keyboard strip and the bar ruler as the desktop lays them out, for a picture width x
+    // height, with the keys of the roll last drawn.
+    emscripten::val strip(double width, double height);
+    int barAtStrip(double width, double height, double x, double y);  // the bar a press there chooses, -1 none
     // The chooser's "Listen": voices first to last alone for a few seconds, as the desktop plays
     // them, as JSON [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a
     // message) where they have no notes.
@@ -94,7 +99,8 @@ private:
     MidiSystem m_midi;
     std::unique_ptr<ConverterRunner> m_converter;
     std::unique_ptr<Session> m_session;
-    std::unique_ptr<RollSource> m_roll;  // made again when another piece is open
+    std::unique_ptr<RollSource> m_roll;     // made again when another piece is open
+    KeyboardRange m_range = kFullKeyboard;  // the keys of the roll last drawn, which the strip shows too
 };
 
 }  // namespace brv

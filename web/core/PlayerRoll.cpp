@@ -51,6 +51,7 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     // A dense piece opens closer, so its short notes are not mere dashes, as on the desktop.
     frame.barsShown = ZoomFor(*m_roll, frame.height - 2 * kRollInset, std::clamp(barsShown, 1, 16));
     Roll r = RollOf(*m_roll, moment, NowTick(*m_roll, moment, now), frame);
+    m_range = r.range;
     if (r.hint == kRollHint)
         r.hint = "Open a piece (\"Open a piece ...\") or play the demo: its notes come down here towards the keys, "
                  "one colour per hand";
@@ -78,6 +79,11 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     out.set("notes", numbersOf(notes));
     out.set("bars", numbersOf(bars));
     out.set("beats", numbersOf(r.beats));
+    // The guide line at the left edge of every C, at the strip's places for the keys.
+    std::vector<double> octaves;
+    for (int note = (r.range.lowest + 11) / 12 * 12; note <= r.range.highest; note += 12)
+        octaves.push_back(KeySpanOf(note, r.range, kRollInset, frame.width - 2 * kRollInset).left);
+    out.set("octaves", numbersOf(octaves));
     if (r.loopShade) {
         val loop = val::array();
         loop.call<void>("push", r.loopShade->first, r.loopShade->second);
@@ -86,6 +92,52 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
         out.set("loop", val::null());
     }
     return out;
+}
+
+namespace {
+StripLayout stripOf(Session& session, KeyboardRange range, double width, double height) {
+    const bool twoHands = session.choices().twoHands;
+    const PlayView view = session.playState().with([&](PlayState& s) { return ViewOf(s, twoHands); });
+    return StripOf(view, range, std::max(0.0, width), std::max(0.0, height), 1);
+}
+constexpr std::size_t kStripKeyFields = 9;
+}  // namespace
+
+emscripten::val Player::strip(double width, double height) {
+    using emscripten::val;
+    const StripLayout s = stripOf(*m_session, m_range, width, height);
+    val out = val::object();
+    // Each key: x, y, width, height, note, 1 when black, the hand sounding it (-1 none), then 1 for a
+    // dot of the right hand's and of the left hand's next step.
+    std::vector<double> keys;
+    keys.reserve(s.keys.size() * kStripKeyFields);
+    for (const StripKey& k : s.keys)
+        keys.insert(keys.end(), {k.x, k.y, k.w, k.h, double(k.note), k.black ? 1.0 : 0.0, double(k.sounding),
+                                 k.nextRight ? 1.0 : 0.0, k.nextLeft ? 1.0 : 0.0});
+    out.set("keys", numbersOf(keys));
+    out.set("keysTop", s.keysTop);
+    out.set("keysBottom", s.keysBottom);
+    out.set("splitX", s.splitX);
+    out.set("rulerX", s.rulerX);
+    out.set("rulerY", s.rulerY);
+    out.set("rulerW", s.rulerW);
+    out.set("rulerH", s.rulerH);
+    out.set("perBar", s.perBar);
+    out.set("lastBar", s.lastBar);
+    out.set("currentBar", s.currentBar);
+    if (s.loop) {
+        val loop = val::array();
+        loop.call<void>("push", s.loop->first, s.loop->second);
+        out.set("loop", loop);
+    } else {
+        out.set("loop", val::null());
+    }
+    out.set("jumps", numbersOf(s.jumps));
+    return out;
+}
+
+int Player::barAtStrip(double width, double height, double x, double y) {
+    return BarAtStrip(stripOf(*m_session, m_range, width, height), x, y);
 }
 
 std::string Player::listen(int first, int last) {

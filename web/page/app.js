@@ -4,7 +4,7 @@ import { mxlScore } from './mxl.js';
 import { checkXml, firstAttributeOf } from './xml.js';
 import { Synth } from './synth.js';
 import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
-import { drawStrip, barAtStrip } from './strip.js';
+import { drawStrip } from './strip.js';
 import { drawRoll, palettes } from './roll.js';
 
 const $ = (id) => document.getElementById(id);
@@ -201,7 +201,8 @@ function render() {
   // As on the desktop, the devices are chosen while not playing: Start opens them.
   $('input').disabled = view.playing;
   $('output').disabled = view.playing;
-  drawStrip($('strip'), view, roll, colours);
+  const stripCanvas = $('strip');
+  drawStrip(stripCanvas, view, player.strip(stripCanvas.clientWidth, stripCanvas.clientHeight), colours);
   $('tap-text').textContent = view.twoHands ? 'Tap: left hand  |  right hand'
     : 'Tap here to play (near the top: loud, near the bottom: soft)';
 }
@@ -500,7 +501,7 @@ $('strip').addEventListener('keydown', (event) => {
 });
 $('strip').addEventListener('click', (event) => {
   const area = $('strip').getBoundingClientRect();
-  const bar = barAtStrip($('strip'), view, event.clientX - area.left, event.clientY - area.top);
+  const bar = player.barAtStrip($('strip').clientWidth, $('strip').clientHeight, event.clientX - area.left, event.clientY - area.top);
   if (bar > 0) { player.goToBar(bar); requestRender(); }
 });
 $('take').addEventListener('click', () => {

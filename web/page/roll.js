@@ -26,17 +26,6 @@ export function fit(canvas) {
   return { g, width, height };
 }
 
-export const isBlack = (n) => [1, 3, 6, 8, 10].includes(n % 12);
-function whitesBelow(n, lowest) { let c = 0; for (let k = lowest; k < n; ++k) if (!isBlack(k)) ++c; return c; }
-// Where a key lies across the picture: as the strip's keys, so the roll's columns line up with them.
-export function keySpan(n, lowest, highest, left, width) {
-  const white = width / whitesBelow(highest + 1, lowest);
-  const x = left + whitesBelow(n, lowest) * white;
-  return isBlack(n) ? { left: x - white * 0.3, width: white * 0.6 } : { left: x, width: white };
-}
-
-// The core hands the roll's notes and bar lines over as flat rows of numbers (9 for a note, 4 for
-// a bar line): one copy a frame, with no text to parse.
 export function* rows(numbers, size) {
   for (let i = 0; i + size <= numbers.length; i += size) yield numbers.subarray(i, i + size);
 }
@@ -56,10 +45,7 @@ export function drawRoll(canvas, roll, colours) {
   if (roll.loop) { g.fillStyle = colours.loop; g.fillRect(0, roll.loop[0], width, roll.loop[1] - roll.loop[0]); }
   g.strokeStyle = colours.beatLine; g.lineWidth = 1;
   g.beginPath();
-  for (let n = Math.ceil(roll.lowest / 12) * 12; n <= roll.highest; n += 12) {
-    const x = Math.round(keySpan(n, roll.lowest, roll.highest, 2, width - 4).left) + 0.5;
-    g.moveTo(x, 0); g.lineTo(x, height);
-  }
+  for (const left of roll.octaves) { const x = Math.round(left) + 0.5; g.moveTo(x, 0); g.lineTo(x, height); }
   for (const y of roll.beats) { g.moveTo(0, Math.round(y) + 0.5); g.lineTo(width, Math.round(y) + 0.5); }
   g.stroke();
   g.strokeStyle = colours.barLine;
