@@ -4,6 +4,7 @@
 #include "performance/KeyPressEngine.h"
 #include "performance/PianoRoll.h"
 #include "performance/PlayView.h"
+#include "performance/StripLayout.h"
 
 #include <cmath>
 #include <filesystem>
@@ -54,7 +55,20 @@ std::string moment(PlayState& s, const RollSource& roll, const std::string& name
     out += "], \"rollBars\": [";
     for (std::size_t i = 0; i < r.bars.size(); ++i)
         out += (i ? ", [" : "[") + hundredths(r.bars[i].y) + "," + std::to_string(r.bars[i].bar) + "]";
-    return out + "]}";
+    // The strip under the roll, its keys lit or marked: only those that are, the rest being plain.
+    const StripLayout strip = StripOf(view, r.range, 800, 100, 1);
+    out += "], \"stripKeys\": [";
+    bool first = true;
+    for (const StripKey& k : strip.keys) {
+        if (k.sounding < 0 && !k.nextRight && !k.nextLeft) continue;
+        out += (first ? "[" : ", [") + std::to_string(k.note) + "," + hundredths(k.x) + "," + hundredths(k.w) + "," +
+               hundredths(k.h) + "," + std::to_string(k.sounding) + "," + (k.nextRight ? "1" : "0") + "," +
+               (k.nextLeft ? "1" : "0") + "]";
+        first = false;
+    }
+    out += "], \"stripSplitX\": " + hundredths(strip.splitX) + ", \"rulerBar\": " +
+           std::to_string(BarAtStrip(strip, strip.rulerX + (strip.currentBar - 0.5) * strip.perBar, strip.rulerY + 1));
+    return out + "}";
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ namespace brv {
 namespace {
 
 // The view of each moment as the window computes it: what a press sounds is what the moment
-// before showed next, the roll lights exactly the keys sounding, and the name is the piece's.
+// before showed next, the roll and the strip light exactly the keys sounding, and the name is the
+// piece's.
 TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
     using Json = nlohmann::json;
     std::string out, error;
@@ -228,6 +229,10 @@ TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
         for (const char* hand : {"rightSounding", "leftSounding"})
             for (const Json& key : now[hand]) sounding.insert(key.get<int>());
         EXPECT_EQ(lit, sounding) << m;
+        std::set<int> stripLit;  // the strip under the roll lights the same keys
+        for (const Json& key : now["stripKeys"])
+            if (key[4] >= 0) stripLit.insert(key[0].get<int>());
+        EXPECT_EQ(stripLit, sounding) << m;
     }
     EXPECT_EQ(moments[0]["progress"].get<std::string>().rfind("Bar 0 of 9", 0), 0u);
     EXPECT_FALSE(moments[6]["rightSounding"].empty());
