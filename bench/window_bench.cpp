@@ -113,11 +113,15 @@ void keysWhileTheRollGlides(const brv::Piece& piece, int keys) {
                 &window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j")));
         }
         done = true;
+        QMetaObject::invokeMethod(
+            &window, [] {}, Qt::QueuedConnection);  // wakes the loop to see it
     });
     auto* roll = window.findChild<brv::PianoRollWidget*>("PianoRoll");
     long turns = 0, gliding = 0;
+    // The loop sleeps until something happens, as a running window's does (a loop that spun would
+    // make the window thread look busy to the system's scheduler, which it never is between frames).
     while (!done) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++turns;
         gliding += roll->gliding();
     }
