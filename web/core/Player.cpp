@@ -216,9 +216,11 @@ bool Player::key(const std::string& input, int status, int data1, int data2) {
     return m_backend->deliver(input, PackShortMessage(std::uint8_t(status), std::uint8_t(data1), std::uint8_t(data2)));
 }
 
-double Player::soundDue() {
+double Player::soundDue(double aheadMillis) {
     const PlayClock::time_point now = PlayClock::now();
-    const auto next = m_session->engine().SoundDue(now);
+    const auto ahead = std::chrono::duration_cast<PlayClock::duration>(
+        std::chrono::duration<double, std::milli>(std::clamp(aheadMillis, 0.0, 1000.0)));
+    const auto next = m_session->engine().SoundDue(now + ahead);
     if (!next) return -1;
     return std::max(0.0, std::chrono::duration<double, std::milli>(*next - now).count());
 }

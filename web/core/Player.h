@@ -61,7 +61,9 @@ public:
     void stop();
     void allNotesOff();
     bool key(const std::string& input, int status, int data1, int data2);
-    double soundDue();  // sounds what is due; milliseconds until the next thing waits, -1 for none
+    // Sounds what is due within the next `aheadMillis` (0 to 1000), each note stamped for its own
+    // time; milliseconds from now until the next thing that waits is due, -1 for none.
+    double soundDue(double aheadMillis);
     void goToBar(int bar);
     void previousBar();
     void nextBar();

@@ -162,14 +162,22 @@ function sayToStart() {
   say('Press "Start playing" first: then every key, tap or note plays the next step.');
 }
 
-// The worker wakes the page when the next waiting note is due; without workers, the page's timers.
+// The worker wakes the page a little before the next waiting note is due; without workers, the
+// page's timers. A MIDI output takes notes stamped ahead: what falls due within the look-ahead goes
+// at once, for its written time, so a wake-up a few milliseconds late never makes a note late. The
+// look-ahead stays short because a note sent cannot be called back: a press that comes before it
+// would otherwise hear the rest of the last beat after its own notes. The built-in synthesizer
+// plays what it gets at once, so it gets each note at its time.
+const kLookAheadMs = 10;
 const clock = typeof Worker === 'function' ? new Worker('clock.js') : null;
 clock?.addEventListener('message', () => keepTime());
 function keepTime() {
   clearTimeout(timer);
-  const due = player.soundDue();
-  if (clock) clock.postMessage(due);
-  else if (due >= 0) timer = setTimeout(keepTime, Math.max(0, due));
+  const ahead = $('output').value === SYNTH ? 0 : kLookAheadMs;
+  const due = player.soundDue(ahead);
+  const wake = due < 0 ? -1 : Math.max(0, due - ahead);
+  if (clock) clock.postMessage(wake);
+  else if (wake >= 0) timer = setTimeout(keepTime, wake);
   requestRender();
 }
 
@@ -314,10 +322,25 @@ const previewing = { timers: [], sounding: new Set(), output: '' };
 // `due`: for a note that waited, its written time on the core's clock; Web MIDI gets it stamped
 // with that time on the page's clock (never early: it is due), late only by the wake-up's delay.
 const coreClockOffset = performance.now() - core.clockNow();
+// A key's note-off never goes out before a note-on of that key sent ahead of its time: a note let go
+// (or stopped) early ends as it starts, and never hangs.
+const noteOnStamps = new Map();
+function stampFor(output, status, d1, d2, at) {
+  const kind = status & 0xf0;
+  if (kind !== 0x80 && kind !== 0x90) return at;
+  const key = `${output} ${status & 0x0f} ${d1}`;
+  const on = noteOnStamps.get(key);
+  if (kind === 0x90 && d2 > 0) {
+    noteOnStamps.set(key, Math.max(at ?? 0, on ?? 0));
+    return at;
+  }
+  noteOnStamps.delete(key);
+  return on !== undefined && on > (at ?? performance.now()) ? on : at;
+}
 function sendTo(output, status, d1, d2, due) {
   if (output === SYNTH) synth.send(status, d1, d2);
   else {
-    const at = due === undefined ? undefined : due + coreClockOffset;
+    const at = stampFor(output, status, d1, d2, due === undefined ? undefined : due + coreClockOffset);
     midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2], at); });
   }
 }

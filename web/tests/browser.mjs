@@ -662,7 +662,7 @@ await browser.close();
 server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
 if (firstVisit) console.log(`first visit: ${firstVisit.files} files, ${(firstVisit.bytes / 1048576).toFixed(2)} MB sent, ${firstVisit.notModified} "not modified"; Start pressed at once plays after ${firstVisit.playable} ms (localhost)`);
-if (stampedLateness) console.log(`waiting notes (a bar a press): n=${stampedLateness.n} sent p50 ${stampedLateness.p50.toFixed(2)} ms, max ${stampedLateness.max.toFixed(2)} ms after their stamps`);
+if (stampedLateness) console.log(`waiting notes (a bar a press): n=${stampedLateness.n} sent p50 ${stampedLateness.p50.toFixed(2)} ms, max ${stampedLateness.max.toFixed(2)} ms after their stamps (below 0: sent ahead, so played at the stamp)`);
 if (soundLatency) console.log(`key to sound (built-in synthesizer): n=${soundLatency.n} p50 ${soundLatency.rendered.toFixed(1)} ms to the analyser + ${soundLatency.output.toFixed(1)} ms audio output latency`);
 if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
 if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }

@@ -148,13 +148,33 @@ player.pressPlays(1, false);
 assert.ok(player.start());
 sent.length = 0;
 player.key('Computer keyboard', 0x90, 70, 80);
-let due = player.soundDue();
+let due = player.soundDue(0);
 const started = Date.now();
 while (due >= 0 && Date.now() - started < 3000) {
   await new Promise((r) => setTimeout(r, Math.max(1, due)));
-  due = player.soundDue();
+  due = player.soundDue(0);
 }
 assert.ok(sent.some(([, st]) => (st & 0xf0) === 0x80 || ((st & 0xf0) === 0x90)), 'the beat sounded');
+// Looking ahead: what falls due within the look-ahead goes at once, each note stamped for its own
+// written time, later notes later; nothing is left waiting inside it.
+const stampedSent = [];
+const aheadPlayer = new core.Player({ send: (output, status, d1, d2, at) => stampedSent.push([status, d1, at]) });
+aheadPlayer.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
+aheadPlayer.choose(0, 0);
+assert.equal(aheadPlayer.open('ode-to-joy.mid', ode, null), true);
+aheadPlayer.pressPlays(2, false);  // a bar a press: three of its crotchets wait after the first
+assert.ok(aheadPlayer.start());
+aheadPlayer.key('Computer keyboard', 0x90, 70, 80);
+aheadPlayer.key('Computer keyboard', 0x80, 70, 0);
+await new Promise((r) => setTimeout(r, 400));
+stampedSent.length = 0;
+aheadPlayer.key('Computer keyboard', 0x90, 70, 80);  // sets the pace: a bar in 400 ms
+const askedAt = core.clockNow();
+assert.equal(aheadPlayer.soundDue(1000), -1, 'nothing waits within a look-ahead longer than the bar');
+const ahead = stampedSent.filter(([st, , at]) => (st & 0xf0) === 0x90 && at !== undefined).map(([, , at]) => at);
+assert.ok(ahead.length >= 2 && ahead.at(-1) > askedAt + 100, `stamps ${ahead.map((at) => at - askedAt)}`);
+assert.deepEqual(ahead, [...ahead].sort((a, b) => a - b));
+aheadPlayer.stop();
 player.stop();
 
 // The take: a MIDI file of what was played since Start.
