@@ -12,6 +12,10 @@ const KEYBOARD = 'Computer keyboard';
 const SYNTH = 'Built-in synthesizer';
 
 let midiAccess = null;
+// The one way to the MIDI devices: the browser's Web MIDI, or the double a test puts in its place
+// (window.brenvoladaMidi, a function as navigator.requestMIDIAccess, set before the page loads).
+const requestMidi = window.brenvoladaMidi ??
+  (navigator.requestMIDIAccess ? (options) => navigator.requestMIDIAccess(options) : null);
 const synth = new Synth();
 let view = null;
 let renderPending = false;  // a redraw is asked for the next frame
@@ -126,13 +130,13 @@ function listen(port) {
 let midiAsked = null;
 function askForMidi() {
   midiAsked ??= (async () => {
-    if (!navigator.requestMIDIAccess) {
+    if (!requestMidi) {
       $('midi-help').textContent = 'This browser cannot reach MIDI keyboards: play with the computer keyboard or the tap area.';
       return;
     }
     $('midi-help').textContent = 'The browser may ask whether this page may use your MIDI devices: allow it to play with a MIDI keyboard.';
     try {
-      midiAccess = await navigator.requestMIDIAccess({ sysex: false });
+      midiAccess = await requestMidi({ sysex: false });
       // Told of changes before the ports are listed, so a device that comes meanwhile is not missed.
       midiAccess.onstatechange = (event) => {
         if (event.port.type === 'input' && event.port.state === 'connected') listen(event.port);
@@ -578,7 +582,7 @@ async function openDemo() {
 }
 
 listDevices();
-if (navigator.requestMIDIAccess && await midiAllowed()) await askForMidi();
+if (requestMidi && await midiAllowed()) await askForMidi();
 $('options-menu').addEventListener('toggle', () => { if ($('options-menu').open) askForMidi(); });
 await showRecent();
 if (!localStorage.getItem('brenvolada.visited')) {

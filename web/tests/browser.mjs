@@ -1,6 +1,6 @@
 // The page in a real browser (Debian's headless Chromium, driven by puppeteer-core): the demo on
 // first visit played with computer keys and taps, the notes reaching a recording Web MIDI output
-// (a double of navigator.requestMIDIAccess put in before the page loads), the strip and progress,
+// (a double of the MIDI system, given through the page's seam before it loads), the strip and progress,
 // navigation and the loop, two-hand mode, a damaged file's message, a MusicXML corpus piece, the
 // take downloaded and read back, and the built-in synthesizer sounding. Then the time from a key
 // event to the Web MIDI output's send, over 1000 keys, and screenshots at desktop and phone sizes.
@@ -46,7 +46,7 @@ function midiDouble() {
   const access = { inputs: new Map([['in', input]]), outputs: new Map([['out', output]]), onstatechange: null };
   window.__midi.access = access;
   window.__midi.asked = 0;
-  navigator.requestMIDIAccess = async () => { ++window.__midi.asked; return access; };
+  window.brenvoladaMidi = async () => { ++window.__midi.asked; return access; };  // the page's seam
 }
 
 const page = await browser.newPage();
