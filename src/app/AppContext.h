@@ -57,9 +57,9 @@ struct Choices {
 };
 
 // Everything the program's operations work on: the person (port, and the dialogs of a face that
-// has them, for the prompting commands), the play state shared with the key-press engine, playback, the file readers,
-// and the open piece with its map name. The Session owns the parts; every operation takes this and runs on the window
-// thread.
+// has them, for the prompting commands), the play state shared with the key-press engine,
+// playback, the file readers, and the open piece with its map name. The Session owns the parts;
+// every operation takes this and runs on the window thread.
 struct AppContext {
     AppContext(UserPort& userPort, Dialogs& faceDialogs, MidiSystem& midiSystem, SharedPlayState& playState,
                Playback& play, LineSource& fileLines, ConverterRunner& midiConverter)
