@@ -30,6 +30,14 @@ emscripten::val numbersOf(const std::vector<double>& numbers) {
     return emscripten::val::global("Float64Array").new_(emscripten::typed_memory_view(numbers.size(), numbers.data()));
 }
 
+// [first, second], or null.
+emscripten::val pairOrNull(const std::optional<std::pair<double, double>>& pair) {
+    if (!pair) return emscripten::val::null();
+    emscripten::val out = emscripten::val::array();
+    out.call<void>("push", pair->first, pair->second);
+    return out;
+}
+
 constexpr std::size_t kRollNoteFields = 9;
 constexpr std::size_t kRollBarFields = 4;
 
@@ -84,13 +92,7 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     for (int note = (r.range.lowest + 11) / 12 * 12; note <= r.range.highest; note += 12)
         octaves.push_back(KeySpanOf(note, r.range, kRollInset, frame.width - 2 * kRollInset).left);
     out.set("octaves", numbersOf(octaves));
-    if (r.loopShade) {
-        val loop = val::array();
-        loop.call<void>("push", r.loopShade->first, r.loopShade->second);
-        out.set("loop", loop);
-    } else {
-        out.set("loop", val::null());
-    }
+    out.set("loop", pairOrNull(r.loopShade));
     return out;
 }
 
@@ -125,13 +127,7 @@ emscripten::val Player::strip(double width, double height) {
     out.set("perBar", s.perBar);
     out.set("lastBar", s.lastBar);
     out.set("currentBar", s.currentBar);
-    if (s.loop) {
-        val loop = val::array();
-        loop.call<void>("push", s.loop->first, s.loop->second);
-        out.set("loop", loop);
-    } else {
-        out.set("loop", val::null());
-    }
+    out.set("loop", pairOrNull(s.loop));
     out.set("jumps", numbersOf(s.jumps));
     return out;
 }
