@@ -118,6 +118,8 @@ public:
     bool tick(double seconds);
     // How far the rest has come, 0 to 1, for the ring that fills; 0 when none is under way.
     double progress(double seconds) const;
+    // A rest has played and the pointer is still there: the key it struck is held until it moves away.
+    bool holding() const { return m_inside && m_played; }
     void setSettings(RestSettings settings);
 
 private:

@@ -151,6 +151,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     applyLook();
     showLog(m_logShown);
     chooseRollBars(m_roll->barsShown());
+    chooseRestToPlay(QSettings().value(QStringLiteral("input/restMillis"), 0).toInt());
     m_splitter->restoreState(QSettings().value(QStringLiteral("view/splitter")).toByteArray());
     connect(m_splitter, &QSplitter::splitterMoved, this,
             [this] { QSettings().setValue(QStringLiteral("view/splitter"), m_splitter->saveState()); });
@@ -309,6 +310,8 @@ void MainWindow::connectEvents() {
     connect(findChild<QAction*>(QStringLiteral("ShowLog")), &QAction::toggled, this, [this](bool on) { showLog(on); });
     for (int bars : {1, 2, 4, 8, 16})
         menuItem(QStringLiteral("RollBars%1").arg(bars).toUtf8().constData(), [this, bars] { chooseRollBars(bars); });
+    for (int ms : {0, kRestMillis[0], kRestMillis[1], kRestMillis[2], kRestMillis[3]})
+        menuItem(QStringLiteral("Rest%1").arg(ms).toUtf8().constData(), [this, ms] { chooseRestToPlay(ms); });
     connect(findChild<QAction*>(QStringLiteral("HighContrast")), &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("view/highContrast"), on);
         m_highContrast = on;
@@ -434,6 +437,16 @@ void MainWindow::rebuildRecentMenu() {
         connect(action, &QAction::triggered, this, [this, path] { openPiece(path.toStdString()); });
     }
     m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+// Off, or a rest among those the menu offers (a setting from elsewhere is brought to the nearest).
+void MainWindow::chooseRestToPlay(int millis) {
+    int chosen = 0;
+    for (int ms : kRestMillis)
+        if (millis > 0 && (chosen == 0 || std::abs(ms - millis) < std::abs(chosen - millis))) chosen = ms;
+    QSettings().setValue(QStringLiteral("input/restMillis"), chosen);
+    m_tapArea->setRestToPlay(chosen / 1000.0);
+    if (auto* action = findChild<QAction*>(QStringLiteral("Rest%1").arg(chosen))) action->setChecked(true);
 }
 
 void MainWindow::openPiece(const std::string& path) {

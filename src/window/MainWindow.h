@@ -116,7 +116,8 @@ private:
     void layoutControls();
     void fitToScreen();
     void chooseRollBars(int bars);
-    void markRollBars();  // View > Zoom and Ctrl+wheel on the roll
+    void chooseRestToPlay(int millis);  // Options > "Rest the pointer on the tap area to play"
+    void markRollBars();                // View > Zoom and Ctrl+wheel on the roll
     void showLog(bool shown);
     void fitStatusLine();
     struct TextSizes textSizes() const;

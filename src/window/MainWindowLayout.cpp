@@ -153,6 +153,7 @@ const std::vector<MenuSpec>& menus() {
           {"EveryBeat", kEveryBeatCaption.data()},
           {"PlayRepeats", kPlayRepeatsCaption.data()},
           {"InputSettings", "Input ..."},
+          {"RestToPlay", "Rest the pointer on the tap area to play"},
           {"LoopBars", kLoopBarsCaption.data()},
           {"RefreshDevices", kRefreshDevicesCaption.data()},
           {"AllNotesOff", kAllNotesOffCaption.data()}}},
@@ -544,6 +545,12 @@ void MainWindow::buildMenus() {
                     zooms.emplace_back(QStringLiteral("RollBars%1").arg(bars),
                                        bars == 1 ? QStringLiteral("1 bar") : QStringLiteral("%1 bars").arg(bars));
                 addChoices(menu, name, caption, zooms);
+                continue;
+            }
+            if (std::string_view(name) == "RestToPlay") {  // for eye-gaze trackers and head mice
+                std::vector<std::pair<QString, QString>> rests{{QStringLiteral("Rest0"), QStringLiteral("off")}};
+                for (int ms : kRestMillis) rests.emplace_back(QStringLiteral("Rest%1").arg(ms), RestCaption(ms));
+                addChoices(menu, name, caption, rests);
                 continue;
             }
             if (std::string_view(name) == "PressPlays") {

@@ -4,12 +4,22 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTouchEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace brv {
+
+namespace {
+// The key a resting pointer holds: apart from the mouse buttons' (negative from -1) and touches'.
+constexpr int kRestId = -1000;
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
 
 TapArea::TapArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TapArea"));
@@ -17,6 +27,42 @@ TapArea::TapArea(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setToolTip(QStringLiteral("Press here to play the next step: near the top loud, near the bottom soft"));
+    m_restTimer = new QTimer(this);
+    m_restTimer->setInterval(30);
+    connect(m_restTimer, &QTimer::timeout, this, [this] {
+        if (m_rest.tick(secondsNow())) press(kRestId, m_pointer);
+        update();
+    });
+}
+
+void TapArea::setRestToPlay(double seconds) {
+    m_restSeconds = seconds <= 0 ? 0 : std::clamp(seconds, 0.3, 2.0);
+    setMouseTracking(m_restSeconds > 0);
+    if (m_restSeconds > 0) m_rest.setSettings(RestSettings{.restSeconds = m_restSeconds});
+    restMoved(m_pointer, false);
+}
+
+void TapArea::restMoved(QPointF at, bool inside) {
+    const bool held = m_rest.holding();
+    m_pointer = at;
+    if (m_restSeconds > 0 && m_rest.moved(at.x(), at.y(), inside, secondsNow())) press(kRestId, at);
+    if (held && !m_rest.holding()) release(kRestId);
+    if (inside && m_restSeconds > 0) {
+        m_restTimer->start();
+    } else {
+        m_restTimer->stop();
+    }
+    update();
+}
+
+void TapArea::mouseMoveEvent(QMouseEvent* event) {
+    restMoved(event->position(), rect().contains(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void TapArea::leaveEvent(QEvent* event) {
+    restMoved(m_pointer, false);
+    QWidget::leaveEvent(event);
 }
 
 QSize TapArea::sizeHint() const { return {600, int(std::lround(56 * m_scale))}; }
@@ -101,6 +147,17 @@ void TapArea::paintEvent(QPaintEvent*) {
     } else {
         p.drawText(rect(), Qt::AlignCenter,
                    QStringLiteral("Tap here to play (near the top: loud, near the bottom: soft)"));
+    }
+    // The rest under way: a ring fills round the pointer, so the player sees the press coming.
+    if (const double done = m_restSeconds > 0 ? m_rest.progress(secondsNow()) : 0; done > 0) {
+        const double r = 14 * m_scale;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.tapEdge, 2 * m_scale));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(m_pointer, r, r);
+        p.setPen(QPen(c.tapText, 4 * m_scale));
+        p.drawArc(QRectF(m_pointer.x() - r, m_pointer.y() - r, 2 * r, 2 * r), 90 * 16,
+                  -int(std::lround(done * 360 * 16)));
     }
 }
 

@@ -209,8 +209,8 @@ private slots:
             {"&Options",
              {"Choose hands ...", "Time signature", "Minimum note/value", "Change keyboard split",
               "Don't use voice balance when using two hands", "A press plays", "Left hand plays by itself",
-              "Every beat takes a press (rests too)", "Play repeats", "Input ...", "Loop bars ...",
-              "Refresh MIDI devices", "All notes off"}},
+              "Every beat takes a press (rests too)", "Play repeats", "Input ...",
+              "Rest the pointer on the tap area to play", "Loop bars ...", "Refresh MIDI devices", "All notes off"}},
             {"V&iew", {"Larger text", "High contrast", "Show log", "Zoom"}},
             {"&Help", {"About Brenvolada", "Keys"}},
         };
@@ -567,6 +567,41 @@ private slots:
         QCOMPARE(touched[1], testing::NoteOn(76, 120));
         QCOMPARE(touched[2], testing::NoteOff(48));
         QCOMPARE(touched[3], testing::NoteOff(76));
+    }
+
+    // Options > "Rest the pointer on the tap area to play": a pointer held still there plays the next
+    // step once, holds it while it rests, lets go when it moves away; off by default, remembered.
+    void aRestingPointerPlaysOnTheTapArea() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        window.show();
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
+        window.session().setSplitNote(0);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        auto* tap = window.findChild<TapArea*>("TapArea");
+        const QPoint middle(tap->width() / 2, tap->height() / 2);
+        const std::size_t before = fake->sent("Synth").size();
+        QTest::mouseMove(tap, middle);
+        QTest::qWait(700);
+        QCOMPARE(fake->sent("Synth").size(), before);  // off: resting plays nothing
+
+        window.findChild<QAction*>("Rest500")->trigger();
+        QCOMPARE(QSettings().value("input/restMillis").toInt(), 500);
+        QTest::mouseMove(tap, middle + QPoint(2, 0));
+        QTest::qWait(250);
+        QCOMPARE(fake->sent("Synth").size(), before);  // not yet: the ring is filling
+        QTRY_COMPARE_WITH_TIMEOUT(fake->sent("Synth").size(), before + 1, 1000);
+        QCOMPARE(fake->sent("Synth").back(), testing::NoteOn(72, tap->velocityAt(middle.y())));
+        QTest::qWait(700);  // still resting: the step sounds on, and nothing more plays
+        QCOMPARE(fake->sent("Synth").size(), before + 1);
+        QTest::mouseMove(tap, middle + QPoint(80, 0));  // moved away: the key comes up
+        QCOMPARE(fake->sent("Synth").back(), testing::NoteOff(72));
+        QTRY_COMPARE_WITH_TIMEOUT(fake->sent("Synth").back(), testing::NoteOn(74, tap->velocityAt(middle.y())), 1000);
+
+        window.findChild<QAction*>("Rest0")->trigger();
+        QVERIFY(!tap->hasMouseTracking());
     }
 
     // The strip, the progress line and the ruler follow the engine; a click on the ruler goes to its
