@@ -3,6 +3,7 @@
 
 #include "app/PieceReading.h"
 #include "Player.h"
+#include "performance/MovementDetectors.h"
 #include "performance/ComputerKeyboard.h"
 #include "score/VoiceNames.h"
 
@@ -63,6 +64,15 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("clockNow", &clockNow);
     emscripten::function("tapVelocity", &brv::TapVelocity);
     emscripten::function("noteName", &brv::PlayerNoteName);
+    // A pointer resting on the tap area plays, as on the desktop (seconds on the page's clock).
+    emscripten::class_<brv::RestingPointer>("RestingPointer")
+        .constructor(
+            +[](double restSeconds) { return new brv::RestingPointer({.restSeconds = restSeconds}); },
+            emscripten::allow_raw_pointers())
+        .function("moved", &brv::RestingPointer::moved)
+        .function("tick", &brv::RestingPointer::tick)
+        .function("progress", &brv::RestingPointer::progress)
+        .function("holding", &brv::RestingPointer::holding);
     emscripten::class_<brv::Player>("Player")
         .constructor<emscripten::val>()
         .function("setDevices", &brv::Player::setDevices)

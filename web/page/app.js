@@ -455,6 +455,65 @@ for (const type of ['pointerup', 'pointercancel']) {
   });
 }
 
+// A pointer resting on the tap area plays (the desktop's core detector): the key it strikes is held
+// while it rests and comes up when it moves away or leaves; a ring fills while it rests.
+let resting = null;
+let restTimer = 0;
+const seconds = () => performance.now() / 1000;
+function restKey(down, x, y) {
+  const area = $('tap').getBoundingClientRect();
+  if (down) {
+    const left = view?.twoHands && x < area.width / 2;
+    const key = core.tapKey(Boolean(left), view?.split ?? 60, [...taps.values()].map((m) => m[1]));
+    taps.set('rest', [0x85, key, 0]);
+    $('tap').classList.add('down');
+    if (!view?.playing) sayToStart();
+    if (player.key(KEYBOARD, 0x95, key, core.tapVelocity(y, area.height))) keepTime();
+    return;
+  }
+  const up = taps.get('rest');
+  if (!up) return;
+  taps.delete('rest');
+  if (!taps.size) $('tap').classList.remove('down');
+  if (player.key(KEYBOARD, ...up)) keepTime();
+}
+function showRest() {
+  const done = resting ? resting.progress(seconds()) : 0;
+  $('rest-ring').style.display = done > 0 ? 'block' : 'none';
+  $('rest-fill').setAttribute('stroke-dasharray', `${Math.round(done * 100)} 100`);
+}
+function restMoved(event, inside) {
+  if (!resting) return;
+  const area = $('tap').getBoundingClientRect();
+  const x = event.clientX - area.left, y = event.clientY - area.top;
+  const held = resting.holding();
+  if (resting.moved(x, y, inside, seconds())) restKey(true, x, y);
+  if (held && !resting.holding()) restKey(false);
+  $('rest-ring').style.left = `${x}px`;
+  $('rest-ring').style.top = `${y}px`;
+  clearInterval(restTimer);
+  if (inside) {
+    restTimer = setInterval(() => {
+      if (resting?.tick(seconds())) restKey(true, x, y);
+      showRest();
+    }, 30);
+  }
+  showRest();
+}
+function chooseRest(millis) {
+  clearInterval(restTimer);
+  restKey(false);
+  resting?.delete();
+  resting = millis > 0 ? new core.RestingPointer(millis / 1000) : null;
+  $('rest').value = String(millis);
+  localStorage.setItem('brenvolada.restMillis', String(millis));
+  showRest();
+}
+$('tap').addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse' || event.pointerType === 'pen') restMoved(event, true); });
+$('tap').addEventListener('pointerleave', (event) => restMoved(event, false));
+$('rest').addEventListener('change', () => chooseRest(Number($('rest').value)));
+chooseRest(Number(localStorage.getItem('brenvolada.restMillis') ?? 0));
+
 // --- Controls --------------------------------------------------------------------------------
 
 $('file').addEventListener('change', (event) => openFiles(event.target.files));

@@ -182,6 +182,30 @@ await check('the tap area plays, louder near its top', async () => {
   assert.ok(ons.at(-2)[2] > 110 && ons.at(-1)[2] < 40, JSON.stringify(ons.slice(-2)));
 });
 
+await check('a pointer resting on the tap area plays once, holds the step while it rests, lets go when it moves', async () => {
+  await pick('rest', '500');
+  await page.click('#start');  // playing (a press outside closes the menu)
+  const box = await (await page.$('#tap')).boundingBox();
+  const before = (await sent()).length;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await new Promise((r) => setTimeout(r, 250));
+  assert.equal((await sent()).length, before, 'not before the rest is over');
+  assert.equal(await page.$eval('#rest-ring', (e) => e.style.display), 'block', 'the ring fills meanwhile');
+  await page.waitForFunction((n) => window.__midi.sent.length > n, { timeout: 2000 }, before);
+  await new Promise((r) => setTimeout(r, 100));
+  const held = (await sent()).slice(before);  // the step's notes, at once
+  await new Promise((r) => setTimeout(r, 700));
+  assert.equal((await sent()).length, before + held.length, 'one step a rest, however long it rests');
+  assert.ok(held.every(([st, , v]) => (st & 0xf0) === 0x90 && v > 0), `the step is held while the pointer rests: ${JSON.stringify(held)}`);
+  await page.mouse.move(box.x + box.width / 2 + 80, box.y + box.height / 2);  // moved away: the key comes up
+  const after = (await sent()).slice(before + held.length);
+  assert.ok(after.some(([st]) => (st & 0xf0) === 0x80 || ((st & 0xf0) === 0x90)), JSON.stringify(after));
+  await page.mouse.move(box.x - 40, box.y - 40);  // off the area
+  await pick('rest', '0');
+  await stop();  // a press outside closes the menu
+  await page.click('#start');
+});
+
 await check("the input's settings in Options: the latch holds a step after its key, kept for the device", async () => {
   await page.click('#start');
   await clickIn('#latch');
