@@ -13,11 +13,6 @@ namespace brv {
 
 namespace {
 
-class NoSound : public MidiSender {
-public:
-    int send(ShortMessage) noexcept override { return 0; }
-};
-
 // Whole hundredths of a pixel as an integer: the same text in every build.
 std::string hundredths(double value) { return std::to_string(std::llround(value * 100)); }
 
@@ -83,13 +78,12 @@ std::string ViewMomentsJson(const PieceReading& reading, const std::string& file
     SharedPlayState shared;
     HeadlessPort port;
     KeyPressEngine engine(shared, port);
-    NoSound sound;
     auto piece = std::make_shared<const Piece>(reading.piece);
     const RollSource roll = MakeRollSource(piece);
     shared.with([&](PlayState& s) {
         s.piece = piece;
         s.BarCounter = 1;
-        s.output = &sound;
+        s.output = nullptr;  // the engine keeps what sounds without sending it anywhere
         s.inputEnabled = true;
         if (twoHands) s.SplitNote = 60;
     });

@@ -539,22 +539,26 @@ void MainWindow::playingChanged(bool playing) {
 }
 
 void MainWindow::controlsChanged(const ControlState& s) {
-    setChecked(Control::Option1, s.oneHand);
-    setChecked(Control::Option2, s.twoHands);
-    setChecked(Control::Check2, s.showNotes);
-    setChecked(Control::Check3, s.playAllNotes);
-    setChecked(Control::Dont_map, s.balanceOff);
-    setEnabled(Control::Command_var_hands, s.joinedBarsEditable);
-    setEnabled(Control::SavePerformance, s.takeToSave);
-    setChecked(Control::PressPlaysStep, s.pressPlays == int(PressPlays::Step));
-    setChecked(Control::PressPlaysBeat, s.pressPlays == int(PressPlays::Beat));
-    setChecked(Control::PressPlaysBar, s.pressPlays == int(PressPlays::Bar));
-    setChecked(Control::LeftPlaysItself, s.leftPlaysItself);
-    setEnabled(Control::LeftPlaysItself, s.leftPlaysItselfOffered);
-    setChecked(Control::EveryBeat, s.everyBeat);
-    setEnabled(Control::EveryBeat, s.everyBeatOffered);
-    setChecked(Control::PlayRepeats, s.playRepeats);
-    setEnabled(Control::PlayRepeats, s.playRepeatsOffered);
+    const std::pair<Control, bool> marks[] = {
+        {Control::Option1, s.oneHand},
+        {Control::Option2, s.twoHands},
+        {Control::Check2, s.showNotes},
+        {Control::Check3, s.playAllNotes},
+        {Control::Dont_map, s.balanceOff},
+        {Control::PressPlaysStep, s.pressPlays == int(PressPlays::Step)},
+        {Control::PressPlaysBeat, s.pressPlays == int(PressPlays::Beat)},
+        {Control::PressPlaysBar, s.pressPlays == int(PressPlays::Bar)},
+        {Control::LeftPlaysItself, s.leftPlaysItself},
+        {Control::EveryBeat, s.everyBeat},
+        {Control::PlayRepeats, s.playRepeats},
+    };
+    const std::pair<Control, bool> offered[] = {
+        {Control::Command_var_hands, s.joinedBarsEditable},   {Control::SavePerformance, s.takeToSave},
+        {Control::LeftPlaysItself, s.leftPlaysItselfOffered}, {Control::EveryBeat, s.everyBeatOffered},
+        {Control::PlayRepeats, s.playRepeatsOffered},
+    };
+    for (const auto& [control, on] : marks) setChecked(control, on);
+    for (const auto& [control, on] : offered) setEnabled(control, on);
     fillList(Control::List2, s.inputs, s.input);
     fillList(Control::List3, s.outputs, s.output);
 }
