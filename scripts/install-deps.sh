@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ca-certificates
-  qt6-base-dev librtmidi-dev libfluidsynth-dev timgm6mb-soundfont libzip-dev
+  qt6-base-dev qt6-multimedia-dev librtmidi-dev libfluidsynth-dev timgm6mb-soundfont libzip-dev
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev midicsv python3-mido libexpat1-dev nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format desktop-file-utils appstream lintian

@@ -1,7 +1,10 @@
 #include "Devices.h"
 
 #include "performance/ComputerKeyboard.h"
+#include "performance/MovementKeys.h"
 #include "performance/SynthBackend.h"
+
+#include <algorithm>
 
 namespace brv {
 
@@ -9,8 +12,14 @@ void ListDevices(AppContext& c, const DeviceChoice& wanted) {
     c.midi.enumerate();
     // A first run on a computer with no MIDI keyboard plays from the computer's own keyboard.
     const std::vector<std::string>& inputs = c.midi.inputNames();
-    const bool onlyComputerKeys = inputs.size() == 1 && inputs[0] == kComputerKeyboardName;
-    const int input = DevicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? inputs[0] : wanted.input);
+    // (The camera and the microphone are the computer's own too, but not where a first run starts.)
+    const bool onlyComputerKeys =
+        std::find(inputs.begin(), inputs.end(), kComputerKeyboardName) != inputs.end() &&
+        std::all_of(inputs.begin(), inputs.end(), [](const std::string& name) {
+            return name == kComputerKeyboardName || name == kCameraInputName || name == kMicrophoneInputName;
+        });
+    const int input =
+        DevicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? kComputerKeyboardName : wanted.input);
     const int output =
         DevicePosition(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
     c.playback.chooseInput(input);

@@ -24,7 +24,7 @@ private:
 
 std::unique_ptr<MidiInputDevice> ComputerKeyboardBackend::openInput(const std::string& name,
                                                                     MidiInputCallback callback) {
-    if (name != kComputerKeyboardName) return nullptr;
+    if (name != m_name) return nullptr;
     return std::make_unique<ComputerKeyboardInput>(*this, std::move(callback));
 }
 

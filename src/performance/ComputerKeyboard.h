@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brv {
@@ -15,9 +16,12 @@ inline constexpr const char* kComputerKeyboardName = "Computer keyboard";
 // The computer's own keyboard (or the on-screen tap area) as a MIDI input device, so a piece can be
 // played on any computer: the window turns key presses into messages and hands them in here, and
 // they reach the engine through the MIDI layer like those of any keyboard.
+// The same stands for any input the window makes presses for itself (a camera, a microphone),
+// each under a name of its own.
 class ComputerKeyboardBackend : public MidiBackend {
 public:
-    std::vector<std::string> inputNames() override { return {kComputerKeyboardName}; }
+    explicit ComputerKeyboardBackend(std::string name = kComputerKeyboardName) : m_name(std::move(name)) {}
+    std::vector<std::string> inputNames() override { return {m_name}; }
     std::vector<std::string> outputNames() override { return {}; }
     std::unique_ptr<MidiInputDevice> openInput(const std::string& name, MidiInputCallback callback) override;
     std::unique_ptr<MidiOutputDevice> openOutput(const std::string&) override { return nullptr; }
@@ -29,6 +33,7 @@ public:
 
 private:
     friend class ComputerKeyboardInput;
+    std::string m_name;
     mutable std::mutex m_mutex;        // held while a message is handed in, so the input cannot close meanwhile
     GatedMidiInput* m_open = nullptr;  // the input open now, if any
 };

@@ -136,6 +136,8 @@ public:
 
     // Puts `backend` before the others (its devices are listed first from the next enumerate()).
     void addFirst(std::unique_ptr<MidiBackend> backend) { m_backends.insert(m_backends.begin(), std::move(backend)); }
+    // Puts `backend` after the others.
+    void addLast(std::unique_ptr<MidiBackend> backend) { m_backends.push_back(std::move(backend)); }
 
     // Lists the devices afresh; inputNames() and outputNames() then give them.
     void enumerate();

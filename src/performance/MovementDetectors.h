@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     // The movement in the zone above the floor, in the threshold's units: the meter (1 presses).
     double level() const { return m_level; }
     double noiseFloor() const { return m_floor; }
+    // False from a press until the movement has settled again: the key it struck is held meanwhile.
+    bool armed() const { return m_armed; }
     void setZone(Zone zone) { m_zone = zone; }
     void setSettings(MotionSettings settings) { m_settings = settings; }
 
@@ -83,6 +86,9 @@ public:
     bool calibrating() const { return m_calibrateUntil != 0; }
     double levelDb() const { return m_levelDb; }  // the meter
     double floorDb() const { return m_floorDb; }
+    // The meter in the threshold's units (1 presses), from the floor up.
+    double level() const { return std::max(0.0, (m_levelDb - m_floorDb) / std::max(1e-6, m_settings.thresholdDb)); }
+    bool armed() const { return m_armed; }
     void setSettings(SoundSettings settings) { m_settings = settings; }
 
 private:

@@ -3,6 +3,7 @@
 #include "PianoRollWidget.h"
 #include "PlayViewWidget.h"
 #include "TapArea.h"
+#include "MovementPanel.h"
 
 #include "score/PieceKinds.h"
 #include "score/TextHelpers.h"
@@ -235,6 +236,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 MainWindow::~MainWindow() {
     if (!m_closed) m_session->Unload();
+    delete std::exchange(m_movement, nullptr);  // it closes its devices into inputs the MIDI layer owns
 }
 
 void MainWindow::connectEvents() {
@@ -561,6 +563,8 @@ void MainWindow::controlsChanged(const ControlState& s) {
     for (const auto& [control, on] : offered) setEnabled(control, on);
     fillList(Control::List2, s.inputs, s.input);
     fillList(Control::List3, s.outputs, s.output);
+    if (m_movement)
+        m_movement->setInput(s.input >= 0 && s.input < int(s.inputs.size()) ? s.inputs[std::size_t(s.input)] : "");
 }
 
 void MainWindow::setStatus(StatusPart part, std::string_view text) {

@@ -155,6 +155,7 @@ private:
     QLabel* m_progress = nullptr;
     class PlayViewWidget* m_strip = nullptr;
     class TapArea* m_tapArea = nullptr;
+    class MovementPanel* m_movement = nullptr;  // the camera's or the microphone's set-up, while one is the input
     class PianoRollWidget* m_roll = nullptr;
     QSplitter* m_splitter = nullptr;
     bool m_logShown = true;                  // View > "Show log"

@@ -5,6 +5,7 @@
 #include "PlayViewWidget.h"
 #include "PianoRollWidget.h"
 #include "TapArea.h"
+#include "MovementPanel.h"
 #include "ViewColours.h"
 
 #include "score/PieceKinds.h"
@@ -299,6 +300,9 @@ void MainWindow::buildControls() {
                          int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }))};
     };
     column->addWidget(m_tapArea);
+    m_movement = new MovementPanel(*m_midi, central);
+    m_movement->handsAndSplit = m_tapArea->handsAndSplit;
+    column->addWidget(m_movement);
     std::map<QString, QWidget*> byName;
     for (const ControlSpec& c : kControls) {
         QWidget* w = nullptr;
@@ -496,6 +500,7 @@ void MainWindow::applyLook() {
     }
     m_strip->setLook(m_highContrast, m_textScale);
     m_tapArea->setLook(m_highContrast, m_textScale);
+    m_movement->setLook(m_textScale);
     m_roll->setLook(m_highContrast, m_textScale);
     layoutControls();
 }

@@ -2,6 +2,7 @@
 // camera frames, sample blocks and pointer paths.
 
 #include "performance/MovementDetectors.h"
+#include "performance/MovementKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,81 @@ TEST(RestingPointer, PlaysOnceARestAndAgainAfterMovingAway) {
     quick.moved(0, 0, true, 0);
     EXPECT_FALSE(quick.tick(0.2));
     EXPECT_TRUE(quick.tick(0.3));
+}
+
+// --- As keys -----------------------------------------------------------------------------------
+
+std::string describe(const std::vector<ShortMessage>& messages) {
+    std::string text;
+    for (const ShortMessage m : messages) {
+        const bool on = (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
+        text += (on ? "on " : "off ") + std::to_string(Data1Of(m)) + (on ? "" : " ") + "|";
+    }
+    return text;
+}
+
+TEST(MovementKeys, AMovementHoldsItsHandsKeyUntilItSettles) {
+    // The hand at a place in the picture as the camera sees it (the player sees it mirrored).
+    const struct {
+        const char* what;
+        bool twoHands;
+        int handX;           // where the hand comes in, in the camera's picture
+        const char* played;  // the messages, in order, over the frames
+    } cases[] = {
+        {"one hand: the middle of the picture plays above the split", false, 65, "on 60|off 60 |"},
+        {"one hand: the player's left side plays nothing", false, 125, ""},
+        {"two hands: the player's left (the camera's right) plays the left hand", true, 125, "on 59|off 59 |"},
+        {"two hands: the player's right plays the right hand", true, 5, "on 60|off 60 |"},
+        {"two hands: the middle is in neither zone", true, 65, ""},
+    };
+    for (const auto& c : cases) {
+        CameraKeys keys;
+        keys.setHands(c.twoHands, 59);
+        Scene scene;
+        std::string played;
+        for (int i = 0; i < 40; ++i) {
+            scene.handX = (i >= 10 && i < 14) ? c.handX : -1;
+            const std::vector<std::uint8_t> picture = scene.frame();
+            const auto messages = keys.frame(picture.data(), kW, kH, kW, i * kFrameSeconds);
+            for (const ShortMessage m : messages) EXPECT_EQ(StatusOf(m) & 0x0F, kMovementChannel) << c.what;
+            played += describe(messages);
+        }
+        EXPECT_EQ(played, c.played) << c.what;
+        EXPECT_TRUE(keys.releaseAll().empty()) << c.what;
+    }
+}
+
+TEST(MovementKeys, AHeldHumHoldsItsStepAndTheNoteItPlaysDoesNotPlayAgain) {
+    SoundKeys keys(kRate);
+    keys.setHands(true, 59);  // the microphone plays the right hand
+    keys.calibrate();
+    std::string played;
+    auto listen = [&](double from, double seconds, const std::function<double(double)>& at) {
+        std::vector<float> block(480);
+        for (double t = from; t < from + seconds - 1e-9; t += 0.01) {
+            for (std::size_t i = 0; i < block.size(); ++i) block[i] = float(at(t + double(i) / kRate));
+            played += describe(keys.samples(block.data(), int(block.size()), t));
+        }
+    };
+    listen(0, 3.1, room);
+    // A hum from 3.2 to 3.8; the note it played reaches the microphone at 3.3 and rings to 3.45.
+    listen(3.1, 1, [](double t) {
+        return room(t) + (t >= 3.2 && t < 3.8 ? 0.05 * std::sin(t * 2 * M_PI * 220) : 0.0) +
+               (t >= 3.3 && t < 3.45 ? 0.1 * std::sin(t * 2 * M_PI * 440) : 0.0);
+    });
+    EXPECT_EQ(played, "on 60|off 60 |");
+    // A click held down when the input closes is let go.
+    listen(4.1, 0.2, [](double t) { return room(t) + (t >= 4.15 ? 0.05 * std::sin(t * 2 * M_PI * 220) : 0.0); });
+    EXPECT_EQ(describe(keys.releaseAll()), "off 60 |");
+    EXPECT_TRUE(keys.releaseAll().empty());
+}
+
+TEST(MovementKeys, SensitivityMovesTheThresholdBothWays) {
+    EXPECT_DOUBLE_EQ(MotionThresholdFor(0.5), MotionSettings{}.threshold);
+    EXPECT_DOUBLE_EQ(MotionThresholdFor(1), MotionSettings{}.threshold / 2);
+    EXPECT_DOUBLE_EQ(MotionThresholdFor(-3), MotionSettings{}.threshold * 2);  // brought into 0 to 1
+    EXPECT_DOUBLE_EQ(SoundThresholdDbFor(0), SoundSettings{}.thresholdDb + 10);
+    EXPECT_DOUBLE_EQ(SoundThresholdDbFor(1), SoundSettings{}.thresholdDb - 10);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "performance/SynthBackend.h"
 #include "window/MainWindow.h"
 #include "window/HandChooser.h"
+#include "window/MovementPanel.h"
 #include "window/PianoRollWidget.h"
 #include "window/PlayViewWidget.h"
 #include "window/TapArea.h"
@@ -319,7 +320,7 @@ private slots:
             {"RefreshDevices",
              {},
              [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
-             [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 2; }},
+             [](ScriptedWindow& w) { return w.findChild<QListWidget*>("List2")->count() == 4; }},
             {"AllNotesOff", {}, {}, {}},
             {"PressPlaysBeat",
              {},
@@ -401,14 +402,14 @@ private slots:
         fake->plugIn("Drums", "");
         next.findChild<QAction*>("RefreshDevices")->trigger();
         auto* inputs = next.findChild<QListWidget*>("List2");
-        QCOMPARE(inputs->count(), 4);
+        QCOMPARE(inputs->count(), 6);  // with the computer's keyboard, camera and microphone
         QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
         QCOMPARE(next.findChild<QLabel*>("MidiStatus")->text(), QStringLiteral("MIDI devices through test ports"));
 
         fake->plugIn("Later keys", "");
         QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(&next);
-        QTRY_COMPARE(inputs->count(), 5);
+        QTRY_COMPARE(inputs->count(), 7);
         QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Pads"));
         QVERIFY(next.dialogs.empty());
     }
@@ -423,7 +424,7 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         auto* inputs = window.findChild<QListWidget*>("List2");
-        QCOMPARE(inputs->count(), 1);
+        QCOMPARE(inputs->count(), 3);  // the keyboard, the camera and the microphone
         QCOMPARE(inputs->currentItem()->text(), QStringLiteral("Computer keyboard"));
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
         // Eight crotchets, one voice: C4 D4 E4 F4 G4 A4 B4 C5.
@@ -602,6 +603,72 @@ private slots:
 
         window.findChild<QAction*>("Rest0")->trigger();
         QVERIFY(!tap->hasMouseTracking());
+    }
+
+    // The camera and the microphone are inputs like the others: chosen, their set-up shows (and
+    // they open); a movement in the zone, or a clap, plays the next step; another input closes them.
+    void theCameraAndTheMicrophonePlayWhileChosen() {
+        using namespace fixture;
+        FakeMidiBackend* fake = nullptr;
+        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        window.show();
+        auto* inputs = window.findChild<QListWidget*>("List2");
+        QCOMPARE(inputs->count(), 3);
+        QCOMPARE(inputs->item(1)->text(), QString("Camera (movement)"));
+        QCOMPARE(inputs->item(2)->text(), QString("Microphone (breath or sound)"));
+        window.findChild<QListWidget*>("List3")->setCurrentRow(0);
+        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
+        auto* panel = window.findChild<MovementPanel*>("MovementPanel");
+        QVERIFY(panel->isHidden());
+
+        inputs->setCurrentRow(1);
+        QVERIFY(!panel->isHidden());
+        QVERIFY(!window.findChild<QWidget*>("CameraPicture")->isHidden());
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        const std::size_t started = fake->sent("Synth").size();
+        // A textured room with a bright hand coming into the middle of the picture for four frames.
+        const double start = MovementPanel::Now();
+        const int w = 160, h = 120;
+        std::vector<std::uint8_t> picture(std::size_t(w) * h);
+        for (int i = 0; i < 40; ++i) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool hand = i >= 10 && i < 14 && x >= 65 && x < 95 && y >= 45 && y < 75;
+                    picture[std::size_t(y * w + x)] = std::uint8_t(hand ? 235 : 60 + (x * 37 + y * 91) % 130);
+                }
+            panel->takeGrey(picture.data(), w, h, w, start + i / 30.0);
+            if (i == 9) QCOMPARE(fake->sent("Synth").size(), started);  // still: nothing
+        }
+        QCOMPARE(fake->sent("Synth").size(), started + 2);
+        QCOMPARE(fake->sent("Synth")[started] & 0xFFFF, testing::NoteOn(72, 1) & 0xFFFF);
+        QCOMPARE(fake->sent("Synth").back(), testing::NoteOff(72));
+        QVERIFY(!panel->picture().isNull());
+        window.findChild<QPushButton*>("Command2")->click();
+
+        inputs->setCurrentRow(2);
+        QVERIFY(!panel->isHidden());
+        QVERIFY(window.findChild<QWidget*>("CameraPicture")->isHidden());
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        const std::size_t before = fake->sent("Synth").size();
+        // Three seconds of a quiet room teach the floor; then a clap.
+        const double rate = 48000;
+        std::vector<float> block(480);
+        for (int b = 0; b < 400; ++b) {
+            const double t = start + b * 0.01;
+            for (std::size_t i = 0; i < block.size(); ++i) {
+                const double at = t + double(i) / rate;
+                const bool clap = b >= 350 && b < 352;
+                block[i] =
+                    float(0.0003 * std::sin(at * 2 * M_PI * 50) + (clap ? 0.5 * std::sin(at * 2 * M_PI * 1230) : 0));
+            }
+            panel->takeSound(block.data(), int(block.size()), rate, t);
+        }
+        QCOMPARE(fake->sent("Synth").size(), before + 2);
+        QCOMPARE(fake->sent("Synth")[before] & 0xFFFF, testing::NoteOn(72, 1) & 0xFFFF);
+        window.findChild<QPushButton*>("Command2")->click();
+
+        inputs->setCurrentRow(0);
+        QVERIFY(panel->isHidden());
     }
 
     // The strip, the progress line and the ruler follow the engine; a click on the ruler goes to its
