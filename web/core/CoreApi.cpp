@@ -4,6 +4,7 @@
 #include "app/PieceReading.h"
 #include "Player.h"
 #include "performance/MovementDetectors.h"
+#include "performance/MovementKeys.h"
 #include "performance/ComputerKeyboard.h"
 #include "score/VoiceNames.h"
 
@@ -55,6 +56,38 @@ double clockNow() {
     return std::chrono::duration<double, std::milli>(brv::PlayClock::now().time_since_epoch()).count();
 }
 
+// The detectors' key messages, each [status, key, velocity].
+emscripten::val messagesOf(const std::vector<brv::ShortMessage>& messages) {
+    emscripten::val out = emscripten::val::array();
+    for (const brv::ShortMessage m : messages) {
+        emscripten::val one = emscripten::val::array();
+        one.call<void>("push", int(brv::StatusOf(m)), int(brv::Data1Of(m)), int(brv::Data2Of(m)));
+        out.call<void>("push", one);
+    }
+    return out;
+}
+
+// A grey picture (a Uint8Array, row after row), or a block of sound (a Float32Array), from the page.
+emscripten::val cameraFrame(brv::CameraKeys& keys, const emscripten::val& grey, int width, int height, double seconds) {
+    const auto pixels = emscripten::convertJSArrayToNumberVector<std::uint8_t>(grey);
+    if (width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * std::size_t(height))
+        return emscripten::val::array();
+    return messagesOf(keys.frame(pixels.data(), width, height, width, seconds));
+}
+emscripten::val soundBlock(brv::SoundKeys& keys, const emscripten::val& block, double seconds) {
+    const auto samples = emscripten::convertJSArrayToNumberVector<float>(block);
+    return messagesOf(keys.samples(samples.data(), int(samples.size()), seconds));
+}
+emscripten::val zoneOf(const brv::CameraKeys& keys, int hand) {
+    const brv::Zone z = keys.zone(hand);
+    emscripten::val out = emscripten::val::object();
+    out.set("left", z.left);
+    out.set("top", z.top);
+    out.set("right", z.right);
+    out.set("bottom", z.bottom);
+    return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
@@ -73,6 +106,38 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("tick", &brv::RestingPointer::tick)
         .function("progress", &brv::RestingPointer::progress)
         .function("holding", &brv::RestingPointer::holding);
+    emscripten::constant("cameraInputName", std::string(brv::kCameraInputName));
+    emscripten::constant("microphoneInputName", std::string(brv::kMicrophoneInputName));
+    emscripten::class_<brv::CameraKeys>("CameraKeys")
+        .constructor<>()
+        .function("frame", &cameraFrame)
+        .function(
+            "setHands", +[](brv::CameraKeys& k, bool two, int split) { k.setHands(two, split); })
+        .function(
+            "twoHands", +[](const brv::CameraKeys& k) { return k.twoHands(); })
+        .function(
+            "setZone",
+            +[](brv::CameraKeys& k, int hand, double left, double top, double right, double bottom) {
+                k.setZone(hand, brv::Zone{left, top, right, bottom});
+            })
+        .function("zone", &zoneOf)
+        .function("setSensitivity", &brv::CameraKeys::setSensitivity)
+        .function("calibrate", &brv::CameraKeys::calibrate)
+        .function("calibrating", &brv::CameraKeys::calibrating)
+        .function("level", &brv::CameraKeys::level)
+        .function(
+            "releaseAll", +[](brv::CameraKeys& k) { return messagesOf(k.releaseAll()); });
+    emscripten::class_<brv::SoundKeys>("SoundKeys")
+        .constructor<double>()
+        .function("samples", &soundBlock)
+        .function(
+            "setHands", +[](brv::SoundKeys& k, bool two, int split) { k.setHands(two, split); })
+        .function("setSensitivity", &brv::SoundKeys::setSensitivity)
+        .function("calibrate", &brv::SoundKeys::calibrate)
+        .function("calibrating", &brv::SoundKeys::calibrating)
+        .function("level", &brv::SoundKeys::level)
+        .function(
+            "releaseAll", +[](brv::SoundKeys& k) { return messagesOf(k.releaseAll()); });
     emscripten::class_<brv::Player>("Player")
         .constructor<emscripten::val>()
         .function("setDevices", &brv::Player::setDevices)

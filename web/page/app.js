@@ -6,6 +6,7 @@ import { Synth } from './synth.js';
 import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
 import { drawStrip } from './strip.js';
 import { drawRoll, palettes } from './roll.js';
+import { movementInputs, setupMovement } from './movement.js';
 
 const $ = (id) => document.getElementById(id);
 const KEYBOARD = 'Computer keyboard';
@@ -61,10 +62,13 @@ playerMade = true;
 
 // --- Devices ---------------------------------------------------------------------------------
 
+let movement = null;  // the camera and the microphone (set up below)
+
 function deviceNames() {
   const inputs = [KEYBOARD], outputs = [SYNTH];
   midiAccess?.inputs.forEach((port) => inputs.push(port.name));
   midiAccess?.outputs.forEach((port) => outputs.push(port.name));
+  inputs.push(...movementInputs(core));
   return { inputs, outputs };
 }
 
@@ -83,6 +87,7 @@ function chooseDevices() {
   const { inputs, outputs } = deviceNames();
   player.choose(inputs.indexOf($('input').value), outputs.indexOf($('output').value));
   showInputSettings();
+  movement?.choose($('input').value);
 }
 
 // Each input device has its own settings (a keyboard that bounces, a switch that cannot be held),
@@ -514,6 +519,16 @@ $('tap').addEventListener('pointerleave', (event) => restMoved(event, false));
 $('rest').addEventListener('change', () => chooseRest(Number($('rest').value)));
 chooseRest(Number(localStorage.getItem('brenvolada.restMillis') ?? 0));
 
+// The camera and the microphone play as any input does, through the core's detectors.
+movement = setupMovement({
+  core, $, seconds,
+  hands: () => [Boolean(view?.twoHands), view?.split ?? 60],
+  play: (input, message) => {
+    if (player.key(input, ...message)) keepTime();
+    else if ((message[0] & 0xf0) === 0x90 && message[2] > 0) sayToStart();
+  },
+});
+
 // --- Controls --------------------------------------------------------------------------------
 
 $('file').addEventListener('change', (event) => openFiles(event.target.files));
@@ -654,5 +669,5 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.ser
 // offline later; once, whether Start or this asks first.
 setTimeout(() => { if ($('output').value === SYNTH) synth.soundFont().catch(() => {}); }, 3000);
 // For the tests and the curious; readyAt: milliseconds from the page's start to playable.
-window.brenvolada = { player, core, synth, openBytes, readyAt: performance.now() };
+window.brenvolada = { player, core, synth, openBytes, movement, readyAt: performance.now() };
 document.body.dataset.ready = 'yes';
