@@ -6,6 +6,8 @@
 #   --two-hands  chooses the hands the program suggests (Options > "Choose hands ..."), then plays
 #                both hands' steps in the order of the score, up to bar N (--to-bar, default 2)
 #   --size       the window's size; --bars: the bars the piano roll shows (View > Zoom)
+#   --camera     plays from "Camera (movement)" with a made-up picture (a hand coming into the zone
+#                now and then) in place of a camera, and shows its set-up
 #        (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,7 @@ piece=examples/ode-to-joy.mid
 two_hands=0
 to_bar=2
 size=
+camera=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --larger-text) view+=("textSize=150"); shift ;;
@@ -23,6 +26,7 @@ while [ $# -gt 0 ]; do
     --to-bar) to_bar=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --bars) view+=("rollBars=$2"); shift 2 ;;
+    --camera) camera=1; shift ;;
     *) break ;;
   esac
 done
@@ -48,6 +52,24 @@ if [ ${#view[@]} -gt 0 ]; then
   mkdir -p "$tmp/config/Brenvolada"
   printf '[view]\n' >"$tmp/config/Brenvolada/Brenvolada.conf"
   printf '%s\n' "${view[@]}" >>"$tmp/config/Brenvolada/Brenvolada.conf"
+fi
+if [ "$camera" = 1 ]; then
+  mkdir -p "$tmp/config/Brenvolada"
+  printf '[devices]\ninput=Camera (movement)\n' >>"$tmp/config/Brenvolada/Brenvolada.conf"
+  # A room 160 x 120, 30 pictures a second; a bright hand in the middle for a few pictures each second.
+  python3 - "$tmp/room.y4m" <<'PY'
+import random, sys
+w, h = 160, 120
+with open(sys.argv[1], "wb") as out:
+    out.write(b"YUV4MPEG2 W160 H120 F30:1 Ip A1:1 C420jpeg\n")
+    for f in range(90):
+        y = bytearray(60 + (x * 37 + r * 91) % 130 + random.randint(-3, 3) for r in range(h) for x in range(w))
+        if f % 30 < 5:
+            for r in range(45, 75):
+                y[r * w + 62 + f * 2:r * w + 92 + f * 2] = bytes([235]) * 30
+        out.write(b"FRAME\n" + bytes(y) + bytes([128]) * (w * h // 2))
+PY
+  export BRV_CAMERA_FILE="$tmp/room.y4m"
 fi
 cp "$piece" "$tmp/"
 copy="$tmp/$(basename "$piece")"
@@ -86,6 +108,10 @@ print(" ".join("j" if hand == 0 else "f" for _, hand in steps))' "$copy" "$to_ba
   [ -n "$keys" ] && xdotool key --delay 40 $keys
   sleep 0.5
   xdotool keydown j
+elif [ "$camera" = 1 ]; then
+  # "Start playing", where the window's layout puts it; the made-up hand plays from then on.
+  xdotool mousemove --window "$window" 244 349 click 1
+  sleep 3.1
 else
   xdotool windowfocus --sync "$window" key space    # "Start playing" has the focus
   sleep 1

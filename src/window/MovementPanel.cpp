@@ -7,6 +7,7 @@
 #include <QAudioSource>
 #include <QCamera>
 #include <QCameraDevice>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaCaptureSession>
@@ -54,8 +55,10 @@ public:
         setAccessibleName(QStringLiteral("Camera picture: drag to mark where a movement plays"));
         setCursor(Qt::CrossCursor);
     }
-    QSize sizeHint() const override { return {kShownWidth * m_scale, kShownHeight * m_scale}; }
-    int m_scale = 2;
+    QSize sizeHint() const override {
+        return {int(std::lround(kShownWidth * m_scale)), int(std::lround(kShownHeight * m_scale))};
+    }
+    double m_scale = 1.25;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -223,7 +226,7 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
 MovementPanel::~MovementPanel() { close(); }
 
 void MovementPanel::setLook(double scale) {
-    m_view->m_scale = scale > 1.2 ? 3 : 2;
+    m_view->m_scale = 1.25 * std::max(1.0, scale);
     m_view->setFixedSize(m_view->sizeHint());
 }
 
@@ -277,6 +280,11 @@ void MovementPanel::open(Source source) {
     say({});
     if (camera) {
         showSensitivity();
+        // A developer's stand-in for a camera: a YUV4MPEG2 file (4:2:0), its pictures played in a loop.
+        if (const QString file = qEnvironmentVariable("BRV_CAMERA_FILE"); !file.isEmpty()) {
+            if (!openFileCamera(file)) say(QStringLiteral("The camera file cannot be read: %1").arg(file));
+            return;
+        }
         const QCameraDevice device = QMediaDevices::defaultVideoInput();
         if (device.isNull()) {
             say(QStringLiteral("No camera was found. Connect one, or choose another input."));
@@ -327,7 +335,44 @@ void MovementPanel::open(Source source) {
     calibrate();
 }
 
+bool MovementPanel::openFileCamera(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.readLine(256).trimmed();
+    if (!header.startsWith("YUV4MPEG2")) return false;
+    int width = 0, height = 0, rate = 30, per = 1;
+    for (const QByteArray& word : header.split(' ')) {
+        if (word.startsWith('W')) width = word.mid(1).toInt();
+        if (word.startsWith('H')) height = word.mid(1).toInt();
+        if (word.startsWith('F') && word.contains(':')) {
+            rate = word.mid(1, word.indexOf(':') - 1).toInt();
+            per = word.mid(word.indexOf(':') + 1).toInt();
+        }
+    }
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || rate <= 0 || per <= 0) return false;
+    const qint64 frameBytes = qint64(width) * height + 2 * qint64((width + 1) / 2) * ((height + 1) / 2);
+    m_fileCamera = new QTimer(this);
+    m_fileCamera->setInterval(std::max(1, 1000 * per / rate));
+    auto* source = new QFile(path, m_fileCamera);
+    if (!source->open(QIODevice::ReadOnly)) return false;
+    source->readLine(256);
+    const qint64 firstFrame = source->pos();
+    connect(m_fileCamera, &QTimer::timeout, this, [this, source, firstFrame, frameBytes, width, height] {
+        QByteArray marker = source->readLine(256);
+        if (!marker.startsWith("FRAME")) {  // the end: again from the first picture
+            source->seek(firstFrame);
+            marker = source->readLine(256);
+        }
+        const QByteArray pixels = source->read(frameBytes);
+        if (!marker.startsWith("FRAME") || pixels.size() != frameBytes) return;
+        takeGrey(reinterpret_cast<const std::uint8_t*>(pixels.constData()), width, height, width, Now());
+    });
+    m_fileCamera->start();
+    return true;
+}
+
 void MovementPanel::close() {
+    delete std::exchange(m_fileCamera, nullptr);
     play(m_cameraInput, m_cameraKeys.releaseAll());
     if (m_soundKeys) play(m_microphoneInput, m_soundKeys->releaseAll());
     if (m_camera) m_camera->stop();

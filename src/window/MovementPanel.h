@@ -54,6 +54,7 @@ private:
     void open(Source source);
     void close();
     void takeFrame(const QVideoFrame& frame);
+    bool openFileCamera(const QString& path);
     void readSound();
     void play(ComputerKeyboardBackend* input, const std::vector<ShortMessage>& messages);
     void setZoneFromDrag(QRectF shown);
@@ -79,7 +80,8 @@ private:
     QVideoSink* m_sink = nullptr;
     QAudioSource* m_audio = nullptr;
     QIODevice* m_audioStream = nullptr;
-    std::vector<std::uint8_t> m_grey;  // a picture's grey, where the camera's format has it spread out
+    class QTimer* m_fileCamera = nullptr;  // a camera played from a file, for trying and showing the set-up
+    std::vector<std::uint8_t> m_grey;      // a picture's grey, where the camera's format has it spread out
     std::vector<float> m_sound;
     QImage m_picture;  // the last picture, small and mirrored, for the player to see; never stored
     double m_pictureShown = 0;
