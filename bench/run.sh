@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRV_TESTS=OFF -DBRV_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target convert_read_bench engine_latency musicxml_bench playback_bench window_bench write-bench-midi write-bench-musicxml brenvolada-steps tomidxml press_timing press_live
+cmake --build build-bench -j2 --target convert_read_bench engine_latency musicxml_bench playback_bench window_bench write-bench-midi write-bench-musicxml brenvolada-steps tomidxml press_timing press_live movement_latency
 
 build-bench/bin/convert_read_bench --benchmark_min_time=1
 build-bench/bin/engine_latency 20000
@@ -14,6 +14,7 @@ build-bench/bin/musicxml_bench --benchmark_min_time=1
 JACK_NO_START_SERVER=1 build-bench/bin/playback_bench
 build-bench/bin/window_bench 5000
 build-bench/bin/press_timing
+build-bench/bin/movement_latency 300
 build-bench/bin/press_live "" 2
 build-bench/bin/press_live "" 2 --no-real-time
 

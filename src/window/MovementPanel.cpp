@@ -324,7 +324,7 @@ void MovementPanel::open(Source source) {
     m_soundKeys = std::make_unique<SoundKeys>(m_soundRate);
     showSensitivity();
     m_audio = new QAudioSource(device, format, this);
-    m_audio->setBufferSize(format.bytesForDuration(20000));  // 20 ms: an onset heard soon
+    m_audio->setBufferSize(format.bytesForDuration(10000));  // 10 ms: an onset heard soon
     m_audioStream = m_audio->start();
     if (!m_audioStream) {
         say(QStringLiteral("The microphone cannot be used."));
