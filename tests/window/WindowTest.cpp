@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <deque>
@@ -668,6 +669,37 @@ private slots:
         window.findChild<QPushButton*>("Command2")->click();
 
         inputs->setCurrentRow(0);
+        QVERIFY(panel->isHidden());
+
+        // A file standing in for a camera (YUV4MPEG2, as a developer or the screenshot script gives):
+        // its pictures arrive on their clock, the hand in the zone plays.
+        QTemporaryDir dir;
+        const QString y4m = dir.filePath("room.y4m");
+        {
+            QFile out(y4m);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("YUV4MPEG2 W160 H120 F30:1 Ip A1:1 C420jpeg\n");
+            for (int f = 0; f < 30; ++f) {
+                QByteArray y(w * h, '\0');
+                for (int r = 0; r < h; ++r)
+                    for (int x = 0; x < w; ++x)
+                        y[r * w + x] = char(f >= 10 && f < 14 && x >= 65 && x < 95 && r >= 45 && r < 75
+                                                ? 235
+                                                : 60 + (x * 37 + r * 91) % 130);
+                out.write("FRAME\n" + y + QByteArray(w * h / 2, char(128)));
+            }
+        }
+        qputenv("BRV_CAMERA_FILE", y4m.toLocal8Bit());
+        inputs->setCurrentRow(1);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        const std::size_t fromFile = fake->sent("Synth").size();
+        QTRY_VERIFY_WITH_TIMEOUT(fake->sent("Synth").size() >= fromFile + 1, 3000);
+        QCOMPARE(fake->sent("Synth")[fromFile] & 0xFFFF, testing::NoteOn(72, 1) & 0xFFFF);
+        window.findChild<QPushButton*>("Command2")->click();
+        inputs->setCurrentRow(0);
+        qunsetenv("BRV_CAMERA_FILE");
+        QTest::qWait(200);  // closed: no picture arrives any more, and the last is forgotten
+        QVERIFY(panel->picture().isNull());
         QVERIFY(panel->isHidden());
     }
 
