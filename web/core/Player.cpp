@@ -250,25 +250,31 @@ void Player::twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast
     m_session->ApplyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
 }
 
-std::string Player::voices() {
+emscripten::val Player::voices() {
+    using emscripten::val;
     const std::vector<VoiceFact> facts = m_session->VoiceFactsOfPiece();
     const HandSuggestion suggestion = SuggestHands(facts);
-    std::string out = "{\"voices\": [";
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-        const VoiceFact& f = facts[i];
-        if (i > 0) out += ", ";
-        out += "{\"number\": " + std::to_string(f.number) + ", \"name\": ";
-        AppendJsonString(out, f.name);
-        out += ", \"notes\": " + std::to_string(f.notes) + ", \"lowest\": " + std::to_string(f.lowest) +
-               ", \"highest\": " + std::to_string(f.highest) + "}";
+    val voices = val::array();
+    for (const VoiceFact& f : facts) {
+        val one = val::object();
+        one.set("number", f.number);
+        one.set("name", f.name);
+        one.set("notes", f.notes);
+        one.set("lowest", f.lowest);
+        one.set("highest", f.highest);
+        voices.call<void>("push", one);
     }
     const HandChoice& c = suggestion.choice;
-    out += "], \"suggestion\": {\"rightFirst\": " + std::to_string(c.rightFirst) +
-           ", \"rightLast\": " + std::to_string(c.rightLast) + ", \"leftFirst\": " + std::to_string(c.leftFirst) +
-           ", \"leftLast\": " + std::to_string(c.leftLast) + ", \"split\": " + std::to_string(c.splitNote) +
-           ", \"how\": ";
-    AppendJsonString(out, suggestion.how);
-    out += "}}";
+    val suggested = val::object();
+    suggested.set("rightFirst", c.rightFirst);
+    suggested.set("rightLast", c.rightLast);
+    suggested.set("leftFirst", c.leftFirst);
+    suggested.set("leftLast", c.leftLast);
+    suggested.set("split", c.splitNote);
+    suggested.set("how", suggestion.how);
+    val out = val::object();
+    out.set("voices", voices);
+    out.set("suggestion", suggested);
     return out;
 }
 

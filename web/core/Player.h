@@ -70,7 +70,7 @@ public:
     void loop(const std::string& bars);  // "5-8", "5", or "" to stop looping
     void oneHand();
     void twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote);
-    std::string voices();  // the chooser's facts and suggestion, as JSON
+    emscripten::val voices();  // the chooser's facts and suggestion
     void pressPlays(int plays, bool leftPlaysItself);
     void playRepeats(bool on);     // "Play repeats": a score read again as played or as written
     void goToWrittenBar(int bar);  // the bar box: the first pass of a bar as the score numbers it
@@ -83,9 +83,9 @@ public:
     emscripten::val strip(double width, double height);
     int barAtStrip(double width, double height, double x, double y);  // the bar a press there chooses, -1 none
     // The chooser's "Listen": voices first to last alone for a few seconds, as the desktop plays
-    // them, as JSON [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a
+    // them, as [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a
     // message) where they have no notes.
-    std::string listen(int first, int last);
+    emscripten::val listen(int first, int last);
     emscripten::val take();  // {name, bytes} of the take as a MIDI file, or null
     // The voice balance editor's item, as the desktop takes it: "bar,voice(-voice),%", "bar,0"
     // clears a bar, "0" the whole map; a wrong item gets the desktop's message and changes nothing.

@@ -2,7 +2,6 @@
 // (RollOf) and the same preview it plays, handed over as plain numbers; the page paints and times them.
 #include "Player.h"
 
-#include "app/PieceReading.h"
 #include "performance/PianoRoll.h"
 #include "performance/VoicePreview.h"
 
@@ -13,17 +12,6 @@
 namespace brv {
 
 namespace {
-
-// Whole hundredths of a pixel: enough for a canvas, and the JSON stays short.
-void appendNumber(std::string& out, double value) {
-    const long long hundredths = std::llround(value * 100);
-    if (hundredths % 100 == 0) {
-        out += std::to_string(hundredths / 100);
-        return;
-    }
-    out += std::to_string(double(hundredths) / 100);
-    while (out.back() == '0') out.pop_back();
-}
 
 // A copy the page keeps: the view into the core's memory would not outlive the next call.
 emscripten::val numbersOf(const std::vector<double>& numbers) {
@@ -136,7 +124,7 @@ int Player::barAtStrip(double width, double height, double x, double y) {
     return BarAtStrip(stripOf(*m_session, m_range, width, height), x, y);
 }
 
-std::string Player::listen(int first, int last) {
+emscripten::val Player::listen(int first, int last) {
     std::vector<PreviewMessage> messages =
         m_session->playState().with([&](PlayState& s) { return VoicePreview(*s.piece, first, last); });
     if (messages.empty()) {
@@ -144,15 +132,15 @@ std::string Player::listen(int first, int last) {
                                          : "Voices " + std::to_string(first) + " to " + std::to_string(last) +
                                                " have no notes to listen to.");
     }
-    std::string out = "[";
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const PreviewMessage& m = messages[i];
-        out += i ? ",[" : "[";
-        appendNumber(out, m.seconds * 1000);
-        out += ',' + std::to_string(StatusOf(m.message)) + ',' + std::to_string(Data1Of(m.message)) + ',' +
-               std::to_string(Data2Of(m.message)) + ']';
+    // [milliseconds from the first, status, key, velocity] each.
+    emscripten::val out = emscripten::val::array();
+    for (const PreviewMessage& m : messages) {
+        emscripten::val one = emscripten::val::array();
+        one.call<void>("push", m.seconds * 1000, int(StatusOf(m.message)), int(Data1Of(m.message)),
+                       int(Data2Of(m.message)));
+        out.call<void>("push", one);
     }
-    return out + ']';
+    return out;
 }
 
 }  // namespace brv

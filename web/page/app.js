@@ -303,7 +303,7 @@ async function showRecent() {
 let facts = { voices: [], suggestion: null };
 const noteName = (n) => core.noteName(n);  // as the desktop spells it: "C4", "F#4", "Bb3"
 function fillPicker() {
-  facts = JSON.parse(player.voices());
+  facts = player.voices();
   const options = () => [new Option('none', '0'), ...facts.voices.map((v) => new Option(
     `${v.number}${v.name ? ' ' + v.name : ''}${v.notes ? ` (${noteName(v.lowest)}-${noteName(v.highest)}, ${v.notes} notes)` : ' (no notes)'}`,
     String(v.number)))];
@@ -361,7 +361,7 @@ function stopListening() {
 }
 async function listenTo(first, last) {
   stopListening();
-  const messages = JSON.parse(player.listen(first, Math.max(first, last)));
+  const messages = player.listen(first, Math.max(first, last));
   if (!messages.length) return;
   const output = $('output').value;
   if (output === SYNTH) {

@@ -124,19 +124,19 @@ player.loop('');
 assert.deepEqual(player.view().loop, [-1, -1]);
 
 // Two hands from the chooser's facts: the suggestion names both voices.
-const facts = JSON.parse(player.voices());
+const facts = player.voices();
 assert.equal(facts.voices.length, 2);
 const s = facts.suggestion;
 player.twoHands(s.rightFirst, s.rightLast, s.leftFirst, s.leftLast, s.split);
 // "Listen": the right hand's voice alone, timed from its first note, every note begun ended.
-const preview = JSON.parse(player.listen(s.rightFirst, s.rightLast));
+const preview = player.listen(s.rightFirst, s.rightLast);
 assert.ok(preview.length > 10 && preview[0][0] === 0, JSON.stringify(preview.slice(0, 3)));
 const begun = preview.filter(([, st, , v]) => (st & 0xf0) === 0x90 && v > 0).map(([, , n]) => n);
 const ended = preview.filter(([, st, , v]) => (st & 0xf0) === 0x80 || ((st & 0xf0) === 0x90 && v === 0)).map(([, , n]) => n);
 assert.deepEqual(ended.sort(), begun.sort());
 assert.ok(preview.every(([ms], i) => i === 0 || ms >= preview[i - 1][0]));
 messages.length = 0;
-assert.deepEqual(JSON.parse(player.listen(7, 7)), []);
+assert.deepEqual(player.listen(7, 7), []);
 assert.deepEqual(messages, ['Voice 7 has no notes to listen to.']);
 view = player.view();
 assert.ok(view.twoHands);
