@@ -63,7 +63,15 @@ std::string moment(PlayState& s, const RollSource& roll, const std::string& name
     }
     out += "], \"stripSplitX\": " + hundredths(strip.splitX) + ", \"rulerBar\": " +
            std::to_string(BarAtStrip(strip, strip.rulerX + (strip.currentBar - 0.5) * strip.perBar, strip.rulerY + 1));
-    return out + "}";
+    // The ruler's numbers, for digits 7 pixels wide: where each face places them.
+    out += ", \"rulerLabels\": [";
+    first = true;
+    for (const RulerLabel& l : RulerLabelsOf(strip, view, 7, 1)) {
+        out += (first ? "[" : ", [") + std::to_string(l.bar) + "," + hundredths(l.left) + "," +
+               std::to_string(l.shown) + "]";
+        first = false;
+    }
+    return out + "]}";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace brv {
 
@@ -64,6 +65,19 @@ int BarAtStrip(const StripLayout& s, double x, double y) {
     if (s.lastBar < 1 || y < s.rulerY || y >= s.rulerY + s.rulerH || x < s.rulerX || x >= s.rulerX + s.rulerW)
         return -1;
     return std::clamp(1 + int((x - s.rulerX) / s.perBar), 1, s.lastBar);
+}
+
+std::vector<RulerLabel> RulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale) {
+    const auto* written = view.writtenBars.get();
+    auto shown = [&](int bar) {
+        return written && bar >= 0 && std::size_t(bar) < written->size() ? (*written)[std::size_t(bar)] : bar;
+    };
+    std::vector<RulerLabel> labels;
+    for (const auto& [bar, left] :
+         RulerLabels(strip.rulerX, strip.rulerX + strip.rulerW - 1, strip.lastBar, RulerLabelEvery(strip.perBar, scale),
+                     [&](int n) { return double(std::to_string(shown(n)).size()) * digitWidth; }))
+        labels.push_back({bar, left, shown(bar)});
+    return labels;
 }
 
 }  // namespace brv

@@ -3,6 +3,8 @@
 #include "PianoRoll.h"
 #include "PlayView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,6 +44,22 @@ int BarAtStrip(const StripLayout& strip, double x, double y);
 // Where the ruler's bar numbers stand, as (bar, left edge): bar 1 and every `every`-th bar that
 // fits clear of the next label, and the last bar always, drawn inside the ruler's right end.
 // `textWidth` gives a number's width.
+// The ruler's numbers for a face whose text has digits `digitWidth` wide: each bar numbered, where
+// its number starts, and the number shown (a score played with its repeats shows each bar's
+// written number).
+struct RulerLabel {
+    int bar = 0;
+    double left = 0;
+    int shown = 0;
+};
+std::vector<RulerLabel> RulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale);
+
+// How many bars apart the ruler's numbers stand (besides the first and the last), for bars
+// `perBar` wide and text `scale` times the usual size.
+inline int RulerLabelEvery(double perBar, double scale) {
+    return std::max(1, int(std::ceil(36 * scale / std::max(perBar, 1.0))));
+}
+
 template <typename TextWidth>
 std::vector<std::pair<int, double>> RulerLabels(double left, double right, int lastBar, int every,
                                                 TextWidth textWidth) {

@@ -87,7 +87,6 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     p.drawRect(ruler.adjusted(0, 0, -1, -1));
     if (strip.lastBar < 1) return;
     const double perBar = strip.perBar;
-    const int labelEvery = std::max(1, int(std::ceil(36 * m_scale / std::max(perBar, 1.0))));
     if (strip.loop) {
         // The looped bars: shaded, with a green line under them.
         const auto [from, to] = *strip.loop;
@@ -106,19 +105,17 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(p.font());
     // A score played with its repeats shows its passes in order, each bar by its written number,
     // with a taller mark where the music goes back or jumps.
-    const auto* written = m_view.writtenBars.get();
-    auto label = [&](int bar) {
-        return QString::number(written && std::size_t(bar) < written->size() ? (*written)[std::size_t(bar)] : bar);
-    };
     p.setPen(QPen(c.rulerText, 2 * m_scale));
     for (const double x : strip.jumps) p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.bottom() - 1));
     p.setPen(c.rulerText);
-    for (const auto& [bar, textLeft] : RulerLabels(ruler.left(), ruler.right() - 1, strip.lastBar, labelEvery,
-                                                   [&](int n) { return fm.horizontalAdvance(label(n)); })) {
-        const double x = ruler.left() + (bar - 1) * perBar;
+    // The same places the page gives them: the core's rule, for this font's digits.
+    const double digitWidth = fm.horizontalAdvance(QStringLiteral("0123456789")) / 10;
+    for (const RulerLabel& l : RulerLabelsOf(strip, m_view, digitWidth, m_scale)) {
+        const double x = ruler.left() + (l.bar - 1) * perBar;
+        const QString label = QString::number(l.shown);
         p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));
-        p.drawText(QRectF(textLeft, ruler.top(), fm.horizontalAdvance(label(bar)) + 2, ruler.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, label(bar));
+        p.drawText(QRectF(l.left, ruler.top(), fm.horizontalAdvance(label) + 2, ruler.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, label);
     }
 }
 

@@ -236,6 +236,14 @@ TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
     }
     EXPECT_EQ(moments[0]["progress"].get<std::string>().rfind("Bar 0 of 9", 0), 0u);
     EXPECT_FALSE(moments[6]["rightSounding"].empty());
+    // The ruler's numbers, as both faces place them: the first and the last bar, left to right.
+    const Json& labels = moments[6]["rulerLabels"];
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front()[0], 1);
+    EXPECT_EQ(labels.back()[0], 9);
+    EXPECT_EQ(labels.back()[2], 9);
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(labels[i][1].get<double>(), labels[i - 1][1].get<double>());
 
     EXPECT_EQ(RunSteps({"--view", "-1", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error), 2);
     EXPECT_EQ(error.rfind("brenvolada-steps: --view needs a number of presses", 0), 0u) << error;

@@ -80,7 +80,7 @@ public:
     emscripten::val roll(double width, double height, int barsShown);
     // The keyboard strip and the bar ruler as the desktop lays them out, for a picture width x
     // height, with the keys of the roll last drawn.
-    emscripten::val strip(double width, double height);
+    emscripten::val strip(double width, double height, double digitWidth);
     int barAtStrip(double width, double height, double x, double y);  // the bar a press there chooses, -1 none
     // The chooser's "Listen": voices first to last alone for a few seconds, as the desktop plays
     // them, as [[milliseconds, status, data1, data2], ...] for the page to time; [] (and a

@@ -93,9 +93,11 @@ StripLayout stripOf(Session& session, KeyboardRange range, double width, double 
 constexpr std::size_t kStripKeyFields = 9;
 }  // namespace
 
-emscripten::val Player::strip(double width, double height) {
+emscripten::val Player::strip(double width, double height, double digitWidth) {
     using emscripten::val;
-    const StripLayout s = stripOf(*m_session, m_range, width, height);
+    const bool twoHands = m_session->choices().twoHands;
+    const PlayView view = m_session->playState().with([&](PlayState& st) { return ViewOf(st, twoHands); });
+    const StripLayout s = StripOf(view, m_range, std::max(0.0, width), std::max(0.0, height), 1);
     val out = val::object();
     // Each key: x, y, width, height, note, 1 when black, the hand sounding it (-1 none), then 1 for a
     // dot of the right hand's and of the left hand's next step.
@@ -117,6 +119,11 @@ emscripten::val Player::strip(double width, double height) {
     out.set("currentBar", s.currentBar);
     out.set("loop", pairOrNull(s.loop));
     out.set("jumps", numbersOf(s.jumps));
+    // The bars' numbers as the window places them: bar, the number's left x, the number shown.
+    std::vector<double> labels;
+    for (const RulerLabel& l : RulerLabelsOf(s, view, digitWidth, 1))
+        labels.insert(labels.end(), {double(l.bar), l.left, double(l.shown)});
+    out.set("labels", numbersOf(labels));
     return out;
 }
 

@@ -4,7 +4,7 @@ import { mxlScore } from './mxl.js';
 import { checkXml, firstAttributeOf } from './xml.js';
 import { Synth } from './synth.js';
 import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
-import { drawStrip } from './strip.js';
+import { drawStrip, rulerDigitWidth } from './strip.js';
 import { drawRoll, palettes } from './roll.js';
 import { movementInputs, setupMovement } from './movement.js';
 
@@ -219,7 +219,7 @@ function render() {
   $('input').disabled = view.playing;
   $('output').disabled = view.playing;
   const stripCanvas = $('strip');
-  drawStrip(stripCanvas, view, player.strip(stripCanvas.clientWidth, stripCanvas.clientHeight), colours);
+  drawStrip(stripCanvas, player.strip(stripCanvas.clientWidth, stripCanvas.clientHeight, rulerDigitWidth(stripCanvas)), colours);
   $('tap-text').textContent = view.twoHands ? 'Tap: left hand  |  right hand'
     : 'Tap here to play (near the top: loud, near the bottom: soft)';
 }

@@ -4,7 +4,7 @@
 // column of the roll stands over its key.
 import { fit, rows } from './roll.js';
 
-export function drawStrip(canvas, view, strip, colours) {
+export function drawStrip(canvas, strip, colours) {
   const { g, width, height } = fit(canvas);
   g.clearRect(0, 0, width, height);
   const hands = [colours.right, colours.left];
@@ -35,10 +35,22 @@ export function drawStrip(canvas, view, strip, colours) {
   }
   g.fillStyle = colours.rulerText;
   for (const x of strip.jumps) g.fillRect(x - 1, top, 2, rulerH);
-  // A score played with its repeats: each bar by its written number.
-  const every = Math.max(1, Math.ceil(36 / Math.max(per, 1)));
-  g.font = '12px sans-serif'; g.textBaseline = 'middle';
-  for (let bar = 1; bar <= lastBar; ++bar) {
-    if (bar === 1 || bar % every === 0) g.fillText(String(view.written ? view.written[bar] : bar), left + (bar - 1) * per + 2, top + rulerH / 2);
+  // The numbers where the core placed them (the window's rule), each with a tick at its bar's start.
+  g.font = RULER_FONT; g.textBaseline = 'middle';
+  for (const [bar, textLeft, shown] of rows(strip.labels, 3)) {
+    g.fillRect(left + (bar - 1) * per, top, 1, 6);
+    g.fillText(String(shown), textLeft, top + rulerH / 2);
   }
+}
+
+export const RULER_FONT = '12px sans-serif';
+// The width of a digit in the ruler's font, for the core to place the numbers clear of each other.
+let digit = 0;
+export function rulerDigitWidth(canvas) {
+  if (!digit) {
+    const g = canvas.getContext('2d');
+    g.font = RULER_FONT;
+    digit = g.measureText('0123456789').width / 10;
+  }
+  return digit;
 }
