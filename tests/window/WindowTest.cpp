@@ -625,20 +625,26 @@ private slots:
         inputs->setCurrentRow(1);
         QVERIFY(!panel->isHidden());
         QVERIFY(!window.findChild<QWidget*>("CameraPicture")->isHidden());
-        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-        const std::size_t started = fake->sent("Synth").size();
-        // A textured room with a bright hand coming into the middle of the picture for four frames.
+        // A textured room with a bright hand coming into the middle of the picture for four frames,
+        // twice: the first time just before "Start playing", the second after it.
         const double start = MovementPanel::Now();
         const int w = 160, h = 120;
         std::vector<std::uint8_t> picture(std::size_t(w) * h);
-        for (int i = 0; i < 40; ++i) {
+        std::size_t started = 0;
+        for (int i = 0; i < 50; ++i) {
+            if (i == 12) {
+                QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+                started = fake->sent("Synth").size();
+            }
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const bool hand = i >= 10 && i < 14 && x >= 65 && x < 95 && y >= 45 && y < 75;
+                    const bool hand =
+                        ((i >= 8 && i < 12) || (i >= 22 && i < 26)) && x >= 65 && x < 95 && y >= 45 && y < 75;
                     picture[std::size_t(y * w + x)] = std::uint8_t(hand ? 235 : 60 + (x * 37 + y * 91) % 130);
                 }
             panel->takeGrey(picture.data(), w, h, w, start + i / 30.0);
-            if (i == 9) QCOMPARE(fake->sent("Synth").size(), started);  // still: nothing
+            // The movement before the start played nothing, and its settling lets go of nothing.
+            if (i == 21) QCOMPARE(fake->sent("Synth").size(), started);
         }
         QCOMPARE(fake->sent("Synth").size(), started + 2);
         QCOMPARE(fake->sent("Synth")[started] & 0xFFFF, testing::NoteOn(72, 1) & 0xFFFF);
