@@ -563,8 +563,15 @@ void MainWindow::controlsChanged(const ControlState& s) {
     for (const auto& [control, on] : offered) setEnabled(control, on);
     fillList(Control::List2, s.inputs, s.input);
     fillList(Control::List3, s.outputs, s.output);
-    if (m_movement)
+    if (m_movement) {
+        // The camera's or the microphone's set-up takes the tap area's place: it plays only for
+        // the computer keyboard.
         m_movement->setInput(s.input >= 0 && s.input < int(s.inputs.size()) ? s.inputs[std::size_t(s.input)] : "");
+        if (m_tapArea->isHidden() != !m_movement->isHidden()) {
+            m_tapArea->setHidden(!m_movement->isHidden());
+            fitToScreen();
+        }
+    }
 }
 
 void MainWindow::setStatus(StatusPart part, std::string_view text) {

@@ -47,6 +47,14 @@ std::optional<Zone> ZoneFrom(const QString& text) {
 
 }  // namespace
 
+// Text wrapped in two lines, whatever the width: a height that followed the width would make the
+// window's scrolling content as tall as it would like to be, not as tall as the window.
+class TwoLines : public QLabel {
+public:
+    explicit TwoLines(QWidget* parent) : QLabel(parent) {}
+    bool hasHeightForWidth() const override { return false; }
+};
+
 // The camera's picture as the player sees it (mirrored), with the zones; a drag marks a zone.
 class PictureView : public QWidget {
 public:
@@ -157,11 +165,9 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
 
     m_view = new PictureView(*this);
     m_meter = new LevelMeter(*this);
-    m_caption = new QLabel(this);
-    m_caption->setWordWrap(true);
-    m_status = new QLabel(this);
+    m_caption = new TwoLines(this);
+    m_status = new TwoLines(this);
     m_status->setObjectName(QStringLiteral("MovementStatus"));
-    m_status->setWordWrap(true);
     m_sensitivity = new QSlider(Qt::Horizontal, this);
     m_sensitivity->setObjectName(QStringLiteral("Sensitivity"));
     m_sensitivity->setRange(0, 10);
@@ -170,11 +176,14 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
     m_calibrate = new QPushButton(QStringLiteral("Calibrate"), this);
     m_calibrate->setObjectName(QStringLiteral("Calibrate"));
     m_calibrate->setToolTip(QStringLiteral("Three seconds of stillness (or quiet) set what counts as nothing"));
-    auto* privacy = new QLabel(
+    QLabel* privacy = new TwoLines(this);
+    privacy->setText(
         QStringLiteral("Nothing seen or heard is kept or sent; the camera and the microphone are open only while "
-                       "chosen as the input."),
-        this);
-    privacy->setWordWrap(true);
+                       "chosen as the input."));
+    for (QLabel* label : {m_caption, m_status, privacy}) {
+        label->setWordWrap(true);
+        label->setMinimumHeight(2 * label->fontMetrics().lineSpacing());
+    }
 
     auto* sensitivityRow = new QHBoxLayout;
     sensitivityRow->addWidget(new QLabel(QStringLiteral("Sensitivity"), this));

@@ -625,6 +625,7 @@ private slots:
         inputs->setCurrentRow(1);
         QVERIFY(!panel->isHidden());
         QVERIFY(!window.findChild<QWidget*>("CameraPicture")->isHidden());
+        QVERIFY(window.findChild<TapArea*>("TapArea")->isHidden());  // the set-up takes its place
         // A textured room with a bright hand coming into the middle of the picture for four frames,
         // twice: the first time just before "Start playing", the second after it.
         const double start = MovementPanel::Now();
@@ -676,6 +677,7 @@ private slots:
 
         inputs->setCurrentRow(0);
         QVERIFY(panel->isHidden());
+        QVERIFY(!window.findChild<TapArea*>("TapArea")->isHidden());
 
         // A file standing in for a camera (YUV4MPEG2, as a developer or the screenshot script gives):
         // its pictures arrive on their clock, the hand in the zone plays.

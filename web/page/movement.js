@@ -166,6 +166,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     close();
     chosen = movement ? input : '';
     $('movement-panel').hidden = !movement;
+    $('tap').hidden = movement;  // its place goes to the set-up: it plays only for the computer keyboard
     if (!movement) return;
     $('camera-box').hidden = !isCamera();
     $('movement-caption').textContent = isCamera()

@@ -91,6 +91,7 @@ async function playWith(input, shot) {
     await page.click('#start');
     await page.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 30000 });
     assert.equal(await page.$eval('#movement-panel', (p) => p.hidden), false);
+    assert.equal(await page.$eval('#tap', (t) => getComputedStyle(t).display), 'none', 'the set-up takes the tap area\'s place');
     // Still (or quiet) until the first movement: nothing plays.
     const first = input.startsWith('Camera') ? MOVES[0] : CLAPS[0];
     await new Promise((r) => setTimeout(r, (first - 1) * 1000));
@@ -110,6 +111,7 @@ async function playWith(input, shot) {
     await page.evaluate(() => document.querySelector('#options-menu summary').click());
     await page.select('#input', 'Computer keyboard');
     assert.equal(await page.$eval('#movement-panel', (p) => p.hidden), true);
+    assert.notEqual(await page.$eval('#tap', (t) => getComputedStyle(t).display), 'none');
     assert.equal(await page.$eval('#camera', (v) => v.srcObject), null);
     assert.deepEqual(errors, []);
     console.log(`ok   ${input}: three steps for three, none while still`);
@@ -121,7 +123,7 @@ async function playWith(input, shot) {
   }
 }
 
-await playWith('Camera (movement)', shots && path.join(shots, 'browser-camera.png'));
+await playWith('Camera (movement)', shots && path.join(shots, 'camera-page.png'));
 await playWith('Microphone (breath or sound)', null);
 server.close();
 fs.rmSync(dir, { recursive: true, force: true });
