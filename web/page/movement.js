@@ -16,8 +16,8 @@ export function setupMovement({ core, $, play, hands, seconds }) {
   let chosen = '';
   let stream = null;
   let audio = null;
-  let frames = 0;  // the camera's frames seen, and its presses' delay from a frame's arrival to the key
-  let lastDelayMs = -1;
+  let frames = 0;  // the camera's frames seen, and its presses' delays from a frame's arrival to the key
+  const delaysMs = [];
   const canvas = document.createElement('canvas');
   canvas.width = W;
   canvas.height = H;
@@ -92,7 +92,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       camera.setHands(two, split);
       const messages = camera.frame(grey, W, H, arrived);
       send(core.cameraInputName, messages);
-      if (messages.length) lastDelayMs = (seconds() - arrived) * 1000;
+      if (messages.some((m) => (m[0] & 0xf0) === 0x90 && m[2] > 0)) delaysMs.push((seconds() - arrived) * 1000);
       ++frames;
     }
     if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(frame);
@@ -219,5 +219,5 @@ export function setupMovement({ core, $, play, hands, seconds }) {
   $('calibrate').addEventListener('click', calibrate);
   window.addEventListener('pagehide', close);
 
-  return { choose, stats: () => ({ frames, lastDelayMs }) };
+  return { choose, stats: () => ({ frames, delaysMs: [...delaysMs] }) };
 }

@@ -104,7 +104,8 @@ async function playWith(input, shot) {
     const stats = await page.evaluate(() => window.brenvolada.movement.stats());
     if (input.startsWith('Camera')) {
       assert.ok(stats.frames > 30, `frames seen: ${stats.frames}`);
-      console.log(`     a frame's arrival to its key handed to the core: ${stats.lastDelayMs.toFixed(2)} ms (last press)`);
+      const d = stats.delaysMs.map((ms) => ms.toFixed(2)).join(', ');
+      console.log(`     a picture's arrival to its note-on handed to the core (reading the picture, the detector, the engine): ${d} ms`);
     }
     // Another input closes the device at once, and the set-up goes.
     await page.evaluate(() => document.querySelector('#stop').click());
