@@ -257,6 +257,7 @@ void MovementPanel::showSensitivity() {
 }
 
 void MovementPanel::calibrate() {
+    if (m_source == Source::Camera && !m_camera && !m_fileCamera) return;  // no picture would end it
     if (m_source == Source::Camera) {
         m_cameraKeys.calibrate();
         say(QStringLiteral("Keep still for three seconds..."));

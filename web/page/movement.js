@@ -143,6 +143,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
   }
 
   function calibrate() {
+    if (!stream) return;  // nothing seen or heard would end it
     if (isCamera()) { camera.calibrate(); say('Keep still for three seconds ...'); }
     else if (sound) { sound.calibrate(); say('Keep quiet for three seconds ...'); }
     $('movement-panel').dataset.calibrating = 'yes';
