@@ -1,8 +1,9 @@
 // The window's own costs, on the offscreen platform:
 //  - a computer key to its note-on at the output (a synthetic key event into the window, the MIDI
 //    test double as output): p50 and p99; goal p99 under 0.5 ms;
-//  - the same while the piano roll glides after every key at 1920 x 1080: keys posted from another
-//    thread at random moments, so a key that arrives while a frame is drawn waits for it;
+//  - keys posted from another thread at random moments, with the roll hidden (what waking the
+//    window thread costs, the baseline), and the same while the piano roll glides after every key
+//    at 1920 x 1080, so a key that arrives while a frame is drawn waits for it;
 //  - one redraw of the keyboard strip at 1920 px wide, rendered into an image; goal under 2 ms;
 //  - one piano roll frame at 1920 x 1080 showing 8 bars (its data and its drawing into an image, done
 //    off the window thread) of Bach's C major prelude and of the corpus piece with the most notes in
@@ -80,8 +81,10 @@ public:
     std::vector<Clock::time_point> noteOns;
 };
 
-// Keys posted from another thread at random moments while the roll glides after each of them.
-void keysWhileTheRollGlides(const brv::Piece& piece, int keys) {
+// Keys posted from another thread at random moments while the roll glides after each of them; or,
+// with `glide` false, with the roll hidden: the same keys, the same waking of the window thread,
+// nothing drawn, the baseline the gliding figure is to be read against.
+void keysWhileTheRollGlides(const brv::Piece& piece, int keys, bool glide = true) {
     auto backend = std::make_unique<StampingBackend>();
     StampingBackend* out = backend.get();
     std::vector<std::unique_ptr<brv::MidiBackend>> backends;
@@ -94,6 +97,7 @@ void keysWhileTheRollGlides(const brv::Piece& piece, int keys) {
     window.session().publishPiece(std::make_shared<const brv::Piece>(piece));
     window.session().setSplitNote(0);
     if (auto* log = window.findChild<QAction*>("ShowLog"); log->isChecked()) log->trigger();  // its room to the roll
+    if (!glide) window.findChild<brv::PianoRollWidget*>("PianoRoll")->hide();
     window.findChild<QPushButton*>("Command1")->click();
     QApplication::processEvents();
     const int steps = std::min(keys, piece.RightStepCount - 1);
@@ -137,6 +141,10 @@ void keysWhileTheRollGlides(const brv::Piece& piece, int keys) {
         // One note-on per key: the piece's right hand plays one note a step.
         for (std::size_t i = 0; i < posted.size(); ++i)
             micros.push_back(std::chrono::duration<double, std::micro>(out->noteOns[i] - posted[i]).count());
+    }
+    if (!glide) {
+        report("computer key from a thread to note-on, no roll", micros);
+        return;
     }
     std::printf("(the roll %d x %d px, gliding in %.0f %% of the event loop's turns)\n", roll->width(), roll->height(),
                 100.0 * double(gliding) / double(std::max(1L, turns)));
@@ -314,6 +322,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_bench: Bach's prelude could not be read\n");
         return 1;
     }
+    keysWhileTheRollGlides(bach.piece, std::min(keys, 400), false);
     keysWhileTheRollGlides(bach.piece, std::min(keys, 400));
     rollFrames("Bach, prelude in C (MusicXML)", bach.piece);
     rollBlits();
@@ -338,6 +347,7 @@ int main(int argc, char** argv) {
         const BusyNeighbours busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!keysIdle(std::min(keys, 2000), "computer key to note-on, loaded")) return 1;
+        keysWhileTheRollGlides(bach.piece, std::min(keys, 400), false);
         keysWhileTheRollGlides(bach.piece, std::min(keys, 400));
         rollFrames("Bach, prelude in C (MusicXML), loaded", bach.piece);
         rollBlits();
