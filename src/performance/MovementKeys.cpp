@@ -46,9 +46,12 @@ std::vector<ShortMessage> MovementKeys::update(int hand, std::optional<int> pres
 
 CameraKeys::CameraKeys() { watchZones(); }
 
-void CameraKeys::setHands(bool twoHands, int split) {
+std::vector<ShortMessage> CameraKeys::setHands(bool twoHands, int split) {
+    std::vector<ShortMessage> offs;
+    if (twoHands != m_twoHands) offs = releaseAll();
     MovementKeys::setHands(twoHands, split);
     watchZones();
+    return offs;
 }
 
 void CameraKeys::watchZones() {

@@ -47,8 +47,9 @@ protected:
 class CameraKeys : public MovementKeys {
 public:
     CameraKeys();
-    // Each hand mode keeps its own zones.
-    void setHands(bool twoHands, int split);
+    // Each hand mode keeps its own zones. The note-offs of the keys down when the mode changes:
+    // a key struck for one hand's zone is not left to the other's.
+    std::vector<ShortMessage> setHands(bool twoHands, int split);
     std::vector<ShortMessage> frame(const std::uint8_t* grey, int width, int height, int stride, double seconds);
     // The zone a hand's movement plays in, in the hand mode now (0: the only zone, or the left
     // hand's; 1: the right hand's).

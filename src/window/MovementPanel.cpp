@@ -346,9 +346,9 @@ void MovementPanel::open(Source source) {
 }
 
 bool MovementPanel::openFileCamera(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.readLine(256).trimmed();
+    auto source = std::make_unique<QFile>(path);
+    if (!source->open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = source->readLine(256).trimmed();
     if (!header.startsWith("YUV4MPEG2")) return false;
     int width = 0, height = 0, rate = 30, per = 1;
     for (const QByteArray& word : header.split(' ')) {
@@ -361,22 +361,21 @@ bool MovementPanel::openFileCamera(const QString& path) {
     }
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || rate <= 0 || per <= 0) return false;
     const qint64 frameBytes = qint64(width) * height + 2 * qint64((width + 1) / 2) * ((height + 1) / 2);
+    const qint64 firstFrame = source->pos();
     m_fileCamera = new QTimer(this);
     m_fileCamera->setInterval(std::max(1, 1000 * per / rate));
-    auto* source = new QFile(path, m_fileCamera);
-    if (!source->open(QIODevice::ReadOnly)) return false;
-    source->readLine(256);
-    const qint64 firstFrame = source->pos();
-    connect(m_fileCamera, &QTimer::timeout, this, [this, source, firstFrame, frameBytes, width, height] {
-        QByteArray marker = source->readLine(256);
-        if (!marker.startsWith("FRAME")) {  // the end: again from the first picture
-            source->seek(firstFrame);
-            marker = source->readLine(256);
-        }
-        const QByteArray pixels = source->read(frameBytes);
-        if (!marker.startsWith("FRAME") || pixels.size() != frameBytes) return;
-        takeGrey(reinterpret_cast<const std::uint8_t*>(pixels.constData()), width, height, width, Now());
-    });
+    source->setParent(m_fileCamera);
+    connect(m_fileCamera, &QTimer::timeout, this,
+            [this, source = source.release(), firstFrame, frameBytes, width, height] {
+                QByteArray marker = source->readLine(256);
+                if (!marker.startsWith("FRAME")) {  // the end: again from the first picture
+                    source->seek(firstFrame);
+                    marker = source->readLine(256);
+                }
+                const QByteArray pixels = source->read(frameBytes);
+                if (!marker.startsWith("FRAME") || pixels.size() != frameBytes) return;
+                takeGrey(reinterpret_cast<const std::uint8_t*>(pixels.constData()), width, height, width, Now());
+            });
     m_fileCamera->start();
     return true;
 }
@@ -415,12 +414,9 @@ void MovementPanel::setZoneFromDrag(QRectF shown) {
 void MovementPanel::takeGrey(const std::uint8_t* grey, int width, int height, int stride, double seconds) {
     if (handsAndSplit) {
         const auto [two, split] = handsAndSplit();
-        if (two != m_cameraKeys.twoHands()) play(m_cameraInput, m_cameraKeys.releaseAll());
-        m_cameraKeys.setHands(two, split);
+        play(m_cameraInput, m_cameraKeys.setHands(two, split));
     }
-    const std::vector<ShortMessage> messages = m_cameraKeys.frame(grey, width, height, stride, seconds);
-    play(m_cameraInput, messages);
-    if (!messages.empty()) m_lastPressDelay = Now() - seconds;
+    play(m_cameraInput, m_cameraKeys.frame(grey, width, height, stride, seconds));
     // The picture for the player, a few times a second: after the press, so it never delays one.
     if (seconds - m_pictureShown >= 0.05 || seconds < m_pictureShown) {
         m_pictureShown = seconds;

@@ -43,8 +43,6 @@ public:
     // A picture in grey, or a block of sound, as the devices hand them in (and tests, with their own).
     void takeGrey(const std::uint8_t* grey, int width, int height, int stride, double seconds);
     void takeSound(const float* samples, int count, double sampleRate, double seconds);
-    // From a picture's arrival to its note-on handed to the engine, for the last press (seconds).
-    double lastPressDelay() const { return m_lastPressDelay; }
     const QImage& picture() const { return m_picture; }
 
     static double Now();
@@ -85,7 +83,6 @@ private:
     std::vector<float> m_sound;
     QImage m_picture;  // the last picture, small and mirrored, for the player to see; never stored
     double m_pictureShown = 0;
-    double m_lastPressDelay = 0;
     bool m_wasCalibrating = false;
 
     friend class PictureView;

@@ -112,7 +112,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .constructor<>()
         .function("frame", &cameraFrame)
         .function(
-            "setHands", +[](brv::CameraKeys& k, bool two, int split) { k.setHands(two, split); })
+            "setHands", +[](brv::CameraKeys& k, bool two, int split) { return messagesOf(k.setHands(two, split)); })
         .function(
             "twoHands", +[](const brv::CameraKeys& k) { return k.twoHands(); })
         .function(

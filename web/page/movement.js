@@ -60,8 +60,9 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     }
   }
   // The meter and the zones are drawn at the screen's pace, never in the way of a press.
+  let metering = false;  // one loop draws the meter while an input is chosen, however often it changes
   function drawMeter() {
-    if (!chosen) return;
+    if (!chosen) { metering = false; return; }
     const levels = isCamera() ? [camera.level(0), ...(camera.twoHands() ? [camera.level(1)] : [])]
       : [sound ? sound.level() : 0];
     for (const hand of [0, 1]) {
@@ -88,8 +89,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       const rgba = context.getImageData(0, 0, W, H).data;
       for (let i = 0, p = 0; i < grey.length; ++i, p += 4) grey[i] = (rgba[p] * 77 + rgba[p + 1] * 150 + rgba[p + 2] * 29) >> 8;
       const [two, split] = hands();
-      if (two !== camera.twoHands()) send(core.cameraInputName, camera.releaseAll());
-      camera.setHands(two, split);
+      send(core.cameraInputName, camera.setHands(two, split));
       const messages = camera.frame(grey, W, H, arrived);
       send(core.cameraInputName, messages);
       if (messages.some((m) => (m[0] & 0xf0) === 0x90 && m[2] > 0)) delaysMs.push((seconds() - arrived) * 1000);
@@ -179,7 +179,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     $('sensitivity').value = String(Math.min(10, Math.max(0, remembered(sensitivityKey(), 5))));
     applySensitivity();
     showZones();
-    requestAnimationFrame(drawMeter);
+    if (!metering) { metering = true; requestAnimationFrame(drawMeter); }
     if (isCamera()) openCamera(); else openMicrophone();
   }
 
