@@ -310,6 +310,8 @@ await check('a bar a press: the waiting notes go out stamped for their written t
 await check('two hands from the picker: the suggestion, the split, each hand its progress', async () => {
   await clickIn('input[name=hands][value=two]');
   await page.waitForFunction(() => window.brenvolada.player.view().twoHands);
+  // The page draws the change at its next frame: the progress line is read once it has.
+  await page.waitForFunction(() => /Right hand/.test(document.querySelector('#progress').textContent)).catch(() => {});
   assert.match(await text('#progress'), /Right hand.*Left hand/);
   assert.notEqual(await page.$eval('#right-first', (e) => e.value), '0');
   // "Listen to the right hand": its voice alone on the chosen output; "Stop listening" ends its notes.
