@@ -27,7 +27,8 @@ ControlState ControlsOf(AppContext& c) {
     s.leftPlaysItselfOffered = c.choices.twoHands;
     s.everyBeat = c.playing.everyBeat;
     s.everyBeatOffered = c.playing.plays != PressPlays::Step;
-    s.playRepeats = c.playing.playRepeats;
+    // Only a score has repeats to play: elsewhere the box is neither offered nor ticked.
+    s.playRepeats = c.playing.playRepeats && c.piece.IsMusicXmlSource;
     s.playRepeatsOffered = c.piece.IsMusicXmlSource;
     s.inputs = c.midi.inputNames();
     s.outputs = c.midi.outputNames();

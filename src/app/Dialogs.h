@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ public:
     // A modal question with an empty answer field; lines of `prompt` are separated by CR LF.
     // A cancelled prompt gives the empty answer.
     virtual std::string ask(std::string_view prompt) = 0;
+    // The same question where a cancel must not read as an empty answer: nothing when cancelled.
+    // A face whose prompts cannot be cancelled answers as `ask` does.
+    virtual std::optional<std::string> askOrCancel(std::string_view prompt) { return ask(prompt); }
     // A modal question answered Yes or No; a closed dialog answers No.
     virtual bool confirm(std::string_view question) = 0;
     // A modal question before something the player made is let go: Save, Discard or Cancel; a
@@ -36,6 +40,7 @@ public:
 class NoDialogs : public Dialogs {
 public:
     std::string ask(std::string_view) override { return {}; }
+    std::optional<std::string> askOrCancel(std::string_view) override { return std::nullopt; }
     bool confirm(std::string_view) override { return false; }
     SaveChoice askToSave(std::string_view) override { return SaveChoice::Discard; }
     std::string chooseFileToOpen(std::string_view) override { return {}; }

@@ -189,6 +189,10 @@ void MarkMapSaved(AppContext& c) { c.savedMapEdits = MapEdits(c); }
 
 bool MapChanged(AppContext& c) { return !c.piece.Fitxer.empty() && MapEdits(c) != c.savedMapEdits; }
 
+std::string PartlyReadMapMessage(const std::string& path) {
+    return "The map file " + path + " ends early or is too long: only part of it was read.";
+}
+
 void ReadPieceMap(AppContext& c) {
     MapContents map = clearMapTexts(c);
     const std::string path = c.piece.FitxerNoExt + ".map";
@@ -196,7 +200,10 @@ void ReadPieceMap(AppContext& c) {
     if (text) {  // most often there is none: this piece has no map yet
         const bool complete = ReadMapFileText(*text, map);
         applyMap(c, map);
-        if (complete) reportMap(c, path, map);
+        if (complete)
+            reportMap(c, path, map);
+        else  // a player who saved a map must hear that it did not come back whole
+            c.port.setStatus(StatusPart::Notice, PartlyReadMapMessage(path));
     }
     MarkMapSaved(c);
     ReadPiecePlaying(c);  // kept beside the map, read with it
@@ -217,7 +224,7 @@ void LoadMap(AppContext& c) {
     applyMap(c, map);
     MarkMapSaved(c);
     if (!complete) {
-        c.port.showMessage("The map file " + path + " ends early or is too long: only part of it was read.");
+        c.port.showMessage(PartlyReadMapMessage(path));
         return;
     }
     reportMap(c, path, map);

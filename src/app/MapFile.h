@@ -48,8 +48,11 @@ inline constexpr std::string_view kMapSaveFilter = "Metafiles *.map";
 // The map as the program holds it now: the open piece's settings and the play state's map texts.
 MapContents CurrentMap(AppContext& context);
 
+// What the player is told of a map file that could not be read whole.
+std::string PartlyReadMapMessage(const std::string& path);
 // Reads the map file beside the open piece (FitxerNoExt + ".map") after clearing the map texts and
-// joined bars; silent when there is none, as most pieces have no map yet.
+// joined bars; silent when there is none, as most pieces have no map yet, and said in the status
+// line when it could be read only in part.
 void ReadPieceMap(AppContext& context);
 // VoiceMap > "Load Map": a map file chosen by the player, with a message when it cannot be read whole.
 void LoadMap(AppContext& context);

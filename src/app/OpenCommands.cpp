@@ -40,7 +40,8 @@ bool canOpen(const std::string& path) {
 void beginReading(AppContext& c, bool musicXml) {
     c.port.setPane(Pane::Text2, " ");
     c.port.setLabel(Label::Label4, kProcessingFile);
-    c.port.setPane(Pane::Text5, "");  // a bar typed for the piece before is no bar of this one
+    c.port.setPane(Pane::Text5, "");           // a bar typed for the piece before is no bar of this one
+    c.port.setStatus(StatusPart::Notice, "");  // what was said of the piece before
     c.clearVoiceReduction();
     c.publishEmptyPiece();
     c.piece.IsMusicXmlSource = musicXml;
@@ -183,7 +184,13 @@ void OpenMidiFile(AppContext& c) {
         if (ch == '\n' && (notes.empty() || notes.back() != '\r')) notes += '\r';
         notes += ch;
     }
-    if (!notes.empty()) c.port.insertLog(notes);
+    if (!notes.empty()) {
+        c.port.insertLog(notes);
+        // The log scrolls on as the piece is read: the status line keeps it where the player looks.
+        std::string first = notes.substr(0, notes.find_first_of("\r\n"));
+        if (first.rfind("tomidxml: ", 0) == 0) first.erase(0, 10);
+        c.port.setStatus(StatusPart::Notice, "Opened, but the file is damaged: " + first);
+    }
     c.port.setLabel(Label::Label4, kProcessingFile);
     readInOneHandMode(c);
 }

@@ -3,6 +3,7 @@
 #include "score/TextHelpers.h"
 
 #include <limits>
+#include <optional>
 
 namespace brv {
 
@@ -14,6 +15,26 @@ BarRange ParseBarRange(std::string_view answer) {
     range.last =
         dash == std::string_view::npos ? range.first : RoundToInt(LeadingNumber(answer.substr(dash + 1)), -wide, wide);
     return range;
+}
+
+PlayState::Loop PlayedLoop(const Piece& piece, int first, int last) {
+    // The shortest run of played bars from a pass of `first` to a pass of `last` after it: where a
+    // repeat falls inside the written bars, the pass that goes straight on (7 8 9 10, not 7 8, the
+    // repeat back to the start, 9 10).
+    std::optional<PlayState::Loop> best;
+    const int played = int(piece.WrittenBars.size());
+    for (int b = 0; b < played; ++b) {
+        if (piece.writtenBar(b) != first) continue;
+        for (int e = b; e < played; ++e) {
+            if (piece.writtenBar(e) != last) continue;
+            if (!best || e - b < best->last - best->first) best = PlayState::Loop{b, e};
+            break;
+        }
+    }
+    if (best) return *best;
+    // A bar that is never played (a volta's other ending): from the next bars that are.
+    const int from = piece.firstPassOf(first);
+    return {from, std::max(from, piece.firstPassOf(last))};
 }
 
 void ClearLoop(AppContext& c) {
@@ -36,18 +57,17 @@ Outcome LoopBars(AppContext& c, int first, int last, std::string_view asked) {
     // A score played with its repeats: the bars asked for are written ones, looped on their first
     // pass (from the first pass of the first bar to the next pass of the last).
     PlayState::Loop loop{first, last};
-    if (repeats) {
-        loop.first = piece->firstPassOf(first);
-        loop.last = piece->firstPassOf(last);
-        for (int b = loop.first; b < int(piece->WrittenBars.size()); ++b) {
-            if (piece->writtenBar(b) != last) continue;
-            loop.last = b;
-            break;
-        }
-        loop.last = std::max(loop.last, loop.first);
-    }
-    c.shared.with([&](PlayState& s) { s.loop = loop; });
+    if (repeats) loop = PlayedLoop(*piece, first, last);
+    const bool past = c.shared.with([&](PlayState& s) {
+        s.loop = loop;
+        return s.CurrentBar > loop.last;
+    });
     c.port.playStateChanged();  // the ruler shows it
+    // A loop behind the player would never come round again: playing goes there.
+    if (past && c.playback.playing()) {
+        c.playback.Stop();
+        c.playback.PositionAtBar(loop.first);
+    }
     return {};
 }
 
@@ -62,14 +82,46 @@ void AskLoopBars(AppContext& c) {
         c.port.showMessage(outcome.refusal);
 }
 
+namespace {
+
+// An answer that begins with a number (blanks and a sign before it allowed): "3", " -2", ".5".
+bool namesANumber(std::string_view answer) {
+    const auto first = answer.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    std::size_t i = first;
+    if (answer[i] == '+' || answer[i] == '-') ++i;
+    if (i < answer.size() && answer[i] == '.') ++i;
+    return i < answer.size() && answer[i] >= '0' && answer[i] <= '9';
+}
+
+}  // namespace
+
 void AskGoToBar(AppContext& c) {
-    c.playback.Stop();
-    int bar = Playback::barOf(c.dialogs.ask(kBarNumberPrompt));
-    for (int last = c.playback.lastWrittenBar(); bar > last; last = c.playback.lastWrittenBar()) {
-        c.port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
-        bar = Playback::barOf(c.dialogs.ask(kBarNumberPrompt));
+    // The question comes before anything changes, so a player who cancels it plays on where they were.
+    for (;;) {
+        const std::optional<std::string> answer = c.dialogs.askOrCancel(kBarNumberPrompt);
+        if (!answer) return;
+        const int last = c.playback.lastWrittenBar();
+        if (!namesANumber(*answer)) {
+            c.port.showMessage(NoBarNumberMessage(*answer, last));
+            continue;
+        }
+        const int bar = Playback::barOf(*answer);
+        if (bar > last) {
+            c.port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+            continue;
+        }
+        c.playback.Stop();
+        c.playback.PositionAtBar(c.playback.firstPassOf(bar));
+        return;
     }
-    c.playback.PositionAtBar(c.playback.firstPassOf(bar));
+}
+
+std::string NoBarNumberMessage(std::string_view answer, int lastBar) {
+    const std::string typed = answer.find_first_not_of(" \t") == std::string_view::npos
+                                  ? std::string("Nothing")
+                                  : "\"" + std::string(answer) + "\"";
+    return typed + " is not a bar number. Type a number from 0 to " + std::to_string(lastBar) + ".";
 }
 
 }  // namespace brv

@@ -43,6 +43,11 @@ std::optional<double> measureNumber(std::string_view line) {
     return LeadingNumber(*value);
 }
 
+bool isImplicitMeasureLine(std::string_view line) {
+    const auto element = elementAt(line, "<measure");
+    return element != npos && attribute(line, element, "implicit") == std::optional<std::string_view>("yes");
+}
+
 bool isFirstMeasureLine(std::string_view line) {
     const auto element = elementAt(line, "<measure");
     if (element == npos) return false;
@@ -143,7 +148,11 @@ private:
             }
             if (hasElement(line, "<measure")) {
                 if (!firstMeasure && i > from) firstMeasure = i;
-                if (isFirstMeasureLine(line)) startLine = i;
+                // A part whose first notes come after bar 1 (a song's voice resting through the
+                // piano's introduction) still starts at its pickup, whose time signature and tempo
+                // measure the bars after it.
+                if (isFirstMeasureLine(line) && !(startLine && isImplicitMeasureLine(m_lines[*startLine])))
+                    startLine = i;
             }
             if (contains(line, "<divisions>")) readDivisions(line, true);
             if (hasElement(line, "<note")) {

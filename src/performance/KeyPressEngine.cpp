@@ -295,6 +295,11 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     std::string paneText(state.piece->release(hand, step));
     paneText += " off";
     m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
+    // Release group 0 holds the note-offs at the first step's own tick (a zero-length note sounded
+    // by step 1): playing from the start, the first release silences it with group 1, or it would
+    // sound until Stop.
+    if (step == 1)
+        for (const StepNote& note : state.piece->step(hand, 0).release) sendNote(state, 0x80, note.pitch, 0, hand);
     for (const StepNote& note : state.piece->step(hand, step).release) sendNote(state, 0x80, note.pitch, 0, hand);
 }
 
@@ -362,7 +367,16 @@ void KeyPressEngine::pressTimed(PlayState& state, int hand, int velocity) {
         }
     }
     if (tick == kInfinity) {
-        flushBefore(state, hand, kInfinity);  // past the last unit: what still waits sounds now
+        // Past the last unit: the steps that still wait sound now, but the notes sounding end where
+        // they are written (the piece's last note is not cut short by a tap after it).
+        auto& events = state.timed.clocks[std::size_t(hand)].events;
+        std::vector<TimedPlay::Event> steps;
+        std::erase_if(events, [&](const TimedPlay::Event& event) {
+            if (event.step == 0) return false;
+            steps.push_back(event);
+            return true;
+        });
+        for (const TimedPlay::Event& event : steps) soundEvent(state, hand, event);
         return;
     }
     anchorClock(state, hand, tick, playsUnit, velocity);

@@ -59,19 +59,21 @@ std::optional<int> MotionDetector::frame(const std::uint8_t* grey, int width, in
         }
     change /= 255.0 * (x1 - x0) * (y1 - y0);
 
+    const double threshold = std::max(1e-6, m_settings.threshold);
     if (m_calibrateUntil < 0) {
         m_calibrateUntil = seconds + m_settings.calibrateSeconds;
-        m_calibrateMax = 0;
+        m_calibrationChanges.clear();
     }
     if (m_calibrateUntil > 0) {
-        m_calibrateMax = std::max(m_calibrateMax, change);
+        m_calibrationChanges.push_back(change);
         m_level = 0;
         if (seconds < m_calibrateUntil) return std::nullopt;
-        m_floor = m_calibrateMax;
+        const Calibration calibration = Calibrate(std::exchange(m_calibrationChanges, {}), threshold);
+        m_floor = calibration.floor;
+        m_calibrationDisturbed = calibration.disturbed;
         m_calibrateUntil = 0;
         return std::nullopt;
     }
-    const double threshold = std::max(1e-6, m_settings.threshold);
     m_level = std::max(0.0, change - m_floor) / threshold;
     const bool rested = seconds - m_lastPress >= m_settings.rearmSeconds;
     if (!m_armed && rested && m_level < m_settings.rearmShare) m_armed = true;
@@ -80,6 +82,22 @@ std::optional<int> MotionDetector::frame(const std::uint8_t* grey, int width, in
     m_lastPress = seconds;
     // A small movement plays softly, one four times past the threshold as loud as can be.
     return loudness(40 + (m_level - 1) * 29);
+}
+
+// The quiet fills most of a calibration and what stood out (a cough, a hand passing) a small part:
+// the 80th percentile is above the quiet's own ripple and below a sound of a few tenths of a second.
+Calibration Calibrate(std::vector<double> measured, double threshold) {
+    if (measured.empty()) return {};
+    auto at = [&](std::size_t tenths) {
+        const auto nth =
+            measured.begin() + std::ptrdiff_t(std::min(measured.size() - 1, measured.size() * tenths / 10));
+        std::nth_element(measured.begin(), nth, measured.end());
+        return *nth;
+    };
+    const double middle = at(5);
+    const double floor = at(8);
+    const double loudest = *std::max_element(measured.begin(), measured.end());
+    return {floor, loudest - middle >= threshold};
 }
 
 // --- Microphone --------------------------------------------------------------------------------
@@ -108,12 +126,14 @@ std::optional<int> OnsetDetector::window(double db, double seconds) {
     m_levelDb = db;
     if (m_calibrateUntil < 0) {
         m_calibrateUntil = seconds + m_settings.calibrateSeconds;
-        m_calibrateMax = -120;
+        m_calibrationLevels.clear();
     }
     if (m_calibrateUntil > 0) {
-        m_calibrateMax = std::max(m_calibrateMax, db);
+        m_calibrationLevels.push_back(db);
         if (seconds < m_calibrateUntil) return std::nullopt;
-        m_floorDb = m_calibrateMax;
+        const Calibration calibration = Calibrate(std::exchange(m_calibrationLevels, {}), m_settings.thresholdDb);
+        m_floorDb = calibration.floor;
+        m_calibrationDisturbed = calibration.disturbed;
         m_calibrateUntil = 0;
     }
     double lowest = db;

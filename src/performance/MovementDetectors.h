@@ -19,6 +19,16 @@ struct Zone {
 };
 inline constexpr Zone kMiddleThird{1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3};
 
+// What a calibration learns from what it measured (a movement a frame, or a sound's level a window).
+// The floor is a high percentile, not the loudest, so one cough or one movement among the quiet
+// does not deafen the detector to everything after; `disturbed` when something rose a threshold
+// above the quiet's middle, which a player is told.
+struct Calibration {
+    double floor = 0;
+    bool disturbed = false;
+};
+Calibration Calibrate(std::vector<double> measured, double threshold);
+
 struct MotionSettings {
     // The movement that presses, in the mean change of a pixel's grey (0 to 1) above the noise
     // floor; lower is more sensitive.
@@ -43,6 +53,9 @@ public:
     // From the next frame on, `calibrateSeconds` of stillness set the noise floor.
     void calibrate() { m_calibrateUntil = -1; }
     bool calibrating() const { return m_calibrateUntil != 0; }
+    // The last calibration saw a movement that would have pressed: the floor comes from the
+    // stillness around it, but the player had better calibrate again.
+    bool calibrationDisturbed() const { return m_calibrationDisturbed; }
     // The movement in the zone above the floor, in the threshold's units: the meter (1 presses).
     double level() const { return m_level; }
     double noiseFloor() const { return m_floor; }
@@ -60,7 +73,8 @@ private:
     bool m_armed = true;
     double m_lastPress = -1e9;
     double m_calibrateUntil = 0;  // -1: starts with the next frame; 0: not calibrating
-    double m_calibrateMax = 0;
+    std::vector<double> m_calibrationChanges;
+    bool m_calibrationDisturbed = false;
 };
 
 struct SoundSettings {
@@ -84,6 +98,8 @@ public:
     void quietUntil(double seconds) { m_quietUntil = seconds; }
     void calibrate() { m_calibrateUntil = -1; }
     bool calibrating() const { return m_calibrateUntil != 0; }
+    // The last calibration heard a sound that would have pressed (see MotionDetector).
+    bool calibrationDisturbed() const { return m_calibrationDisturbed; }
     double levelDb() const { return m_levelDb; }  // the meter
     double floorDb() const { return m_floorDb; }
     // The meter in the threshold's units (1 presses), from the floor up.
@@ -105,7 +121,8 @@ private:
     double m_lastPress = -1e9;
     double m_quietUntil = -1e9;
     double m_calibrateUntil = 0;
-    double m_calibrateMax = -120;
+    std::vector<double> m_calibrationLevels;  // dB of the windows heard while calibrating
+    bool m_calibrationDisturbed = false;
 };
 
 struct RestSettings {

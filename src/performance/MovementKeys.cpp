@@ -83,6 +83,12 @@ void CameraKeys::calibrate() {
     for (MotionDetector& detector : m_detectors) detector.calibrate();
 }
 
+std::string CameraKeys::calibratedMessage() const {
+    const bool disturbed =
+        m_detectors[0].calibrationDisturbed() || (m_twoHands && m_detectors[1].calibrationDisturbed());
+    return disturbed ? kCalibrationDisturbedMessage : kCalibratedMessage;
+}
+
 bool CameraKeys::calibrating() const { return m_detectors[0].calibrating() || m_detectors[1].calibrating(); }
 
 std::vector<ShortMessage> CameraKeys::frame(const std::uint8_t* grey, int width, int height, int stride,

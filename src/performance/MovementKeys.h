@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brv {
@@ -16,6 +17,11 @@ inline constexpr const char* kCameraInputName = "Camera (movement)";
 inline constexpr const char* kMicrophoneInputName = "Microphone (breath or sound)";
 // Their keys sound on a channel of their own, apart from the computer keys' and the tap area's.
 inline constexpr std::uint8_t kMovementChannel = 6;
+
+// What a face says when a calibration ends.
+inline constexpr const char* kCalibratedMessage = "Calibrated: the room's stillness is the new zero";
+inline constexpr const char* kCalibrationDisturbedMessage =
+    "Something moved (or sounded) while calibrating: calibrate again when all is still";
 
 // Sensitivity from 0 (least) to 1 (most); the middle is the detectors' usual threshold, and each
 // end halves or doubles it (for the microphone, 10 dB either way).
@@ -58,6 +64,8 @@ public:
     void setSensitivity(double sensitivity);
     void calibrate();
     bool calibrating() const;
+    // What to say now that calibrating has ended.
+    std::string calibratedMessage() const;
     double level(int hand) const { return m_detectors.at(std::size_t(hand & 1)).level(); }
 
     // The zones a camera starts with: the middle third for one hand; a zone each side for two.
@@ -82,7 +90,11 @@ public:
     void setSensitivity(double sensitivity);
     void calibrate() { m_detector.calibrate(); }
     bool calibrating() const { return m_detector.calibrating(); }
+    std::string calibratedMessage() const {
+        return m_detector.calibrationDisturbed() ? kCalibrationDisturbedMessage : kCalibratedMessage;
+    }
     double level() const { return m_detector.level(); }
+    OnsetDetector& detector() { return m_detector; }
     static constexpr double kOwnSoundSeconds = 0.25;
 
 private:

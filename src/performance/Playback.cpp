@@ -128,6 +128,8 @@ void Playback::PositionAtBar(int bar) {
     m_shared.with([bar](PlayState& s) {
         PlaceAtBar(s, bar);
         s.ViewBar = bar;
+        // "<" and ">" step from the bar the player went to, before a key has announced it.
+        s.CurrentBar = bar;
     });
     m_port.setPane(Pane::Text3, SignedNumberText(m_shared.with(
                                     [bar](PlayState& s) { return s.piece ? s.piece->writtenBar(bar) : bar; })));

@@ -50,8 +50,8 @@ public:
     // True while playing (between a Start that opened the devices and the next Stop).
     bool playing();
 
-    // Both hands at the first step of `bar`, the balance that holds there, the bar shown; then
-    // StartPlaying. `bar` is clamped into 0..2000.
+    // Both hands at the first step of `bar`, the balance that holds there, the bar shown and
+    // "<" ">" stepping from it; then StartPlaying. `bar` is clamped into 0..2000.
     void PositionAtBar(int bar);
     // Playing stopped, then written bar `bar` (its first pass; below 0 as 0) as "Go to bar .."
     // takes an answer; a bar after the last is refused ("Last bar is N") and changes nothing.

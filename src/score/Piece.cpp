@@ -31,7 +31,9 @@ void Piece::decodeSteps() {
         const auto& ends = Time.noteEnds[std::size_t(hand)];
         std::vector<DecodedStep>& steps = Decoded[std::size_t(hand)];
         steps.assign(std::size_t(std::max(0, stepCount(hand))) + 1, DecodedStep{});
-        for (std::size_t s = 1; s < steps.size(); ++s) {
+        // Step 0 is never pressed, but its release group is real: note-offs at the first step's own
+        // tick (a zero-length note) land there, and a jump to a bar that begins at step 0 sends it.
+        for (std::size_t s = 0; s < steps.size(); ++s) {
             // A press is k note codes and then their k voice codes.
             const std::string_view text = press(hand, int(s));
             const std::size_t half = text.size() / 2;

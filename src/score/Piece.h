@@ -36,7 +36,8 @@ struct DecodedStep {
 
 // One piece as read: the step sequences of both hands and where each bar starts.
 //
-// Steps are numbered from 1; step 0 exists but is never sounded. A press text is k note codes
+// Steps are numbered from 1; step 0 is never pressed, but its release group holds the note-offs at
+// the first step's own tick (a zero-length note) and is decoded like the rest. A press text is k note codes
 // followed by k voice codes (3 characters each); a release text is note codes only.
 // Step tables have no fixed upper bound (they grow with the piece); BarStart holds 32-bit step
 // numbers so a bar can begin after step 32766.

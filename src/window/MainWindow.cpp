@@ -463,6 +463,8 @@ void MainWindow::openPiece(const std::string& path) {
         }
     }
     if (!m_session->OpenFile(path) || m_session->piece().Fitxer != path) return;
+    // The next open dialog starts beside this piece, as it would after choosing it in one.
+    QSettings().setValue(QStringLiteral("dialogs/folder"), QFileInfo(name).absolutePath());
     const PieceKind kind = KindOfPath(path);
     rememberOpened(kind == PieceKind::MidiXml ? 1 : kind == PieceKind::MusicXml ? 2 : 0);
 }

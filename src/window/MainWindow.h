@@ -50,6 +50,7 @@ public:
 
     // Dialogs
     std::string ask(std::string_view prompt) override;
+    std::optional<std::string> askOrCancel(std::string_view prompt) override;
     bool confirm(std::string_view question) override;
     SaveChoice askToSave(std::string_view question) override;
     std::string chooseFileToOpen(std::string_view filter) override;

@@ -95,12 +95,15 @@ SaveChoice MainWindow::askToSave(std::string_view question) {
     }
 }
 
-std::string MainWindow::ask(std::string_view prompt) {
+std::string MainWindow::ask(std::string_view prompt) { return askOrCancel(prompt).value_or(std::string()); }
+
+std::optional<std::string> MainWindow::askOrCancel(std::string_view prompt) {
     drainPaneUpdates();
     bool ok = false;
     const QString answer =
         QInputDialog::getText(this, programName(), FromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
-    return ok ? answer.toStdString() : std::string();
+    if (!ok) return std::nullopt;
+    return answer.toStdString();
 }
 
 std::string MainWindow::chooseFileToOpen(std::string_view filter) {

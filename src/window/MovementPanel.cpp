@@ -217,7 +217,9 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
         m_view->update();
         const bool calibrating =
             m_source == Source::Camera ? m_cameraKeys.calibrating() : (m_soundKeys && m_soundKeys->calibrating());
-        if (m_wasCalibrating && !calibrating) say(QStringLiteral("Calibrated: what was there is now nothing."));
+        if (m_wasCalibrating && !calibrating)
+            say(QString::fromStdString(m_source == Source::Camera ? m_cameraKeys.calibratedMessage()
+                                                                  : m_soundKeys->calibratedMessage()));
         m_wasCalibrating = calibrating;
     });
     redraw->start();

@@ -129,6 +129,22 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
     EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
 }
 
+// A map beside the piece that is garbage, or cut short, is said in the status line, not ignored.
+TEST_F(MapCommands, AMapBesideThePieceThatCannotBeReadWholeIsSaid) {
+    const std::string mid = write("song.mid", twoStepsMidi());
+    for (const std::string text : {std::string("\x89PNG garbage\r\n\x01\x02"), std::string(" 2 \r\n\r\n")}) {
+        write("song.map", text);
+        port.status.erase(StatusPart::Notice);
+        openMidi(mid);
+        EXPECT_EQ(port.status[StatusPart::Notice], PartlyReadMapMessage((dir / "song.map").string()));
+        EXPECT_EQ(session->playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
+    }
+    session->SaveMap();  // a whole map is read without a word
+    port.status.erase(StatusPart::Notice);
+    openMidi(mid);
+    EXPECT_EQ(port.status[StatusPart::Notice], "");
+}
+
 TEST_F(MapCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
     openMidi(write("song.mid", twoStepsMidi()));
     session->SaveMap();

@@ -116,6 +116,15 @@ TEST_F(OpenCommands, AMidiFileWithStrayBytesOpensAndTheLogSaysWhatWasPassedOver)
                             "were ignored.\r\n"),
               std::string::npos)
         << port.log;
+    // The log scrolls away as the piece is read: the status line keeps what was passed over.
+    EXPECT_EQ(port.status[StatusPart::Notice],
+              "Opened, but the file is damaged: 3 bytes after the last chunk are no chunk; they were ignored.");
+    port.status.erase(StatusPart::Notice);
+    const std::string whole = twoStepsMidi();
+    openMidi(write("cut.mid", whole.substr(0, whole.size() - 4)));  // the bass track's end cut off
+    EXPECT_EQ(port.status[StatusPart::Notice].rfind("Opened, but the file is damaged: The last track is cut short", 0),
+              0u)
+        << port.status[StatusPart::Notice];
 }
 
 // A file named on the command line opens through the File menu's operation for its extension.

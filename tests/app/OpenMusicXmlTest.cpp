@@ -187,12 +187,26 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, 1); });
     EXPECT_EQ(port.pane(Pane::Text3), " 2");
 
-    port.answers = {"2-3"};  // Loop bars: written 2 on its first pass on to written 3
+    // Loop bars: written 2 and 3 once each, where they are played one after the other (the second
+    // pass of 2, then 3), not 2, the repeat back to 1, 2 and 3.
+    port.answers = {"2-3"};
     session->LoopBars();
     state([](PlayState& s) {
         ASSERT_TRUE(s.loop);
-        EXPECT_EQ(s.loop->first, 2);
+        EXPECT_EQ(s.loop->first, 4);
         EXPECT_EQ(s.loop->last, 5);
+    });
+    // Bars 1-2 asked for while playing bar 3: playing moves to the loop's start.
+    session->playback().BarBoxChanged("3");
+    fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+    port.answers = {"1-2"};
+    session->LoopBars();
+    EXPECT_TRUE(session->playback().playing());
+    state([](PlayState& s) {
+        EXPECT_EQ(s.loop->first, 1);
+        EXPECT_EQ(s.loop->last, 2);
+        EXPECT_EQ(s.BarCounter, 1);
+        EXPECT_EQ(s.RightPressCount, 0);
     });
 
     session->TogglePlayRepeats();

@@ -3,6 +3,7 @@
 
 #include "support/EngineRig.h"
 #include "support/MidiXmlFixture.h"
+#include "app/Practice.h"
 #include "app/Session.h"
 #include "score/NoteCodes.h"
 #include "performance/SynthBackend.h"
@@ -192,31 +193,48 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
     EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
 }
 
-TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndBarsPastTheEndAskedAgain) {
+TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndOthersAskedAgain) {
     struct Case {
         std::deque<std::string> answers;
-        int bar;
-        std::size_t lastBarMessages;
+        int bar;  // -1: the prompt was cancelled in the end, and nothing moved
+        std::vector<std::string> messages;
     };
-    // The piece has 5 bars: the last note-off opens bar 5.
+    // The piece has 5 bars: the last note-off opens bar 5. An empty queue cancels the prompt.
+    const std::string last = "Last bar is 5";
     const Case cases[] = {
-        {{"2.5"}, 2, 0},  // halves to even
-        {{"3.5"}, 4, 0},
-        {{"-3"}, 0, 0},  // below the piece: its start
-        {{""}, 0, 0},    // cancelled
-        {{"6", "5000", "1e300", "4"}, 4, 3},
-        {{"abc"}, 0, 0},
+        {{"2.5"}, 2, {}},  // halves to even
+        {{"3.5"}, 4, {}},
+        {{"-3"}, 0, {}},  // below the piece: its start
+        {{"0"}, 0, {}},
+        {{}, -1, {}},
+        {{"6", "5000", "1e300", "4"}, 4, {last, last, last}},
+        {{"abc", "", "2"}, 2, {NoBarNumberMessage("abc", 5), NoBarNumberMessage("", 5)}},
+        {{"abc"}, -1, {"\"abc\" is not a bar number. Type a number from 0 to 5."}},
+        {{"7"}, -1, {last}},
     };
     for (const Case& c : cases) {
         App app;
         app.open();
         app.selectDevices();
+        app.session->playback().Start();
+        app.keys({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100)});  // into bar 2
+        const PlayState before = app.state([](PlayState& s) { return s; });
         app.port.answers = c.answers;
         app.session->GoToBar();
-        EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), c.bar) << c.answers.front();
-        const std::size_t lastBar = std::count(app.port.messages.begin(), app.port.messages.end(), "Last bar is 5");
-        EXPECT_EQ(lastBar, c.lastBarMessages) << c.answers.front();
-        EXPECT_EQ(app.port.messages.size(), c.lastBarMessages);
+        const std::string name = c.answers.empty() ? "cancel" : c.answers.front();
+        EXPECT_EQ(app.port.messages, c.messages) << name;
+        EXPECT_TRUE(app.playing()) << name;
+        app.state([&](PlayState& s) {
+            if (c.bar < 0) {
+                // Playing goes on from where it was.
+                EXPECT_EQ(s.RightPressCount, before.RightPressCount) << name;
+                EXPECT_EQ(s.BarCounter, before.BarCounter) << name;
+                EXPECT_EQ(s.CurrentBar, before.CurrentBar) << name;
+                EXPECT_EQ(s.soundingNotes, before.soundingNotes) << name;
+            } else {
+                EXPECT_EQ(s.BarCounter, c.bar) << name;
+            }
+        });
     }
 }
 
@@ -240,17 +258,23 @@ TEST(BarBox, MovesAtEveryChangeAndHoldsAtTheLastBar) {
     EXPECT_EQ(app.port.pane(Pane::Text1), " on");
 }
 
-TEST(NextAndPreviousBar, StepFromTheBarAnnouncedLast) {
+TEST(NextAndPreviousBar, StepFromTheBarGoneToOrAnnouncedLast) {
     App app;
     app.open();
     app.selectDevices();
     app.session->playback().Start();
     app.keys({NoteOn(70, 100)});  // announces bar 1
-    app.port.answers = {"4"};
+    app.port.answers = {"3"};
     app.session->GoToBar();
-    app.session->playback().NextBar();  // from bar 1, not from bar 4
-    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 2);
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 2");
+    app.session->playback().NextBar();  // from bar 3, where the player went, before any key
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 4);
+    EXPECT_EQ(app.port.pane(Pane::Text3), " 4");
+    app.session->playback().BarBoxChanged("2");
+    app.session->playback().PreviousBar();
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 1);
+    app.session->playback().GoToBarNumber(3);  // the ruler
+    app.session->playback().NextBar();
+    EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 4);
 
     app.state([](PlayState& s) { s.CurrentBar = 5; });
     app.session->playback().NextBar();  // held at the last bar
@@ -541,7 +565,7 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {
     App app;  // no piece open: LastBar 0
     app.selectDevices();
-    app.port.answers = {"1", ""};
+    app.port.answers = {"1", "0"};
     app.session->GoToBar();
     EXPECT_EQ(app.port.messages, (std::vector<std::string>{"Last bar is 0", std::string(kNoNotesMessage)}));
 }

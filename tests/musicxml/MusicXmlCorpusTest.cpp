@@ -113,5 +113,42 @@ TEST(MusicXmlCorpus, EveryFileReadsAndStepsAtEveryStartTime) {
     EXPECT_GT(files, 0);
 }
 
+// Songs whose voice rests through the piano's first bars: the voice part's pickup holds the time
+// signature and the tempo, which every bar after it keeps (they were read as 4/4 at 120 when the
+// voice's reading began past its pickup).
+TEST(MusicXmlCorpus, ASongsBarsHaveTheTimeOfItsPickup) {
+    const struct {
+        const char* file;
+        double crotchetsABar;
+        int beats;
+        double crotchetsPerMinute;  // 0: none written
+    } cases[] = {
+        {"schumann-dichterliebe-01-song-piano.xml", 2, 2, 38},
+        {"mozart-an-chloe-p1.xml", 4, 2, 0},
+    };
+    const auto dir = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no MusicXML corpus at " << dir << ": nothing to check";
+    for (const auto& c : cases) {
+        const auto bytes = ReadWholeFile((dir / c.file).string());
+        ASSERT_TRUE(bytes) << c.file;
+        RecordingPort port;
+        PieceSettings settings;
+        MusicXmlCarry carry;
+        TextLineSource lines(*bytes);
+        const MusicXmlReading read =
+            ReadMusicXml({(dir / c.file).string(), c.file, true}, settings, carry, port, lines);
+        const PieceTime& time = read.piece.Time;
+        ASSERT_GT(time.bars.size(), 2u) << c.file;
+        for (std::size_t bar = 0; bar < time.bars.size(); ++bar) {
+            EXPECT_EQ(time.bars[bar].length, c.crotchetsABar * time.ticksPerCrotchet) << c.file << " bar " << bar;
+            EXPECT_EQ(time.bars[bar].beats, c.beats) << c.file << " bar " << bar;
+        }
+        if (c.crotchetsPerMinute > 0) {
+            ASSERT_FALSE(time.tempo.empty());
+            EXPECT_NEAR(60e6 / time.tempo.front().microsPerCrotchet, c.crotchetsPerMinute, 0.01) << c.file;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brv

@@ -100,6 +100,31 @@ TEST(MotionDetector, CalibrationRaisesTheFloorAboveARestlessPicture) {
     EXPECT_EQ(presses, 1);
 }
 
+// The player moving in the zone for half a second of the three: the floor stays the stillness's.
+TEST(MotionDetector, AMovementWhileCalibratingNeitherDeafensNorPassesUnsaid) {
+    for (const bool moved : {false, true}) {
+        CameraKeys keys;
+        keys.calibrate();
+        Scene scene;
+        double t = 0;
+        for (int i = 0; i < 95; ++i, t += kFrameSeconds) {
+            scene.handX = moved && i >= 30 && i < 45 ? 40 + 3 * (i - 30) : -1;  // a hand sweeping through
+            const auto picture = scene.frame();
+            EXPECT_TRUE(keys.frame(picture.data(), kW, kH, kW, t).empty()) << i;
+        }
+        EXPECT_FALSE(keys.calibrating());
+        EXPECT_EQ(keys.calibratedMessage(), moved ? kCalibrationDisturbedMessage : kCalibratedMessage);
+        int presses = 0;
+        for (int i = 0; i < 120; ++i, t += kFrameSeconds) {
+            scene.handX = (i / 20) % 2 ? 65 : -1;  // into the zone and out: five movements
+            const auto picture = scene.frame();
+            for (const ShortMessage m : keys.frame(picture.data(), kW, kH, kW, t))
+                presses += (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
+        }
+        EXPECT_EQ(presses, 5) << moved;
+    }
+}
+
 TEST(MotionDetector, TakesAnyFrameSizeAndRefusesNone) {
     MotionDetector detector;
     const std::vector<std::uint8_t> tiny(3 * 2, 100);
@@ -161,6 +186,26 @@ TEST(OnsetDetector, PressesForEachPuffClapOrHumOnce) {
         EXPECT_FALSE(detector.calibrating());
         EXPECT_LT(detector.floorDb(), -55) << c.what;
         EXPECT_EQ(presses(detector, 3.1, 2, c.sound), c.presses) << c.what;
+    }
+}
+
+// One cough among the calibration's quiet must not become the floor: every clap after it still
+// plays, and the player is told that calibration heard something.
+TEST(OnsetDetector, ACoughWhileCalibratingNeitherDeafensNorPassesUnsaid) {
+    for (const bool cough : {false, true}) {
+        SoundKeys keys(kRate);
+        OnsetDetector& detector = keys.detector();
+        detector.calibrate();
+        presses(detector, 0, 3.1, [&](double t) { return room(t) + (cough ? burst(t, 1.0, 0.3, 0.4) : 0.0); });
+        EXPECT_FALSE(detector.calibrating());
+        EXPECT_LT(detector.floorDb(), -55) << cough;
+        EXPECT_EQ(keys.calibratedMessage(), cough ? kCalibrationDisturbedMessage : kCalibratedMessage);
+        auto claps = [](double t) {
+            double sound = room(t);
+            for (int i = 0; i < 5; ++i) sound += burst(t, 3.2 + 0.4 * i, 0.01, 0.5);
+            return sound;
+        };
+        EXPECT_EQ(presses(detector, 3.1, 2.2, claps), 5) << cough;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -156,6 +157,22 @@ TEST(PressPlays, EveryBeatTakesAPressWhenChosenAndTheTempoComesFromEach) {
     EXPECT_EQ(rig.heard, Heard{});
     rig.key(500, 80);
     EXPECT_EQ(rig.heard, Heard{"on 60 @500"});
+}
+
+// A press after the piece's last unit (a player who goes on tapping) sounds what still waits, but
+// the last note still ends where it is written, at the tempo the presses gave.
+TEST(PressPlays, APressAfterTheEndLeavesTheLastNoteItsLength) {
+    for (const bool everyBeat : {false, true}) {
+        TimedRig rig(melody(), PressPlays::Beat);
+        rig.state([&](PlayState& s) { SetPressPlays(s, PressPlays::Beat, false, everyBeat); });
+        const std::vector<double> presses =
+            everyBeat ? std::vector<double>{0, 700, 1400, 2100, 2800} : std::vector<double>{0, 700, 2100, 2800};
+        for (const double press : presses) rig.key(press, 80);
+        rig.key(3300, 80);  // after the whole note began: nothing is left to play
+        rig.runTo(9000);
+        EXPECT_EQ(rig.heard.back(), "off 67 @5600") << everyBeat;  // four beats of 700 ms
+        EXPECT_EQ(std::count(rig.heard.begin(), rig.heard.end(), "off 67 @3300"), 0) << everyBeat;
+    }
 }
 
 TEST(PressPlays, CompoundMetresBeatInDottedNotes) {

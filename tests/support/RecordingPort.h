@@ -22,6 +22,13 @@ public:
         questions.emplace_back(prompt);
         return next(answers);
     }
+    // An empty queue cancels the prompt.
+    std::optional<std::string> askOrCancel(std::string_view prompt) override {
+        std::lock_guard lock(m_mutex);
+        questions.emplace_back(prompt);
+        if (answers.empty()) return std::nullopt;
+        return next(answers);
+    }
     bool confirm(std::string_view question) override {
         std::lock_guard lock(m_mutex);
         questions.emplace_back(question);

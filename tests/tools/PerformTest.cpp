@@ -194,7 +194,8 @@ TEST(Perform, AShortScriptGivesItsTrace) {
     ASSERT_EQ(RunScript(readPiece(piece.string()), {},
                         R"({"settings": {"voiceMap": {"1": ",1-50"}},
                             "events": [{"op": "start"}, {"op": "key", "msg": [144, 70, 100]},
-                                       {"op": "key", "msg": [128, 99, 0]}, {"op": "goto", "answers": []}]})",
+                                       {"op": "key", "msg": [128, 99, 0]}, {"op": "goto", "answers": []},
+                                       {"op": "goto", "answers": ["0"]}]})",
                         trace),
               "");
     const std::string lc0 = "[177, 122, 0], [178, 122, 0], [179, 122, 0], [180, 122, 0], [181, 122, 0], [182, 122, "
@@ -218,13 +219,18 @@ TEST(Perform, AShortScriptGivesItsTrace) {
         "\"Text4\": \"\", \"RightPressCount\": 1, \"RightReleaseCount\": 0, \"LeftPressCount\": 0, "
         "\"LeftReleaseCount\": 0, \"BarCounter\": 2, \"CurrentBar\": 1, \"VoiceReduction\": {\"1\": 50}, "
         "\"devices\": [1, 1]},\n"
-        // "Go to bar .." cancelled: bar 0, which holds no step, so every counter stands before step 1.
+        // "Go to bar .." cancelled: playing goes on where it was.
+        "    {\"sent\": [], \"boxes\": [], \"prompts\": [\"Bar Number?\"], \"Text1\": \"Cn4 on\", \"Text2+\": \"\", "
+        "\"Text3\": \" 1\", \"Text4\": \"\", \"RightPressCount\": 1, \"RightReleaseCount\": 0, \"LeftPressCount\": 0, "
+        "\"LeftReleaseCount\": 0, \"BarCounter\": 2, \"CurrentBar\": 1, \"VoiceReduction\": {\"1\": 50}, "
+        "\"devices\": [1, 1]},\n"
+        // Bar 0, which holds no step: every counter stands before step 1, and ">" would go on from 0.
         "    {\"sent\": [[128, 60, 0], " +
         lc127 + ", " + lc0 +
         "], \"boxes\": [], \"prompts\": [\"Bar Number?\"], "
         "\"Text1\": \"\", \"Text2+\": \"\", \"Text3\": \" 0\", \"Text4\": \"\", \"RightPressCount\": -1, "
         "\"RightReleaseCount\": -1, \"LeftPressCount\": -1, \"LeftReleaseCount\": -1, \"BarCounter\": 0, "
-        "\"CurrentBar\": 1, \"VoiceReduction\": {}, \"devices\": [1, 1]}\n"
+        "\"CurrentBar\": 0, \"VoiceReduction\": {}, \"devices\": [1, 1]}\n"
         "  ], \"Text2\": \"\"}\n";
     EXPECT_EQ(trace, expected);
 }

@@ -101,6 +101,10 @@ public:
         dialogs.push_back("ask: " + firstLine(prompt));
         return {};
     }
+    std::optional<std::string> askOrCancel(std::string_view prompt) override {
+        dialogs.push_back("ask: " + firstLine(prompt));
+        return std::nullopt;
+    }
     std::string chooseFileToOpen(std::string_view filter) override {
         dialogs.push_back("open: " + std::string(filter));
         if (files.empty()) return {};
@@ -857,6 +861,20 @@ private slots:
             QCOMPARE(offered, QStringLiteral("piece take 1.mid"));
             QCOMPARE(QString::fromStdString(chosen), folder + QLatin1Char('/') + expected);
         }
+        // A piece named on the command line: the next open dialog starts in its folder.
+        const QString piece = demoCopy("brv-window-command-line");
+        QVERIFY(!piece.isEmpty());
+        window.openPiece(piece.toStdString());
+        QString shown;
+        ModalAnswerer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            shown = dialog->directory().absolutePath();
+            QMetaObject::invokeMethod(dialog, "reject");
+            return true;
+        });
+        QVERIFY(window.chooseFileToOpen("*.mid").empty());
+        QCOMPARE(shown, QFileInfo(piece).absolutePath());
         QDir(folder).removeRecursively();
     }
 

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace brv {
@@ -41,6 +43,24 @@ public:
     std::vector<std::string> prompts;
 };
 
+// The window's dialogs as a script answers them: a "goto" event's answers, one a prompt, each
+// prompt kept in the port; a prompt the script gives no answer for is cancelled.
+class ScriptDialogs : public NoDialogs {
+public:
+    explicit ScriptDialogs(ScriptPort& port) : m_port(port) {}
+    std::optional<std::string> askOrCancel(std::string_view prompt) override {
+        m_port.prompts.emplace_back(prompt);
+        if (answers.empty()) return std::nullopt;
+        std::string answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::string> answers;
+
+private:
+    ScriptPort& m_port;
+};
+
 PlayClock::time_point timeOf(double micros) {
     return PlayClock::time_point(
         std::chrono::duration_cast<PlayClock::duration>(std::chrono::duration<double, std::micro>(micros)));
@@ -53,7 +73,7 @@ double microsOf(PlayClock::time_point t) {
 // the devices' clock: the notes a press leaves waiting sound as that clock passes their times.
 struct OfflineSession {
     explicit OfflineSession(const PieceReading& reading, const PerformOptions& options)
-        : midi(backends()), session(port, noDialogs, midi) {
+        : midi(backends()), session(port, dialogs, midi) {
         session.Load();
         session.context().setTwoHands(options.twoHands);
         session.ChooseInput(0);  // the offline keys and rendition, the only devices there are
@@ -91,7 +111,7 @@ struct OfflineSession {
     PlayClock::time_point now{};  // the clock presses are read on and the waiting notes sound by
     MidiSystem midi;
     ScriptPort port;
-    NoDialogs noDialogs;  // the script plays the dialogs itself
+    ScriptDialogs dialogs{port};
     Session session;
 };
 
@@ -336,18 +356,12 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         } else if (op == "wait") {
             offline.runUntil(devices.time() + event["ms"].get<double>() * 1000);
         } else if (op == "goto") {
-            // As the window's dialog: playing stops, then "Bar Number?" until a bar that is there
-            // (an answer the script does not give is a cancelled prompt: bar 0).
-            playback.Stop();
-            const Json& answers = event["answers"];
-            for (std::size_t next = 0;; ++next) {
-                port.prompts.emplace_back(kBarNumberPrompt);
-                const std::string answer = next < answers.size() ? answers[next].get<std::string>() : std::string();
-                const Outcome outcome = playback.GoToWrittenBar(Playback::barOf(answer));
-                if (outcome.done()) break;
-                port.showMessage(outcome.refusal);
-                if (next >= answers.size()) break;  // no bar is there at all
-            }
+            // As the window's dialog: "Bar Number?" until a bar that is there; when the answers run
+            // out the prompt is cancelled and nothing changes.
+            offline.dialogs.answers.clear();
+            for (const Json& answer : event["answers"]) offline.dialogs.answers.push_back(answer.get<std::string>());
+            session.GoToBar();
+            offline.dialogs.answers.clear();
             positioned = true;
         } else if (op == "barbox") {
             playback.BarBoxChanged(event["text"].get<std::string>());

@@ -124,6 +124,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("setSensitivity", &brv::CameraKeys::setSensitivity)
         .function("calibrate", &brv::CameraKeys::calibrate)
         .function("calibrating", &brv::CameraKeys::calibrating)
+        .function("calibratedMessage", &brv::CameraKeys::calibratedMessage)
         .function("level", &brv::CameraKeys::level)
         .function(
             "releaseAll", +[](brv::CameraKeys& k) { return messagesOf(k.releaseAll()); });
@@ -135,6 +136,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("setSensitivity", &brv::SoundKeys::setSensitivity)
         .function("calibrate", &brv::SoundKeys::calibrate)
         .function("calibrating", &brv::SoundKeys::calibrating)
+        .function("calibratedMessage", &brv::SoundKeys::calibratedMessage)
         .function("level", &brv::SoundKeys::level)
         .function(
             "releaseAll", +[](brv::SoundKeys& k) { return messagesOf(k.releaseAll()); });

@@ -18,6 +18,9 @@ export function setupMovement({ core, $, play, hands, seconds }) {
   let audio = null;
   let frames = 0;  // the camera's frames seen, and its presses' delays from a frame's arrival to the key
   const delaysMs = [];
+  // How far into its picture or sound the open device is, by its own clock (the video's time, the
+  // samples heard): what a test of a fake device waits on, as the device plays from when it opens.
+  let mediaSeconds = 0, heardSamples = 0;
   const canvas = document.createElement('canvas');
   canvas.width = W;
   canvas.height = H;
@@ -74,7 +77,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       $(`zone${hand}`).classList.toggle('over', isCamera() && levels[hand] >= 1);
     }
     const calibrating = isCamera() ? camera.calibrating() : sound?.calibrating();
-    if ($('movement-panel').dataset.calibrating === 'yes' && !calibrating) say('Calibrated: what was there is now nothing.');
+    if ($('movement-panel').dataset.calibrating === 'yes' && !calibrating) say(isCamera() ? camera.calibratedMessage() : sound.calibratedMessage());
     $('movement-panel').dataset.calibrating = calibrating ? 'yes' : 'no';
     showZones();
     requestAnimationFrame(drawMeter);
@@ -94,6 +97,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       send(core.cameraInputName, messages);
       if (messages.some((m) => (m[0] & 0xf0) === 0x90 && m[2] > 0)) delaysMs.push((seconds() - arrived) * 1000);
       ++frames;
+      mediaSeconds = video.currentTime;
     }
     if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(frame);
     else setTimeout(frame, 33);
@@ -108,6 +112,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       return;
     }
     if (!isCamera()) { close(); return; }  // another input was chosen meanwhile
+    mediaSeconds = 0;
     $('camera').srcObject = stream;
     await $('camera').play().catch(() => {});
     say('');
@@ -125,6 +130,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       return;
     }
     if (chosen !== core.microphoneInputName) { close(); return; }
+    mediaSeconds = heardSamples = 0;
     audio = new AudioContext({ latencyHint: 'interactive' });
     await audio.audioWorklet.addModule('listen-worklet.js');
     const node = new AudioWorkletNode(audio, 'brenvolada-listen');
@@ -133,6 +139,8 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     node.port.onmessage = (event) => {
       if (!sound) return;
       const block = event.data;
+      heardSamples += block.length;
+      mediaSeconds = heardSamples / audio.sampleRate;
       const [two, split] = hands();
       sound.setHands(two, split);
       send(core.microphoneInputName, sound.samples(block, seconds() - block.length / audio.sampleRate));
@@ -220,5 +228,5 @@ export function setupMovement({ core, $, play, hands, seconds }) {
   $('calibrate').addEventListener('click', calibrate);
   window.addEventListener('pagehide', close);
 
-  return { choose, stats: () => ({ frames, delaysMs: [...delaysMs] }) };
+  return { choose, stats: () => ({ frames, delaysMs: [...delaysMs], mediaSeconds }) };
 }

@@ -92,11 +92,15 @@ async function playWith(input, shot) {
     await page.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 30000 });
     assert.equal(await page.$eval('#movement-panel', (p) => p.hidden), false);
     assert.equal(await page.$eval('#tap', (t) => getComputedStyle(t).display), 'none', 'the set-up takes the tap area\'s place');
-    // Still (or quiet) until the first movement: nothing plays.
+    // Still (or quiet) until the first movement: nothing plays. The fake device plays its file from
+    // when it opened, which Start and the sound's loading may follow by any time: the test goes by
+    // the device's own clock (the picture's time, the samples heard), never by the wall clock.
     const first = input.startsWith('Camera') ? MOVES[0] : CLAPS[0];
-    await new Promise((r) => setTimeout(r, (first - 1) * 1000));
+    const mediaAt = (s) => page.waitForFunction((t) => window.brenvolada.movement.stats().mediaSeconds >= t,
+      { timeout: 60000, polling: 50 }, s);
+    await mediaAt(first - 1);
     assert.equal(await steps(), 0, 'nothing plays while the room is still or quiet');
-    await new Promise((r) => setTimeout(r, (SECONDS - first - 1) * 1000));
+    await mediaAt(SECONDS - 1);
     assert.equal(await steps(), 3, 'three movements or claps play three steps');
     const why = await page.$eval('#movement-why', (p) => p.textContent);
     assert.match(why, /nothing it (sees|hears) is kept or sent/);
