@@ -151,8 +151,10 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
         const std::size_t keyIndex = std::size_t(status & 0x0F) * 128 + std::size_t(key);
         const TimedPlay& timed = state.timed;
         if (timed.active() && timed.leftFollows && !rightHand) {
-            // The left hand plays by itself: its keys are the player's own.
+            // The left hand plays by itself: its keys are the player's own, remembered so that Stop or
+            // another way of playing silences one still down.
             if (state.output) state.output->send(message);
+            state.passedKeys[status & 0x0F].set(std::size_t(key), press);
             return;
         }
         const bool byClock = timed.active() && timed.plays != PressPlays::Step;
@@ -318,6 +320,12 @@ void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {
 void ReleaseSoundingNotes(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        for (std::size_t key = 0; key < 128; ++key)
+            if (state.passedKeys[channel].test(key) && state.output)
+                state.output->send(PackShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(key), 0));
+        state.passedKeys[channel].reset();
+    }
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         for (const int number : {64, 66, 67}) {
             if (!(state.pedalsDown[channel] & pedalBit(number))) continue;

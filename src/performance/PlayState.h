@@ -45,6 +45,9 @@ struct PlayState {
     MidiSender* output = nullptr;                  // where the engine sends; null sends nothing
     std::bitset<128> soundingNotes;                // notes the engine sounded on channel 0 and has not silenced
     std::array<std::bitset<128>, 2> handSounding;  // the same, by the hand whose step sounded them
+    // [channel]: the player's own keys passed through to the output (the left hand playing by itself)
+    // and still down, silenced when the engine stops passing their releases on.
+    std::array<std::bitset<128>, 16> passedKeys;
     // Per key (channel * 128 + key), the presses the engine handled since the last Start or
     // position change and no release has answered yet: only such a release counts, so a key held
     // down across a Start or a jump cannot shift every later release group.

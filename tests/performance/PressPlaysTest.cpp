@@ -292,6 +292,27 @@ TEST(PressPlays, TheLeftHandFollowsTheRightHandsClock) {
                      "on 74 @900", "on 55 @900", "off 74 @1000", "off 55 @1350", "on 52 @1350", "off 52 @1800"}));
 }
 
+// The player's own left-hand keys sound as they are; one still down when the engine stops passing
+// its release on (another way of playing, Stop) is silenced then, not left sounding for good.
+TEST(PressPlays, ThePlayersOwnLeftKeyIsSilencedWhenItsReleaseWouldNoLongerPass) {
+    for (const bool stop : {false, true}) {
+        TimedRig rig(song(480), PressPlays::Beat, true, 64);
+        rig.key(0, 40);
+        rig.state([&](PlayState& s) {
+            if (stop)
+                ReleaseSoundingNotes(s);  // what Stop does before the devices close
+            else
+                SetPressPlays(s, PressPlays::Bar, false, false);
+        });
+        rig.collect();
+        EXPECT_EQ(rig.heard, (Heard{"on 40 @0", "off 40 @0"})) << stop;
+        rig.key(100, 40, 0);  // now a release of the left hand's steps, or passed on again: nothing sounds
+        EXPECT_EQ(std::count_if(rig.heard.begin(), rig.heard.end(), [](const std::string& h) { return h[1] == 'n'; }),
+                  1)
+            << stop;
+    }
+}
+
 TEST(PressPlays, AFirstPressStartsTheLeftHandWhereItBeginsBeforeTheRight) {
     // The left hand begins a beat before the right: beat by beat, the first press plays its first
     // beat and the music waits for the right hand's.

@@ -245,8 +245,8 @@ private slots:
                 !leftPlaysItself->isEnabled());
         auto* everyBeat = window.findChild<QAction*>("EveryBeat");  // for beats and bars only
         QVERIFY(everyBeat && everyBeat->isCheckable() && !everyBeat->isChecked() && !everyBeat->isEnabled());
-        auto* playRepeats = window.findChild<QAction*>("PlayRepeats");  // on, for the scores to come
-        QVERIFY(playRepeats && playRepeats->isCheckable() && playRepeats->isChecked() && !playRepeats->isEnabled());
+        auto* playRepeats = window.findChild<QAction*>("PlayRepeats");  // a score's only: unticked without one
+        QVERIFY(playRepeats && playRepeats->isCheckable() && !playRepeats->isChecked() && !playRepeats->isEnabled());
 
         // Tab order, labels aside.
         const QStringList order = {
@@ -282,7 +282,7 @@ private slots:
              [](ScriptedWindow& w) { w.setEnabled(Control::Command2, true); },
              [](ScriptedWindow& w) { return !w.findChild<QPushButton*>("Command2")->isEnabled(); }},
             {"Command3", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
-            {"Command4", {"ask: Bar Number?", noInput}},
+            {"Command4", {"ask: Bar Number?"}},  // cancelled: nothing changes
             {"CompasEndavant", {noInput}},
             {"CompasEnrera",
              {noInput},
@@ -1283,10 +1283,10 @@ private slots:
         QCOMPARE(window.findChild<QLineEdit*>("Text3")->text(), QStringLiteral(" 3"));
         QTest::mouseClick(window.findChild<QPushButton*>("CompasEnrera"), Qt::LeftButton);
         QTRY_COMPARE(window.findChild<QLineEdit*>("Text3")->text(),
-                     QStringLiteral(" 0"));  // "<" counts from the bar announced
-        QTRY_COMPARE(roll->targetTick(), 0.0);
+                     QStringLiteral(" 2"));  // "<" counts from the bar gone to
+        QTRY_COMPARE(roll->targetTick(), 960.0);
         QVERIFY(!roll->gliding());
-        QCOMPARE(roll->shownTick(), 0.0);
+        QCOMPARE(roll->shownTick(), 960.0);
 
         // The loop going round: the roll is back at the loop's first bar at once.
         window.findChild<PlayViewWidget*>("KeyboardStrip")->onBarChosen(2);
