@@ -150,11 +150,13 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
         const bool press = status >= 0x90 && velocity > 0;
         const std::size_t keyIndex = std::size_t(status & 0x0F) * 128 + std::size_t(key);
         const TimedPlay& timed = state.timed;
-        if (timed.active() && timed.leftFollows && !rightHand) {
+        std::bitset<128>& passed = state.passedKeys[status & 0x0F];
+        if ((timed.active() && timed.leftFollows && !rightHand) || (!press && passed.test(std::size_t(key)))) {
             // The left hand plays by itself: its keys are the player's own, remembered so that Stop or
-            // another way of playing silences one still down.
+            // another way of playing silences one still down (and its release passes as its press did,
+            // wherever the split has moved meanwhile).
             if (state.output) state.output->send(message);
-            state.passedKeys[status & 0x0F].set(std::size_t(key), press);
+            passed.set(std::size_t(key), press);
             return;
         }
         const bool byClock = timed.active() && timed.plays != PressPlays::Step;
@@ -163,10 +165,12 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
             if (state.keysDown[keyIndex] == 0) return;
             --state.keysDown[keyIndex];
             if (byClock) return;  // the notes end where they are written
-            release(state, rightHand ? kRightHand : kLeftHand);
+            // A release belongs to the hand the key pressed for, also when the split moved since.
+            release(state, state.keyHands.test(keyIndex) ? kLeftHand : kRightHand);
             m_panes.playStateChanged();
             return;
         }
+        state.keyHands.set(keyIndex, !rightHand);
         if (byClock) {
             if (state.keysDown[keyIndex] < 255) ++state.keysDown[keyIndex];
             pressTimed(state, rightHand ? kRightHand : kLeftHand, velocity);
@@ -297,11 +301,6 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     std::string paneText(state.piece->release(hand, step));
     paneText += " off";
     m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
-    // Release group 0 holds the note-offs at the first step's own tick (a zero-length note sounded
-    // by step 1): playing from the start, the first release silences it with group 1, or it would
-    // sound until Stop.
-    if (step == 1)
-        for (const StepNote& note : state.piece->step(hand, 0).release) sendNote(state, 0x80, note.pitch, 0, hand);
     for (const StepNote& note : state.piece->step(hand, step).release) sendNote(state, 0x80, note.pitch, 0, hand);
 }
 
@@ -503,9 +502,19 @@ std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_po
 }
 
 void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat) {
-    // Notes left to end by themselves would hang once what waits is forgotten. A step at a time
-    // leaves none, and then nothing is sent: a new piece or setting silences as it always has.
-    if (state.timed.active()) ReleaseSoundingNotes(state);
+    // Notes left to end by themselves would hang once what waits is forgotten; so would the notes of
+    // keys held down in one way of playing whose releases end nothing in the next. Playing a step at
+    // a time on, nothing is sent: a new piece or setting silences as it always has.
+    const bool changes =
+        plays != state.timed.plays || leftFollows != state.timed.leftFollows || everyBeat != state.timed.everyBeat;
+    if (state.timed.active() || (changes && state.soundingNotes.any())) ReleaseSoundingNotes(state);
+    if (state.timed.active()) {
+        // The steps that sounded by themselves had no releases: the next release is the next step's,
+        // and a key held from before lets nothing go, as after a jump.
+        state.RightReleaseCount = std::max(state.RightReleaseCount, state.RightPressCount);
+        state.LeftReleaseCount = std::max(state.LeftReleaseCount, state.LeftPressCount);
+        state.keysDown.fill(0);
+    }
     TimedPlay& timed = state.timed;
     timed.plays = plays;
     timed.leftFollows = leftFollows;

@@ -52,6 +52,7 @@ struct PlayState {
     // position change and no release has answered yet: only such a release counts, so a key held
     // down across a Start or a jump cannot shift every later release group.
     std::array<std::uint8_t, 16 * 128> keysDown{};
+    std::bitset<16 * 128> keyHands;  // per key, set where its last press played the left hand
     // Per channel, the pedals a passed-through controller put down and none has lifted yet
     // (kSustainPedal, kSostenutoPedal, kSoftPedal bits), lifted again when the notes are silenced.
     std::array<std::uint8_t, 16> pedalsDown{};

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <map>
 #include <charconv>
+#include <set>
+#include <tuple>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -200,6 +202,7 @@ private:
             std::string chunkName;
             int program = -1, channel = -1;  // the chunk's first program change and channel: an unnamed track's name
             std::string instrument;          // the chunk's instrument name, where it gives one
+            std::map<int, std::vector<std::int64_t>> sounding;  // note -> the ticks of its note-ons not yet ended
             std::size_t j = i + 1;
             for (; j < lines.size(); ++j) {
                 const std::string_view line = lines[j];
@@ -275,6 +278,7 @@ private:
                         chunkHasNotes = true;
                         if (velocity != 0) {
                             m_onEvents.push_back({chunkTick, note, voice});
+                            sounding[note].push_back(chunkTick);
                         } else {
                             noteOff = true;
                         }
@@ -289,7 +293,16 @@ private:
                     }
                 }
                 if (noteOff) {
-                    m_offEvents.push_back({chunkTick, note, voice});
+                    // A note-off ends the oldest note of its pitch still sounding. Where that is the
+                    // only one and it began at this tick, the note has no length.
+                    std::vector<std::int64_t>& on = sounding[note];
+                    if (on.size() == 1 && on.front() == chunkTick) {
+                        m_zeroLengthOffEvents.push_back({chunkTick, note, voice});
+                        m_zeroLengthNotes.insert({note, voice, chunkTick});
+                    } else {
+                        m_offEvents.push_back({chunkTick, note, voice});
+                    }
+                    if (!on.empty()) on.erase(on.begin());
                     m_noteEndTicks[{note, voice}].push_back(chunkTick);
                 }
             }
@@ -306,6 +319,7 @@ private:
         keepWrittenNotes();
         m_noteOns = tickTable(m_onEvents);
         m_noteOffs = tickTable(m_offEvents);
+        m_zeroLengthOffs = tickTable(m_zeroLengthOffEvents);
         return true;
     }
 
@@ -437,6 +451,7 @@ private:
 
         auto onIt = m_noteOns.cbegin();
         auto offIt = m_noteOffs.cbegin();
+        auto zeroIt = m_zeroLengthOffs.cbegin();
         std::int64_t t = 0;
         while (t <= walkEnd) {
             if (nextEntry <= entryLimit && entry(nextEntry).startTick == t) {
@@ -474,12 +489,18 @@ private:
                 }
             }
             if (offIt != m_noteOffs.end() && offIt->tick == t) ++offIt;
+            if (zeroIt != m_zeroLengthOffs.end() && zeroIt->tick == t && takesNotes) {
+                const std::string step = BuildHandStep(zeroIt->entries, m_ranges, StepKind::Release, hand, m_notices);
+                if (!step.empty()) m_piece.appendRelease(hand, stepCount, step);  // the step that began here
+            }
+            if (zeroIt != m_zeroLengthOffs.end() && zeroIt->tick == t) ++zeroIt;
 
             // Next tick where anything can happen: an event, the next bar length entry, or the end
             // of the current bar when its length is a whole number of ticks.
             std::int64_t next = std::numeric_limits<std::int64_t>::max();
             if (onIt != m_noteOns.end()) next = std::min(next, onIt->tick);
             if (offIt != m_noteOffs.end()) next = std::min(next, offIt->tick);
+            if (zeroIt != m_zeroLengthOffs.end()) next = std::min(next, zeroIt->tick);
             if (nextEntry <= m_barLengths.size() && entry(nextEntry).startTick > t)
                 next = std::min(next, entry(nextEntry).startTick);
             if (barLength > 0 && barLength == std::floor(barLength) && barLength < double(kMaxTick) * 4) {
@@ -510,7 +531,9 @@ private:
             const int pitch = NoteNumber(press.substr(i, 3));
             const int voice = VoiceOfCode(press.substr(half + i, 3));
             double end = double(m_lastTick);
-            if (auto it = m_noteEndTicks.find({pitch, voice}); it != m_noteEndTicks.end()) {
+            if (m_zeroLengthNotes.count({pitch, voice, t})) {
+                end = double(t);
+            } else if (auto it = m_noteEndTicks.find({pitch, voice}); it != m_noteEndTicks.end()) {
                 const auto after = std::upper_bound(it->second.begin(), it->second.end(), t);
                 if (after != it->second.end()) end = double(*after);
             }
@@ -519,13 +542,15 @@ private:
     }
 
     // Every note as the file writes it, before any step is made of it: each ends at the first
-    // note-off of its pitch and voice after it (or with the piece).
+    // note-off of its pitch and voice after it (or with the piece), a zero-length note where it begins.
     void keepWrittenNotes() {
         auto& notes = m_piece.Time.notes;
         notes.reserve(m_onEvents.size());
         for (const NoteEvent& on : m_onEvents) {
             double end = double(m_lastTick);
-            if (auto it = m_noteEndTicks.find({on.note, on.voice}); it != m_noteEndTicks.end()) {
+            if (m_zeroLengthNotes.count({on.note, on.voice, on.tick})) {
+                end = double(on.tick);
+            } else if (auto it = m_noteEndTicks.find({on.note, on.voice}); it != m_noteEndTicks.end()) {
                 const auto after = std::upper_bound(it->second.begin(), it->second.end(), on.tick);
                 if (after != it->second.end()) end = double(*after);
             }
@@ -586,8 +611,14 @@ private:
     int m_voiceNumber = 1;
     std::vector<NoteEvent> m_onEvents;
     std::vector<NoteEvent> m_offEvents;
+    // The note-offs of notes that end at the tick they begin (a zero-length note): they belong with
+    // the step that strikes the note, not the one before it, or the note would be let go before it
+    // sounds and then sound for good.
+    std::vector<NoteEvent> m_zeroLengthOffEvents;
+    std::set<std::tuple<int, int, std::int64_t>> m_zeroLengthNotes;  // (pitch, voice, tick)
     TickTable m_noteOns;
     TickTable m_noteOffs;
+    TickTable m_zeroLengthOffs;
     std::vector<BarLengthEntry> m_barLengths;
     std::vector<PieceTime::Tempo> m_tempo;
     std::map<std::pair<int, int>, std::vector<std::int64_t>> m_noteEndTicks;  // (pitch, voice) -> note-off ticks

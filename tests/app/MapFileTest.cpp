@@ -132,7 +132,7 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
 // A map beside the piece that is garbage, or cut short, is said in the status line, not ignored.
 TEST_F(MapCommands, AMapBesideThePieceThatCannotBeReadWholeIsSaid) {
     const std::string mid = write("song.mid", twoStepsMidi());
-    for (const std::string text : {std::string("\x89PNG garbage\r\n\x01\x02"), std::string(" 2 \r\n\r\n")}) {
+    for (const std::string& text : {std::string("\x89PNG garbage\r\n\x01\x02"), std::string(" 2 \r\n\r\n")}) {
         write("song.map", text);
         port.status.erase(StatusPart::Notice);
         openMidi(mid);

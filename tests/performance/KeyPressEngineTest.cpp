@@ -38,27 +38,29 @@ TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
     EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 off");
 }
 
-// A zero-length note at the first step's tick: its note-off is release group 0. From bar 0 (whose
-// release counter stands at -1) the first release sends that group; from the start, the first
-// release sends it with group 1. Either way nothing is left sounding.
-TEST(KeyPressEngine, ReleaseGroupZeroIsSentAndLeavesNothingSounding) {
-    auto piece = ReadPiece(
+// Release group 0 (note-offs before the first step) is sent as its pane says, by the first release
+// from bar 0, whose release counter stands at -1. A zero-length first note is let go with its own
+// step, from the start as from bar 0: nothing is left sounding.
+TEST(KeyPressEngine, ReleaseGroupZeroIsSentAndAZeroLengthFirstNoteEnds) {
+    auto offFirst = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), on(0, 50, 0), note(0, 60, 480)})}));
+    ASSERT_EQ(offFirst->release(kRightHand, 0), "Dn3");
+    EngineRig rig(offFirst);
+    rig.state([](PlayState& s) { PlaceAtBar(s, 0); });
+    rig.play({NoteOn(70, 100), NoteOff(70)});
+    EXPECT_EQ(rig.port.pane(Pane::Text1), "Dn3 off");
+    EXPECT_EQ(rig.sent(), (Messages{NoteOff(50)}));
+
+    auto zeroFirst = ReadPiece(
         file(480, {chunk({timeSignature(0, 4, 2), on(0, 62), off(0, 62), note(0, 60, 480), note(0, 64, 480)})}));
-    ASSERT_EQ(piece->release(kRightHand, 0), "Dn4");
     for (const bool fromBarZero : {true, false}) {
-        EngineRig rig(piece);
-        rig.state([&](PlayState& s) {
+        EngineRig played(zeroFirst);
+        played.state([&](PlayState& s) {
             if (fromBarZero) PlaceAtBar(s, 0);
-            s.RightReleaseCount = std::min(s.RightReleaseCount, fromBarZero ? -1 : 0);
         });
-        const Messages down = {NoteOn(70, 100), NoteOn(71, 100), NoteOn(72, 100)};
-        rig.play(down);
-        rig.fake->clearSent();
-        rig.play({NoteOff(70)});
-        const Messages first = rig.sent();
-        EXPECT_NE(std::find(first.begin(), first.end(), NoteOff(62)), first.end()) << fromBarZero;
-        rig.play({NoteOff(71), NoteOff(72)});
-        rig.state([&](PlayState& s) { EXPECT_TRUE(s.soundingNotes.none()) << fromBarZero; });
+        for (int i = 0; i < 3; ++i) played.play({NoteOn(70, 100), NoteOff(70)});
+        const Messages sent = played.sent();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), NoteOn(62, 100)), sent.end()) << fromBarZero;
+        played.state([&](PlayState& s) { EXPECT_TRUE(s.soundingNotes.none()) << fromBarZero; });
     }
 }
 

@@ -165,6 +165,20 @@ TEST(ReadMidiXml, ANoteOffBelongsToTheLatestStepThatBeganBeforeIt) {
     EXPECT_EQ(releases(r.piece, 0), (Texts{"Dn3", "", "Cn4En4", "Dn4"}));
 }
 
+// A note that ends where it begins is let go with the step that strikes it: in the group before,
+// a player letting each key up before the next goes down would silence it before it sounds, and
+// then it would sound for good. A repeated note's note-off at the tick of the next one (the off
+// written first) still ends the earlier note, with the step before.
+TEST(ReadMidiXml, AZeroLengthNoteIsLetGoWithItsOwnStep) {
+    const auto r =
+        read(file(480, {chunk({note(0, 60, 480), on(0, 62), off(0, 62), note(0, 64, 480), note(0, 64, 480)})}));
+    EXPECT_EQ(presses(r.piece, 0), (Texts{"Cn4-11", "Dn4En4-11-11", "En4-11"}));
+    EXPECT_EQ(releases(r.piece, 0), (Texts{"", "Cn4", "Dn4En4", "En4"}));
+    const auto& ends = r.piece.Time.noteEnds[0];
+    ASSERT_EQ(ends.size(), 4u);
+    EXPECT_EQ(ends[2], (std::vector<double>{480, 960}));  // D4 ends where it begins
+}
+
 TEST(ReadMidiXml, PlayingAllNotesSpreadsChordsLowestFirst) {
     PieceSettings all;
     all.PlayAllNotes = true;
