@@ -21,6 +21,7 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
         // The table lives as long as the piece, which the view shares.
         view.writtenBars = std::shared_ptr<const std::vector<int>>(state.piece, &state.piece->WrittenBars);
     }
+    view.pickup = view.writtenBar == 0 && piece.hasPickup();
     view.playing = state.inputEnabled;
     view.twoHands = twoHands;
     view.splitNote = int(std::clamp(state.SplitNote, 0.0, 127.0));
@@ -69,7 +70,9 @@ std::string PassText(int pass) {
 std::string ProgressText(const PlayView& view) {
     if (view.hands[kRightHand].steps + view.hands[kLeftHand].steps == 0) return std::string(kNothingToPlayText);
     std::string text = "Bar " + std::to_string(view.writtenBar) + " of " + std::to_string(view.lastWrittenBar);
-    if (view.pass > 1) text += " (" + PassText(view.pass) + ")";
+    if (view.pickup || view.pass > 1)
+        text += std::string(" (") + (view.pickup ? "pickup" : "") + (view.pickup && view.pass > 1 ? ", " : "") +
+                (view.pass > 1 ? PassText(view.pass) : "") + ")";
     auto hand = [&](const char* name, const HandView& h) {
         text += std::string("   ") + name;
         if (view.twoHands && !h.voices.empty()) text += " (" + h.voices + ")";

@@ -27,6 +27,7 @@ struct PlayView {
     // As a player numbers them: the written bar of `bar`, the last written bar, and which pass over
     // the written bar this is (2 on a repeat). The same as the played ones where nothing repeats.
     int writtenBar = 0, lastWrittenBar = 0, pass = 1;
+    bool pickup = false;                                  // the bar is the piece's pickup (bar 0, before bar 1)
     std::shared_ptr<const std::vector<int>> writtenBars;  // [played bar] -> written bar; null: the same
     bool playing = false;
     bool twoHands = false;
@@ -41,9 +42,10 @@ PlayView ViewOf(const PlayState& state, bool twoHands);
 // "second time", "third time", "4th time": how the progress line names a pass.
 std::string PassText(int pass);
 
-// "Bar 12 of 35" (a written bar, with "(second time)" on a repeat), then each hand's "step 130 of 545" (the left hand
-// only in two-hand mode, each hand then with the names of its voices: "Right hand (Soprano, Alto): step 12 of 300"), or
-// at the end of a hand's steps what to do then, and the way of playing when it is not a step a press
+// "Bar 12 of 35" (a written bar, with "(second time)" on a repeat, "(pickup)" for a pickup's bar 0), then each hand's
+// "step 130 of 545" (the left hand only in two-hand mode, each hand then with the names of its voices: "Right hand
+// (Soprano, Alto): step 12 of 300"), or at the end of a hand's steps what to do then, and the way of playing when it is
+// not a step a press
 // ("A press plays a beat, the left hand plays by itself"); with no steps at all (no piece, or one
 // being read), what to do first.
 std::string ProgressText(const PlayView& view);

@@ -9,8 +9,9 @@ namespace brv {
 bool Playback::Start() {
     m_shared.with([](PlayState& s) {
         s.keysDown.fill(0);
-        s.BarCounter = 1;
-        s.ViewBar = 1;
+        // A pickup is bar 0: its first step announces it, as its pass on a repeat does.
+        s.BarCounter = s.piece->hasPickup() ? 0 : 1;
+        s.ViewBar = s.BarCounter;
         RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
         SettleTimedPlay(s, false);
@@ -73,7 +74,7 @@ void Playback::holdEngineAndSilence(bool resetPosition) {
         if (resetPosition) {
             s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
             ClearVoiceReduction(s.VoiceReduction);
-            s.ViewBar = std::min(1, s.LastBar.value_or(0));  // where the next Start begins
+            s.ViewBar = s.piece->hasPickup() ? 0 : std::min(1, s.LastBar.value_or(0));  // where the next Start begins
             SettleTimedPlay(s, false);
         }
     });
@@ -214,7 +215,7 @@ void Playback::keepOwnTime(KeyPressEngine::TimeSource now) {
 void Playback::publish(std::shared_ptr<const Piece> piece) {
     m_shared.with([&](PlayState& s) {
         s.LastBar = piece->LastBar;
-        s.ViewBar = std::min(1, piece->LastBar);  // the bar shown belonged to the piece before
+        s.ViewBar = piece->openingBar();  // the bar shown belonged to the piece before
         s.piece = std::move(piece);
         s.loop.reset();  // its bars belonged to the piece before
         SetPressPlays(s, s.timed.plays, s.timed.leftFollows, s.timed.everyBeat);

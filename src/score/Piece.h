@@ -119,6 +119,13 @@ struct Piece {
     }
 
     int stepCount(int hand) const { return hand == kRightHand ? RightStepCount : LeftStepCount; }
+    // Bar 0 holds right-hand steps of its own before bar 1: a pickup, which a player hears first.
+    bool hasPickup() const {
+        const std::int32_t pickup = barStart(kRightHand, kPressKind, 0);
+        return pickup >= 1 && pickup < barStart(kRightHand, kPressKind, 1);
+    }
+    // The bar playing begins in: the pickup, else bar 1 (0 for a piece of no bars).
+    int openingBar() const { return hasPickup() ? 0 : std::min(1, LastBar); }
 
     // Bounds-safe reads: outside the tables they give an empty text or step 0.
     std::string_view press(int hand, int step) const { return cell(PressText, hand, step); }

@@ -219,6 +219,35 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     EXPECT_EQ(steps(), 3);
 }
 
+// A pickup is bar 0, named so on every pass: the progress line, the bar box and the bar the ruler
+// shows agree, from the first press on (it was "Bar 1" the first time and "Bar 0" on the repeat).
+TEST_F(OpenMusicXml, APickupIsBarZeroOnEveryPass) {
+    const std::string repeat = "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
+    const std::string piece =
+        score(part("P1", "<measure implicit=\"yes\" number=\"0\">\n" + attributes(1) +
+                             note({.step = 'G', .octave = 4, .duration = 1}) + "</measure>\n" +
+                             measure("1", note({.step = 'C', .octave = 5, .duration = 4})) +
+                             measure("2", note({.step = 'D', .octave = 5, .duration = 4}) + repeat)));
+    ASSERT_TRUE(session->OpenFile(write("Pickup.xml", piece)));
+    session->ChooseInput(0);
+    session->ChooseOutput(0);
+    const std::vector<int> played = state([](PlayState& s) { return s.piece->WrittenBars; });
+    std::vector<std::string> progress{state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 28); })};
+    std::vector<std::string> box;
+    session->playback().Start();
+    for (std::size_t press = 0; press < played.size(); ++press) {
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+        progress.push_back(state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 28); }));
+        box.push_back(port.pane(Pane::Text3));
+    }
+    EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Bar 0 of 2 (pickup)   Steps:", "Bar 0 of 2 (pickup)   Steps:",
+                                                  "Bar 1 of 2   Steps: step 2 o", "Bar 2 of 2   Steps: step 3 o",
+                                                  "Bar 0 of 2 (pickup, second t", "Bar 1 of 2 (second time)   S",
+                                                  "Bar 2 of 2 (second time)   S"}));
+    EXPECT_EQ(box, (std::vector<std::string>{" 0", " 1", " 2", " 0", " 1", " 2"}));
+}
+
 // A damaged file is refused with one message before anything is cleared: the piece that was open
 // plays on, with its map and its name.
 TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
