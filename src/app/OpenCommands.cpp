@@ -114,8 +114,7 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
     MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.choices.oneHand}, c.piece.settings,
                                         c.musicXmlCarry, c.port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
-    if (unfolded.unfolded)
-        c.port.insertLog("Played with its repeats: " + std::to_string(unfolded.writtenBars.size()) + " bars\r\n");
+    if (unfolded.unfolded) c.port.insertLog(RepeatsLogLine(read.piece));
     c.piece.Title = read.piece.Title;
     c.publish(std::make_shared<const Piece>(std::move(read.piece)));
 }
@@ -313,6 +312,14 @@ void SetPlayAllNotes(AppContext& c, bool on) {
     ShowControls(c);
     c.piece.settings.PlayAllNotes = on;
     SelectOneHand(c);
+}
+
+std::string RepeatsLogLine(const Piece& piece) {
+    // "Measures:" above counts the bars as played; a player counts the written ones and their passes.
+    const int played = piece.LastBar + (piece.hasPickup() ? 1 : 0);
+    return "Played with its repeats: written bars " + std::to_string(piece.hasPickup() ? 0 : 1) + " to " +
+           std::to_string(piece.lastWrittenBar()) + " make " + std::to_string(played) +
+           " bars as played; the progress line names each by its written number and its pass\r\n";
 }
 
 }  // namespace brv

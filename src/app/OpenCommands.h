@@ -74,4 +74,7 @@ void SelectOneHand(AppContext& context);
 // of a chord kept or not. A MusicXML score cannot: it says so and keeps the mark off.
 void SetPlayAllNotes(AppContext& context, bool on);
 
+// The log's line for a score read with its repeats: its written bars and the bars they make as played.
+std::string RepeatsLogLine(const Piece& piece);
+
 }  // namespace brv

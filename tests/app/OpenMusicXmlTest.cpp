@@ -168,6 +168,11 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
         EXPECT_EQ(s.piece->WrittenBars, (std::vector<int>{0, 1, 2, 1, 2, 3}));
         EXPECT_EQ(s.LastBar, 5);  // the played bars, whatever the map's written last bar
     });
+    // The log counts the played bars as "Measures:", then says what they are in written bars.
+    EXPECT_NE(port.log.find("Measures: 5\r\nPlayed with its repeats: written bars 1 to 3 make 5 bars as played; the "
+                            "progress line names each by its written number and its pass\r\n"),
+              std::string::npos)
+        << port.log;
     session->playback().Start();
     fake->clearSent();
     std::vector<std::string> progress;
