@@ -8,6 +8,8 @@
 #   --size       the window's size; --bars: the bars the piano roll shows (View > Zoom)
 #   --camera     plays from "Camera (movement)" with a made-up picture (a hand coming into the zone
 #                now and then) in place of a camera, and shows its set-up
+#   --press-plays beat|bar  a press plays a beat or a bar, with the left hand playing by itself
+#                (what the piece's ".play" file beside the copy says)
 #        (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,7 @@ two_hands=0
 to_bar=2
 size=
 camera=0
+press_plays=
 while [ $# -gt 0 ]; do
   case "$1" in
     --larger-text) view+=("textSize=150"); shift ;;
@@ -27,6 +30,7 @@ while [ $# -gt 0 ]; do
     --size) size=$2; shift 2 ;;
     --bars) view+=("rollBars=$2"); shift 2 ;;
     --camera) camera=1; shift ;;
+    --press-plays) press_plays=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -73,6 +77,9 @@ PY
 fi
 cp "$piece" "$tmp/"
 copy="$tmp/$(basename "$piece")"
+if [ -n "$press_plays" ]; then
+  printf 'Brenvolada playing\npress-plays=%s\nleft-hand-plays-by-itself=yes\n' "$press_plays" >"${copy%.*}.play"
+fi
 build/bin/brenvolada "$copy" >/dev/null 2>&1 &
 app=$!
 sleep 3

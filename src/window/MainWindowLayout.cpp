@@ -1,6 +1,7 @@
 // The window's controls at their places, its menus and its status line.
 
 #include "MainWindow.h"
+#include "WrappingLine.h"
 
 #include "PlayViewWidget.h"
 #include "PianoRollWidget.h"
@@ -287,7 +288,9 @@ void MainWindow::buildControls() {
     m_strip = new PlayViewWidget(central);
     m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
     column->addWidget(m_strip);
-    m_progress = new QLabel(central);
+    // Two hands, a repeat and a way of playing make a long line: it wraps rather than widen the
+    // window past a laptop's screen at larger text.
+    m_progress = new WrappingLine(central);
     m_progress->setObjectName(QStringLiteral("Progress"));
     m_progress->setContentsMargins(8, 0, 8, 0);
     column->addWidget(m_progress);

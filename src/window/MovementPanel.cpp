@@ -1,4 +1,5 @@
 #include "MovementPanel.h"
+#include "WrappingLine.h"
 
 #include "performance/ComputerKeyboard.h"
 #include "performance/MidiDevices.h"
@@ -176,14 +177,16 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
     m_calibrate = new QPushButton(QStringLiteral("Calibrate"), this);
     m_calibrate->setObjectName(QStringLiteral("Calibrate"));
     m_calibrate->setToolTip(QStringLiteral("Three seconds of stillness (or quiet) set what counts as nothing"));
-    QLabel* privacy = new TwoLines(this);
+    // Read whole at any text size: as many lines as it takes (it never changes, so nothing jumps).
+    QLabel* privacy = new WrappingLine(this);
     privacy->setText(
         QStringLiteral("Nothing seen or heard is kept or sent; the camera and the microphone are open only while "
                        "chosen as the input."));
-    for (QLabel* label : {m_caption, m_status, privacy}) {
+    for (QLabel* label : {m_caption, m_status}) {
         label->setWordWrap(true);
         label->setMinimumHeight(2 * label->fontMetrics().lineSpacing());
     }
+    privacy->setObjectName(QStringLiteral("MovementPrivacy"));
 
     auto* sensitivityRow = new QHBoxLayout;
     sensitivityRow->addWidget(new QLabel(QStringLiteral("Sensitivity"), this));
@@ -237,7 +240,10 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
 MovementPanel::~MovementPanel() { close(); }
 
 void MovementPanel::setLook(double scale) {
-    m_view->m_scale = 1.25 * std::max(1.0, scale);
+    // The picture keeps its size at larger text: grown with it, it pushed the roll, the strip and the
+    // progress line off a laptop's screen, and it is marked by dragging, not read.
+    (void)scale;
+    m_view->m_scale = 1.25;
     m_view->setFixedSize(m_view->sizeHint());
 }
 

@@ -64,7 +64,9 @@ void PianoRollWidget::resizeEvent(QResizeEvent* event) {
 }
 
 QSize PianoRollWidget::sizeHint() const { return {600, int(std::lround(220 * m_scale))}; }
-QSize PianoRollWidget::minimumSizeHint() const { return {200, int(std::lround(90 * m_scale))}; }
+// At its least the roll shows the next notes coming, whatever the text size: on a laptop at larger
+// text its room goes to the controls a player reads.
+QSize PianoRollWidget::minimumSizeHint() const { return {200, 90}; }
 
 void PianoRollWidget::setPiece(const std::shared_ptr<const Piece>& piece) {
     if (m_source->piece == piece) return;

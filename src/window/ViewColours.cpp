@@ -124,7 +124,12 @@ QString HighContrastStyleSheet(const TextSizes& sizes, const QString& controls, 
                "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #a0a0a0; }"
                "QCheckBox:focus, QRadioButton:focus { color: #ffd400; }"
                "QMenuBar::item:selected, QMenu::item:selected { background: #ffd400; color: #000000; }"
-               "QMenu { border: %1px solid #ffffff; }")
+               "QMenu { border: %1px solid #ffffff; }"
+               // The sensitivity slider: a white groove and a yellow handle, as every control here.
+               "QSlider::groove:horizontal { border: %1px solid #ffffff; height: %4px; background: #000000; }"
+               "QSlider::handle:horizontal { background: #ffd400; border: %1px solid #ffffff; width: %3px; "
+               "margin: -%4px 0; }"
+               "QSlider:focus::handle:horizontal { border-color: #ffd400; }")
                .arg(frame)
                .arg(focus)
                .arg(tick)

@@ -1176,22 +1176,68 @@ private slots:
     // On a 1366 x 768 laptop screen, at every text size, what a player needs while playing is in view
     // without scrolling: Start, Stop, the roll, the strip, the progress line and the tap area. The
     // log and the rows above the buttons give way first.
+    // Also at the longest: 150 % in high contrast, two hands with their voices' names, a press of a
+    // beat with the left hand by itself, and a status line of two long messages; the progress line
+    // wraps and nothing needs a sideways scroll bar.
     void theEssentialsFitALaptopScreenAtEveryTextSize() {
-        for (const int percent : {100, 125, 150}) {
-            QSettings().setValue(QStringLiteral("view/textSize"), percent);
+        const QString piece = demoCopy("brv-window-laptop");
+        QVERIFY(!piece.isEmpty());
+        enum class Setup { Fresh, Longest, Camera };
+        const struct {
+            int percent;
+            Setup setup;
+        } cases[] = {
+            {100, Setup::Fresh}, {125, Setup::Fresh}, {150, Setup::Fresh}, {150, Setup::Longest}, {150, Setup::Camera}};
+        for (const auto& c : cases) {
+            const bool contrast = c.setup != Setup::Fresh;
+            QSettings().setValue(QStringLiteral("view/textSize"), c.percent);
+            QSettings().setValue(QStringLiteral("view/highContrast"), contrast);
             FakeMidiBackend* fake = nullptr;
             MainWindow window(fakeMidi(fake));
             window.resize(1366 - 16, 768 - 48);  // less a panel and the window's frame
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
+            if (contrast) {
+                QFile::remove(QFileInfo(piece).path() + "/" + QFileInfo(piece).completeBaseName() + ".play");
+                window.openPiece(piece.toStdString());
+                window.session().ApplyHandChoice(HandChoice{1, 1, 2, 2, 57});
+                window.session().ChoosePressPlays(PressPlays::Beat);
+                window.session().ToggleLeftPlaysItself();
+                window.setStatus(StatusPart::Midi, "No MIDI system was found: MIDI keyboards cannot be reached.");
+                window.setStatus(StatusPart::Synth, "Built-in synthesizer: no audio output could be opened (tried "
+                                                    "pulseaudio, alsa, jack); it is silent.");
+                QTRY_VERIFY(window.findChild<QLabel*>("Progress")->text().contains("left hand plays by itself"));
+            }
+            if (c.setup == Setup::Camera) {
+                auto* inputs = window.findChild<QListWidget*>("List2");
+                inputs->setCurrentItem(
+                    inputs->findItems(QStringLiteral("Camera (movement)"), Qt::MatchExactly).value(0));
+                QTRY_VERIFY(window.findChild<QWidget*>("MovementPanel")->isVisible());
+            }
             QVERIFY(window.height() <= 768 - 48);
-            for (const char* name : {"Command1", "Command2", "PianoRoll", "KeyboardStrip", "Progress", "TapArea"}) {
+            std::vector<const char*> essentials = {"Command1", "Command2", "PianoRoll", "KeyboardStrip", "Progress"};
+            if (c.setup == Setup::Camera) {
+                for (const char* name : {"CameraPicture", "Sensitivity", "Calibrate", "MovementPrivacy"})
+                    essentials.push_back(name);
+            } else {
+                essentials.push_back("TapArea");
+            }
+            for (const char* name : essentials) {
                 QWidget* w = window.findChild<QWidget*>(name);
                 QVERIFY2(w, name);
                 QTRY_COMPARE_WITH_TIMEOUT(w->visibleRegion().boundingRect(), w->rect(), 2000);
                 QVERIFY2(w->height() > 10, name);
             }
+            for (const char* name : {"Progress", "MovementPrivacy"}) {  // read whole
+                auto* label = window.findChild<QLabel*>(name);
+                if (label && label->isVisible())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), name);
+            }
+            auto* scroll = window.findChild<QScrollArea*>("WindowScroll");
+            QVERIFY(scroll && !scroll->horizontalScrollBar()->isVisible());
         }
+        QSettings().setValue(QStringLiteral("view/highContrast"), false);
+        QDir(QFileInfo(piece).absolutePath()).removeRecursively();
     }
 
     // A screen reader finds a name and a description for every control it can reach, the drawn
