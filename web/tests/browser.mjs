@@ -435,8 +435,11 @@ await check("a piece's .map chosen with it softens its voices; recent pieces ope
   assert.deepEqual(velocities, [56, 112, 112, 112]);
   await stop();
   const recent = await page.$$eval('#recent option', (options) => options.map((o) => o.value));
-  assert.ok(recent.includes('ode-to-joy.mid') && recent.some((r) => r.endsWith('.mxl')), recent.join(', '));
-  await page.select('#recent', recent.find((r) => r.endsWith('.mxl')));
+  // Another piece opened before: the corpus's .mxl where the corpus is there, else the damaged
+  // score's test piece before it.
+  const other = recent.find((r) => r.endsWith('.mxl')) ?? recent.find((r) => r.endsWith('.musicxml'));
+  assert.ok(recent.includes('ode-to-joy.mid') && other, recent.join(', '));
+  await page.select('#recent', other);
   await page.waitForFunction(() => document.getElementById('title').textContent !== 'Ode to Joy');
 });
 
