@@ -22,6 +22,7 @@ let view = null;
 let renderPending = false;  // a redraw is asked for the next frame
 let timer = 0;              // the next time something waits to sound
 let playerMade = false;     // the core tells of changes while the player is being made
+let loadingSound = false;   // Start pressed, waiting for the built-in synthesizer's sound
 
 // The newest message on top, under the progress line where the player looks; the oldest go.
 function sayLine(line) {
@@ -164,11 +165,16 @@ async function midiAllowed() {
 
 // Playing starts with "Start playing", as on the desktop: a key, a tap or a note before it says so,
 // once until the player starts.
-let toldToStart = false;
+// The line goes once playing starts, and while Start waits for the sound there is nothing to say.
+let toldToStart = null;
 function sayToStart() {
-  if (toldToStart || view?.playing || view?.hands?.[0]?.steps + view?.hands?.[1]?.steps === 0) return;
-  toldToStart = true;
+  if (toldToStart || loadingSound || view?.playing || view?.hands?.[0]?.steps + view?.hands?.[1]?.steps === 0) return;
   say('Press "Start playing" first: then every key, tap or note plays the next step.');
+  toldToStart = $('messages').firstElementChild;
+}
+function startedPlaying() {
+  toldToStart?.remove();
+  toldToStart = null;
 }
 
 // The worker wakes the page a little before the next waiting note is due; without workers, the
@@ -561,8 +567,12 @@ $('left-itself').addEventListener('change', () => player.pressPlays(Number($('pl
 // The core lists devices again only while not playing: a device plugged in meanwhile joins at Start.
 // Start waits for the built-in synthesizer's sound: a press before it was ready would use up steps
 // in silence. The button says what it waits for.
-let loadingSound = false;
 $('start').addEventListener('click', async () => {
+  if (!view || view.hands[0].steps + view.hands[1].steps === 0) {
+    // The page's own words where the desktop's ("No notes found ...") speak of its menus.
+    say('Nothing to play yet: open a piece ("Open a piece …"), or play the demo from the Piece menu.');
+    return;
+  }
   synth.resume();
   listDevices();
   if ($('output').value === SYNTH && !synth.ready()) {
@@ -578,7 +588,7 @@ $('start').addEventListener('click', async () => {
   $('sound-latency').textContent = latency === null ? ''
     : `The built-in synthesizer sounds about ${Math.round(latency)} ms after a key (the browser's audio output).`;
   player.start();
-  toldToStart = false;
+  startedPlaying();
   render();
 });
 $('stop').addEventListener('click', () => { player.stop(); render(); });
@@ -588,6 +598,8 @@ $('go').addEventListener('click', () => { player.goToWrittenBar(Number($('bar').
 $('bar').addEventListener('keydown', (event) => {
   if (event.key !== 'Enter') return;
   player.goToWrittenBar(Number($('bar').value));
+  // The keys go back to playing, as on the desktop: letters and Space do nothing in a number box.
+  $('bar').blur();
   requestRender();
 });
 $('previous').addEventListener('click', () => { player.previousBar(); requestRender(); });

@@ -103,12 +103,26 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     else setTimeout(frame, 33);
   }
 
+  // What a refused camera or microphone means to a player, in place of the browser's error name.
+  function whyRefused(error, device) {
+    switch (error?.name) {
+      case 'NotAllowedError': case 'SecurityError':
+        return `the browser was not allowed to use it. Allow the ${device} for this page (the icon beside the address), or choose another input.`;
+      case 'NotFoundError': case 'OverconstrainedError':
+        return `no ${device} was found. Connect one, or choose another input.`;
+      case 'NotReadableError': case 'AbortError':
+        return `another program is using it. Close that program, or choose another input.`;
+      default:
+        return `${error?.message || 'the browser gave no reason'}. Choose another input.`;
+    }
+  }
+
   async function openCamera() {
     say('Asking for the camera ...');
     try {
       stream = await navigator.mediaDevices.getUserMedia({ video: { width: 320, height: 240, frameRate: 30 }, audio: false });
     } catch (error) {
-      say(`The camera cannot be used (${error.name}): allow it for this page, or choose another input.`);
+      say(`The camera cannot be used: ${whyRefused(error, 'camera')}`);
       return;
     }
     if (!isCamera()) { close(); return; }  // another input was chosen meanwhile
@@ -126,7 +140,7 @@ export function setupMovement({ core, $, play, hands, seconds }) {
       stream = await navigator.mediaDevices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false,
         autoGainControl: false, channelCount: 1 }, video: false });
     } catch (error) {
-      say(`The microphone cannot be used (${error.name}): allow it for this page, or choose another input.`);
+      say(`The microphone cannot be used: ${whyRefused(error, 'microphone')}`);
       return;
     }
     if (chosen !== core.microphoneInputName) { close(); return; }
@@ -218,6 +232,30 @@ export function setupMovement({ core, $, play, hands, seconds }) {
     const two = camera.twoHands();
     const hand = two && (x + x0) / 2 >= 0.5 ? 1 : 0;
     camera.setZone(hand, Math.min(x, x0), Math.min(y, y0), Math.max(x, x0), Math.max(y, y0));
+    localStorage.setItem(`brenvolada.cameraZone${two ? 1 + hand : 0}`, JSON.stringify(camera.zone(hand)));
+    showZones();
+  });
+  // The keyboard marks a zone too, for a player who cannot drag: the arrow keys move it, with Shift
+  // they make it wider or taller; in two-hand mode the 1 and 2 keys choose the left or right zone.
+  let keyHand = 0;
+  $('camera-box').addEventListener('keydown', (event) => {
+    const two = camera.twoHands();
+    if (two && (event.key === '1' || event.key === '2')) { keyHand = event.key === '1' ? 0 : 1; event.preventDefault(); return; }
+    const step = 0.05;
+    const move = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[event.key];
+    if (!move) return;
+    event.preventDefault();
+    const hand = two ? keyHand : 0;
+    const z = camera.zone(hand);
+    let { left, top, right, bottom } = z;
+    if (event.shiftKey) {
+      right = Math.min(1, Math.max(left + 0.1, right + move[0]));
+      bottom = Math.min(1, Math.max(top + 0.1, bottom + move[1]));
+    } else {
+      const dx = Math.min(1 - right, Math.max(-left, move[0])), dy = Math.min(1 - bottom, Math.max(-top, move[1]));
+      left += dx; right += dx; top += dy; bottom += dy;
+    }
+    camera.setZone(hand, left, top, right, bottom);
     localStorage.setItem(`brenvolada.cameraZone${two ? 1 + hand : 0}`, JSON.stringify(camera.zone(hand)));
     showZones();
   });

@@ -238,7 +238,7 @@ await check('navigation and the loop: Go to bar, the ruler, ">" and "<"; a loop 
   assert.notEqual(after, 3);
   await page.click('#previous');
   await page.click('#next');
-  assert.equal(await bar(), after);  // ">" and "<" count from the bar announced last, as on the desktop
+  assert.equal(await bar(), after);  // ">" and "<" count from the bar gone to, as on the desktop
   // The ruler by keyboard: the strip takes the focus, and the arrows are "<" and ">".
   await page.focus('#strip');
   await page.keyboard.press('ArrowLeft');
@@ -265,6 +265,14 @@ await check('while playing, the keyboard alone presses a focused button: Tab to 
   const moved = await page.evaluate(() => window.brenvolada.player.view());
   assert.equal(moved.bar, before.bar + 1, 'Enter pressed ">"');
   assert.equal(moved.hands[0].step, await page.evaluate(() => window.brenvolada.player.view().hands[0].step));
+  // Enter in the bar box goes there and gives the keys back to playing, as on the desktop.
+  await page.click('#bar', { clickCount: 3 });
+  await page.keyboard.type('2');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.brenvolada.player.view().writtenBar === 2);
+  const atBar = await page.evaluate(() => window.brenvolada.player.view().hands[0].step);
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction((s) => window.brenvolada.player.view().hands[0].step === s + 1, { timeout: 2000 }, atBar);
   await page.focus('#stop');
   await page.keyboard.press('Space');
   await page.waitForFunction(() => !window.brenvolada.player.view().playing);
