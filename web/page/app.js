@@ -7,6 +7,8 @@ import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
 import { drawStrip, rulerDigitWidth } from './strip.js';
 import { drawRoll, palettes } from './roll.js';
 import { movementInputs, setupMovement } from './movement.js';
+import { makeListening } from './listen.js';
+import { setupMenus } from './menus.js';
 
 const $ = (id) => document.getElementById(id);
 const KEYBOARD = 'Computer keyboard';
@@ -331,9 +333,6 @@ function applyHands() {
   requestRender();
 }
 
-// "Listen": a hand's voices alone for a few seconds on the chosen output, as the desktop plays them;
-// the page times the core's preview. Stop ends every note it began.
-const previewing = { timers: [], sounding: new Set(), output: '' };
 // `due`: for a note that waited, its written time on the core's clock; Web MIDI gets it stamped
 // with that time on the page's clock (never early: it is due), late only by the wake-up's delay.
 const coreClockOffset = performance.now() - core.clockNow();
@@ -359,32 +358,7 @@ function sendTo(output, status, d1, d2, due) {
     midiAccess?.outputs.forEach((port) => { if (port.name === output) port.send([status, d1, d2], at); });
   }
 }
-function stopListening() {
-  for (const t of previewing.timers) clearTimeout(t);
-  for (const key of previewing.sounding) sendTo(previewing.output, key >> 8, key & 0xff, 0);
-  previewing.timers = [];
-  previewing.sounding.clear();
-}
-async function listenTo(first, last) {
-  stopListening();
-  const messages = player.listen(first, Math.max(first, last));
-  if (!messages.length) return;
-  const output = $('output').value;
-  if (output === SYNTH) {
-    synth.resume();
-    await synth.start();
-    if (!synth.ready()) { say(`The built-in synthesizer could not start (${synth.failure}): choose a MIDI output.`); return; }
-  }
-  previewing.output = output;
-  const start = performance.now();
-  for (const [ms, status, d1, d2] of messages) {
-    previewing.timers.push(setTimeout(() => {
-      const key = ((status & 0x0f) | 0x80) << 8 | d1;  // the note-off that ends it
-      if ((status & 0xf0) === 0x90 && d2 > 0) previewing.sounding.add(key); else previewing.sounding.delete(key);
-      sendTo(output, status, d1, d2);
-    }, Math.max(0, start + ms - performance.now())));
-  }
-}
+const { listenTo, stopListening } = makeListening({ player, synth, sendTo, say, output: () => $('output').value, SYNTH });
 
 // --- Keys and taps ---------------------------------------------------------------------------
 
@@ -627,21 +601,7 @@ window.addEventListener('resize', requestRender);
 
 // --- Menus and the look ---------------------------------------------------------------------
 
-// One menu open at a time; a press elsewhere closes it.
-const menus = [...document.querySelectorAll('details.menu')];
-for (const menu of menus) {
-  menu.addEventListener('toggle', () => {
-    if (!menu.open) return;
-    for (const m of menus) if (m !== menu) m.open = false;
-    const below = menu.querySelector('summary').getBoundingClientRect().bottom + 4;
-    const panel = menu.querySelector('.panel');
-    if (getComputedStyle(panel).position === 'fixed') panel.style.top = `${below}px`;
-    panel.style.maxHeight = `${Math.max(120, innerHeight - below - 8)}px`;
-  });
-}
-document.addEventListener('pointerdown', (event) => {
-  for (const m of menus) if (m.open && !m.contains(event.target)) m.open = false;
-});
+setupMenus();
 // Larger text and high contrast, remembered; the system's wish for more contrast is the default.
 function applyLook() {
   document.documentElement.classList.toggle('larger', $('larger').checked);
