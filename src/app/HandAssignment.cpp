@@ -64,9 +64,9 @@ namespace {
 
 // What follows the hands' answers, however they were given.
 void applyTwoHands(AppContext& c) {
-    c.port.setLabel(Label::Label5, c.piece.settings.LeftHandVoices);
-    c.port.setLabel(Label::Label6, c.piece.settings.RightHandVoices);
-    c.port.setLabel(Label::Label9, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
+    c.port.setLabel(Label::LeftVoices, c.piece.settings.LeftHandVoices);
+    c.port.setLabel(Label::RightVoices, c.piece.settings.RightHandVoices);
+    c.port.setLabel(Label::SplitNote, "Split-Note: " + splitNoteName(c.piece.settings.SplitNoteText));
     // The option buttons show the mode in force, also when "Change" chose it.
     if (!c.piece.IsMusicXmlSource) c.joinedBarsEditable = true;
     c.setTwoHands(true);
@@ -116,7 +116,7 @@ void SetSplitNote(AppContext& c, const std::string& answer) {
     c.setSplitNote(LeadingNumber(answer));
     // The split takes effect at once in either mode, so the window shows the one in force.
     const double split = c.shared.with([](PlayState& s) { return s.SplitNote; });
-    c.port.setLabel(Label::Label9, split != 0 ? "Split-Note: " + splitNoteName(answer) : "");
+    c.port.setLabel(Label::SplitNote, split != 0 ? "Split-Note: " + splitNoteName(answer) : "");
 }
 
 void SetBalanceOff(AppContext& c, bool off) {

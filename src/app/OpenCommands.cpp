@@ -38,9 +38,9 @@ bool canOpen(const std::string& path) {
 // The first steps of reading in every open command, once the file is taken: the caption, a clean
 // slate, where the piece comes from.
 void beginReading(AppContext& c, bool musicXml) {
-    c.port.setPane(Pane::Text2, " ");
-    c.port.setLabel(Label::Label4, kProcessingFile);
-    c.port.setPane(Pane::Text5, "");           // a bar typed for the piece before is no bar of this one
+    c.port.setPane(Pane::Log, " ");
+    c.port.setLabel(Label::PieceHeading, kProcessingFile);
+    c.port.setPane(Pane::BarEntry, "");        // a bar typed for the piece before is no bar of this one
     c.port.setStatus(StatusPart::Notice, "");  // what was said of the piece before
     c.clearVoiceReduction();
     c.publishEmptyPiece();
@@ -124,9 +124,9 @@ void enterOneHandMode(AppContext& c) {
     c.joinedBarsEditable = false;
     c.setTwoHands(false);
     c.piece.settings.giveEveryVoiceToTheRightHand();
-    c.port.setLabel(Label::Label5, "");
-    c.port.setLabel(Label::Label6, "");
-    c.port.setLabel(Label::Label9, "");
+    c.port.setLabel(Label::LeftVoices, "");
+    c.port.setLabel(Label::RightVoices, "");
+    c.port.setLabel(Label::SplitNote, "");
 }
 
 // The end of an open command: read in one-hand mode, then stop.
@@ -190,7 +190,7 @@ void OpenMidiFile(AppContext& c) {
         if (first.rfind("tomidxml: ", 0) == 0) first.erase(0, 10);
         c.port.setStatus(StatusPart::Notice, "Opened, but the file is damaged: " + first);
     }
-    c.port.setLabel(Label::Label4, kProcessingFile);
+    c.port.setLabel(Label::PieceHeading, kProcessingFile);
     readInOneHandMode(c);
 }
 
@@ -280,7 +280,7 @@ void ReadOpenMusicXml(AppContext& c) {
 void ReloadPiece(AppContext& c, const ReloadOptions& options) {
     // A new setting always stops playing; a player in the middle of a piece is told why.
     if (c.playback.playing()) c.port.setStatus(StatusPart::Notice, kStoppedForNewSettingNotice);
-    if (options.caption) c.port.setLabel(Label::Label4, kProcessingFile);
+    if (options.caption) c.port.setLabel(Label::PieceHeading, kProcessingFile);
     c.publishEmptyPiece();
     if (options.splitNote) c.setSplitNote(*options.splitNote);
     if (options.stopBefore) c.stopPlaying();
@@ -297,7 +297,7 @@ void SelectOneHand(AppContext& c) {
         return;
     }
     enterOneHandMode(c);  // the mode in force, whoever chose it
-    c.port.setLabel(Label::Label4, kProcessingFile);
+    c.port.setLabel(Label::PieceHeading, kProcessingFile);
     ReloadPiece(c, {.caption = false, .splitNote = 0.0});
     c.setBalanceDisabled(false);
     ApplyPlayingChoice(c);

@@ -173,7 +173,7 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
         reading.map = map;
     }
     const std::string name = std::filesystem::path(options.file).filename().string();
-    reading.port.setLabel(Label::Label4, "Processing file");
+    reading.port.setLabel(Label::PieceHeading, "Processing file");
     TextLineSource lines(std::move(text));
     if (isMusicXml) {
         // The map is read after a MusicXML piece, so its line 1 decides the last bar.
@@ -269,7 +269,7 @@ std::string PieceJson(const PieceReading& reading) {
     out += "\n  ],\n  \"log\": ";
     AppendJsonString(out, reading.port.log);
     out += ",\n  \"label4\": ";
-    AppendJsonString(out, reading.port.label(Label::Label4));
+    AppendJsonString(out, reading.port.label(Label::PieceHeading));
     out += ",\n  \"messages\": ";
     appendJsonArray(out, int(reading.port.messages.size()),
                     [&](int i) { AppendJsonString(out, reading.port.messages[i]); });

@@ -25,8 +25,8 @@ void SetNoteDivisor(AppContext& c, int divisor) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }
-    c.port.setPane(Pane::Text2, " ");
-    c.port.setPane(Pane::Text2, "Value-NoteDivisor=" + SignedNumberText(divisor));
+    c.port.setPane(Pane::Log, " ");
+    c.port.setPane(Pane::Log, "Value-NoteDivisor=" + SignedNumberText(divisor));
     ReloadPiece(c, {.caption = false, .splitNote = std::nullopt, .musicXml = true, .stopBefore = true});
 }
 

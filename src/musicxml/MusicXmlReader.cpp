@@ -592,7 +592,7 @@ private:
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         piece.decodeSteps();
         NameHands(piece);
-        m_port.setLabel(Label::Label4, "MusicXML File: " + m_request.FitxerXML);
+        m_port.setLabel(Label::PieceHeading, "MusicXML File: " + m_request.FitxerXML);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
                          "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");
     }

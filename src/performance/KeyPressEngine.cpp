@@ -194,7 +194,7 @@ void KeyPressEngine::OnMidiInput(ShortMessage message) {
                 anchorClock(state, kRightHand, timed.plan->stepTick(kRightHand, state.RightPressCount), true, velocity);
         } else {
             const int step = ++state.LeftPressCount;
-            if (step <= state.piece->LeftStepCount) soundStep(state, kLeftHand, step, velocity, Pane::Text4);
+            if (step <= state.piece->LeftStepCount) soundStep(state, kLeftHand, step, velocity, Pane::LeftHand);
         }
         m_panes.playStateChanged();
     });
@@ -219,7 +219,7 @@ void KeyPressEngine::jumpToLoop(PlayState& state) {
 void KeyPressEngine::pressRight(PlayState& state, int velocity, int clock) {
     const int step = ++state.RightPressCount;
     if (state.piece->barStart(kRightHand, kPressKind, state.BarCounter) == step) announceBar(state);
-    if (step <= state.piece->RightStepCount) soundStep(state, kRightHand, step, velocity, Pane::Text1, clock);
+    if (step <= state.piece->RightStepCount) soundStep(state, kRightHand, step, velocity, Pane::RightHand, clock);
 }
 
 // The first step of a bar: show the bar, apply its balance, and pass on at once over the bars
@@ -238,7 +238,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
         const std::string& text = state.VoiceMapText[written];
         if (!text.empty()) ApplyBarBalance(state.VoiceReduction, text);
     };
-    m_panes.setPane(Pane::Text3, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
+    m_panes.setPane(Pane::BarNumber, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
     state.ViewBar = state.BarCounter;
     applyBalance(state.BarCounter);
     state.CurrentBar = state.BarCounter;
@@ -249,7 +249,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
         if (state.BarCounter > kMaxBar || state.piece->barStart(kRightHand, kPressKind, state.BarCounter) != step)
             break;
         applyBalance(state.BarCounter);
-        m_panes.setPane(Pane::Text3, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
+        m_panes.setPane(Pane::BarNumber, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
         state.ViewBar = state.BarCounter;
     }
 }
@@ -300,7 +300,7 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     if (step > state.piece->stepCount(hand)) return;
     std::string paneText(state.piece->release(hand, step));
     paneText += " off";
-    m_panes.setPane(hand == kRightHand ? Pane::Text1 : Pane::Text4, paneText);
+    m_panes.setPane(hand == kRightHand ? Pane::RightHand : Pane::LeftHand, paneText);
     for (const StepNote& note : state.piece->step(hand, step).release) sendNote(state, 0x80, note.pitch, 0, hand);
 }
 
@@ -456,7 +456,7 @@ void KeyPressEngine::soundEvent(PlayState& state, int clock, const TimedPlay::Ev
         pressRight(state, event.velocity, clock);
     } else {
         state.LeftPressCount = event.step;
-        soundStep(state, kLeftHand, event.step, event.velocity, Pane::Text4, clock);
+        soundStep(state, kLeftHand, event.step, event.velocity, Pane::LeftHand, clock);
     }
 }
 

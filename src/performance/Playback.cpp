@@ -93,9 +93,9 @@ void Playback::Stop() {
     m_port.playingChanged(false);
     holdEngineAndSilence(true);
     m_midi.SendLocalControl(127);
-    m_port.setPane(Pane::Text1, "");
-    m_port.setPane(Pane::Text3, "");
-    m_port.setPane(Pane::Text4, "");
+    m_port.setPane(Pane::RightHand, "");
+    m_port.setPane(Pane::BarNumber, "");
+    m_port.setPane(Pane::LeftHand, "");
     closeDevices();
     m_port.playStateChanged();
 }
@@ -115,8 +115,8 @@ void Playback::AllNotesOff() {
                 s.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
     });
     // The hands' panes and the strip showed notes that no longer sound.
-    m_port.setPane(Pane::Text1, "");
-    m_port.setPane(Pane::Text4, "");
+    m_port.setPane(Pane::RightHand, "");
+    m_port.setPane(Pane::LeftHand, "");
     m_port.playStateChanged();
 }
 
@@ -132,8 +132,8 @@ void Playback::PositionAtBar(int bar) {
         // "<" and ">" step from the bar the player went to, before a key has announced it.
         s.CurrentBar = bar;
     });
-    m_port.setPane(Pane::Text3, SignedNumberText(m_shared.with(
-                                    [bar](PlayState& s) { return s.piece ? s.piece->writtenBar(bar) : bar; })));
+    m_port.setPane(Pane::BarNumber, SignedNumberText(m_shared.with(
+                                        [bar](PlayState& s) { return s.piece ? s.piece->writtenBar(bar) : bar; })));
     m_port.playStateChanged();
     StartPlaying();
 }

@@ -29,7 +29,7 @@ public:
     }
     void setPane(Pane which, std::string_view text) override {
         std::lock_guard lock(m_mutex);
-        if (which == Pane::Text2) {
+        if (which == Pane::Log) {
             log = std::string(text);
         } else {
             panes[which] = std::string(text);
@@ -55,7 +55,7 @@ public:
     }
     std::string pane(Pane which) const {
         std::lock_guard lock(m_mutex);
-        if (which == Pane::Text2) return log;
+        if (which == Pane::Log) return log;
         auto it = panes.find(which);
         return it == panes.end() ? std::string() : it->second;
     }

@@ -594,7 +594,7 @@ private:
         m_piece.decodeSteps();
         NameHands(m_piece);
         m_piece.LastBar = m_piece.BarCounter;
-        m_port.setLabel(Label::Label4, "Midi File: " + m_request.FitxerMidi);
+        m_port.setLabel(Label::PieceHeading, "Midi File: " + m_request.FitxerMidi);
         m_piece.VoiceCount = m_voiceNumber - 1;
         m_port.insertLog("Number of tracks/voices:" + SignedNumberText(m_piece.VoiceCount) + std::string(kCrLf) +
                          "Measures:" + SignedNumberText(m_piece.LastBar) + std::string(kCrLf));

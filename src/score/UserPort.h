@@ -6,11 +6,14 @@
 
 namespace brv {
 
-// The labels of the window that the core writes.
-enum class Label { Label4, Label5, Label6, Label9 };
+// The labels of the window that the core writes: the heading naming the piece being read, each
+// hand's voices ("Right: 1") and the split note. (The window's objects are named Label4, Label5,
+// Label6 and Label9, as screen readers and the tests know them.)
+enum class Label { PieceHeading, LeftVoices, RightVoices, SplitNote };
 
-// The text panes: Text1 right hand, Text2 log, Text3 bar number, Text4 left hand, Text5 bar entry.
-enum class Pane { Text1, Text2, Text3, Text4, Text5 };
+// The text panes: each hand's last step ("Cn4En4 on"), the notes-and-voices log, the bar number
+// shown and the bar typed in its box. (The window's objects are Text1, Text4, Text2, Text3 and Text5.)
+enum class Pane { RightHand, Log, BarNumber, LeftHand, BarEntry };
 
 // The parts of the window's status line: the MIDI system, the built-in synthesizer, and a notice
 // of what the player's last action did where no message box says it (a file saved, playing stopped).

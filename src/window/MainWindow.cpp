@@ -244,7 +244,7 @@ void MainWindow::connectEvents() {
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
     connect(button("Command1"), &QPushButton::clicked, this, [this] {
         // Start plays from the beginning: a bar left in the box would say otherwise.
-        if (auto* box = static_cast<QLineEdit*>(m_panes.at(Pane::Text5)); !box->text().isEmpty()) {
+        if (auto* box = static_cast<QLineEdit*>(m_panes.at(Pane::BarEntry)); !box->text().isEmpty()) {
             const QSignalBlocker quiet(box);
             box->clear();
             setStatus(StatusPart::Notice, "Playing from the beginning: the bar box was cleared (type a bar there "
@@ -471,14 +471,14 @@ void MainWindow::openPiece(const std::string& path) {
 
 // --- UserPort -------------------------------------------------------------------------------
 
-void MainWindow::insertLog(std::string_view text) { post({PaneUpdate::Insert, Pane::Text2, std::string(text)}); }
+void MainWindow::insertLog(std::string_view text) { post({PaneUpdate::Insert, Pane::Log, std::string(text)}); }
 void MainWindow::setPane(Pane pane, std::string_view text) { post({PaneUpdate::Replace, pane, std::string(text)}); }
 
 void MainWindow::setLabel(Label label, std::string_view caption) {
     QString text = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
     // The hands' voices say which hand they are.
-    if (label == Label::Label6 && !text.isEmpty()) text = QStringLiteral("Right: ") + text;
-    if (label == Label::Label5 && !text.isEmpty()) text = QStringLiteral("Left: ") + text;
+    if (label == Label::RightVoices && !text.isEmpty()) text = QStringLiteral("Right: ") + text;
+    if (label == Label::LeftVoices && !text.isEmpty()) text = QStringLiteral("Left: ") + text;
     m_labels.at(label)->setText(text);
 }
 
@@ -622,7 +622,7 @@ void MainWindow::drainPaneUpdates() {
 
 void MainWindow::apply(const PaneUpdate& update) {
     const QString text = FromCrLf(update.text);
-    if (update.pane == Pane::Text2) {
+    if (update.pane == Pane::Log) {
         if (update.kind == PaneUpdate::Insert) {
             QTextCursor cursor = m_log->textCursor();
             cursor.insertText(text);  // replaces a selection and leaves the insertion point behind it

@@ -69,7 +69,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     // The bar box takes what a bar number needs; every other key plays, so a player whose focus
     // was left there never types letters into it in place of playing.
-    if (QApplication::focusWidget() == m_panes.at(Pane::Text5) && barBoxTakes(*key)) return false;
+    if (QApplication::focusWidget() == m_panes.at(Pane::BarEntry) && barBoxTakes(*key)) return false;
     // Space and Enter on a focused button press it, so a player who uses only the keyboard can
     // always stop and move (Qt presses a main window's buttons with Space only).
     if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());

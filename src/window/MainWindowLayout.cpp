@@ -346,15 +346,15 @@ void MainWindow::buildControls() {
           Control::Command9, Control::Command_var_hands, Control::CompasEnrera, Control::CompasEndavant, Control::List2,
           Control::List3, Control::Option1, Control::Option2, Control::Check2, Control::Check3})
         m_controls[c] = byName[controlName(c)];
-    m_panes = {{Pane::Text1, byName["Text1"]},
-               {Pane::Text2, byName["Text2"]},
-               {Pane::Text3, byName["Text3"]},
-               {Pane::Text4, byName["Text4"]},
-               {Pane::Text5, byName["Text5"]}};
-    m_labels = {{Label::Label4, static_cast<QLabel*>(byName["Label4"])},
-                {Label::Label5, static_cast<QLabel*>(byName["Label5"])},
-                {Label::Label6, static_cast<QLabel*>(byName["Label6"])},
-                {Label::Label9, static_cast<QLabel*>(byName["Label9"])}};
+    m_panes = {{Pane::RightHand, byName["Text1"]},
+               {Pane::Log, byName["Text2"]},
+               {Pane::BarNumber, byName["Text3"]},
+               {Pane::LeftHand, byName["Text4"]},
+               {Pane::BarEntry, byName["Text5"]}};
+    m_labels = {{Label::PieceHeading, static_cast<QLabel*>(byName["Label4"])},
+                {Label::LeftVoices, static_cast<QLabel*>(byName["Label5"])},
+                {Label::RightVoices, static_cast<QLabel*>(byName["Label6"])},
+                {Label::SplitNote, static_cast<QLabel*>(byName["Label9"])}};
     for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
         QWidget::setTabOrder(byName[kTabOrder[i - 1]], byName[kTabOrder[i]]);
 }

@@ -32,10 +32,10 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
     EXPECT_EQ(port.questions[0], "Right hand: Voice or from voice - to voice (none=0)\r\nExamples: 1, 1-2, 1-3\r\n"
                                  "(Actual Split Note=En4)");
     EXPECT_EQ(port.questions[2], "Left hand: Voice or from voice - to voice\r\nEx: 2, 3-5, 0 ");
-    EXPECT_EQ(port.label(Label::Label5), "2-9");
-    EXPECT_EQ(port.label(Label::Label6), "1");
-    EXPECT_EQ(port.label(Label::Label9), "Split-Note: En4");
-    EXPECT_EQ(port.label(Label::Label4), "Midi File: piece.mid");
+    EXPECT_EQ(port.label(Label::LeftVoices), "2-9");
+    EXPECT_EQ(port.label(Label::RightVoices), "1");
+    EXPECT_EQ(port.label(Label::SplitNote), "Split-Note: En4");
+    EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: piece.mid");
     EXPECT_TRUE(port.isChecked(Control::Option2));
     EXPECT_FALSE(port.isChecked(Control::Option1));
     EXPECT_TRUE(port.isEnabled(Control::Command_var_hands));
@@ -75,7 +75,7 @@ TEST_F(PieceOptions, ANewSplitNoteActsAtOnceWithoutReading) {
     session->ChangeSplitNote();
     EXPECT_EQ(session->piece().settings.SplitNoteText, "sixty");
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 0);
-    EXPECT_EQ(port.label(Label::Label9), "");
+    EXPECT_EQ(port.label(Label::SplitNote), "");
 }
 
 TEST_F(PieceOptions, JoinedBarsFollowTheirAnswers) {
@@ -171,7 +171,8 @@ TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
         o.right = settings.RightHandVoices;
         o.left = settings.LeftHandVoices;
         o.split = settings.SplitNoteText;
-        o.labels = port.label(Label::Label5) + "|" + port.label(Label::Label6) + "|" + port.label(Label::Label9);
+        o.labels =
+            port.label(Label::LeftVoices) + "|" + port.label(Label::RightVoices) + "|" + port.label(Label::SplitNote);
         o.twoHands = port.isChecked(Control::Option2);
         return o;
     };

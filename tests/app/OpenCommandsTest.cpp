@@ -54,7 +54,7 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
     EXPECT_EQ(port.messages.back(), "The program has generated the midiXML file: song.midxml (in the same folder).\r\n"
                                     "From now you can open this file directly.");
     for (std::size_t i = 0; i + 1 < port.messages.size(); ++i) EXPECT_EQ(port.messages[i], kMicroPauseMessage);
-    EXPECT_EQ(port.label(Label::Label4), "Midi File: song.mid");
+    EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: song.mid");
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.mid"});
     EXPECT_TRUE(port.isChecked(Control::Option1));
     EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));
@@ -203,7 +203,7 @@ TEST_F(OpenCommands, AConverterThatFailsOrIsMissingIsReportedNotWaitedFor) {
     EXPECT_EQ(port.messages.back().rfind("The MIDI file could not be converted.\r\ntomidxml: ", 0), 0u)
         << port.messages.back();
     EXPECT_NE(port.messages.back().find("running status with no previous status"), std::string::npos);
-    EXPECT_EQ(port.label(Label::Label4), "");
+    EXPECT_EQ(port.label(Label::PieceHeading), "");
 
     ::setenv("BRENVOLADA_TOMIDXML", (dir / "no-such-converter").c_str(), 1);
     port.messages.clear();
@@ -367,7 +367,7 @@ TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
         openMidi((dir / name).string());
         ASSERT_FALSE(port.messages.empty()) << name;
         EXPECT_EQ(port.messages.back().rfind("The program has generated the midiXML file: ", 0), 0u) << name;
-        EXPECT_EQ(port.label(Label::Label4), "Midi File: " + name);
+        EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: " + name);
         EXPECT_GT(steps(), 0) << name;
         session->playback().Start();
         fake->clearSent();
@@ -399,7 +399,7 @@ TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
     EXPECT_TRUE(view().hands[kRightHand].sounding.any());
     session->AllNotesOff();  // Escape
     EXPECT_TRUE(view().hands[kRightHand].sounding.none());
-    EXPECT_EQ(port.pane(Pane::Text1), "");
+    EXPECT_EQ(port.pane(Pane::RightHand), "");
     port.answers = {"2-3"};
     session->LoopBars();
     EXPECT_EQ(view().loopFirst, 2);

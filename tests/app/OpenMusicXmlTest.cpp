@@ -30,7 +30,7 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     session->OpenMusicXmlFile();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kMusicXmlNotice)});
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.xml *.musicxml *.mxl"});
-    EXPECT_EQ(port.label(Label::Label4), "MusicXML File: Air.xml");
+    EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: Air.xml");
     EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
     EXPECT_EQ(session->piece().FitxerNoExt, (dir / "Air").string());
     EXPECT_TRUE(session->piece().IsMusicXmlSource);
@@ -73,7 +73,7 @@ TEST_F(OpenMusicXml, EveryPieceOpensInOneHandModeWhateverHandsTheOneBeforeHad) {
         ASSERT_TRUE(session->OpenFile(path));
         EXPECT_TRUE(port.isChecked(Control::Option1));
         EXPECT_FALSE(port.isChecked(Control::Option2));
-        EXPECT_EQ(port.label(Label::Label5) + port.label(Label::Label6) + port.label(Label::Label9), "");
+        EXPECT_EQ(port.label(Label::LeftVoices) + port.label(Label::RightVoices) + port.label(Label::SplitNote), "");
         EXPECT_EQ(session->piece().settings.RightHandVoices, "1-100");
         EXPECT_EQ(session->piece().settings.LeftHandVoices, "0");
         state([](PlayState& s) {
@@ -133,7 +133,7 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
         port.messages.clear();
         port.fileChoices.push_back(entry.path().string());
         session->OpenMusicXmlFile();
-        EXPECT_EQ(port.label(Label::Label4), "MusicXML File: " + name);
+        EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: " + name);
         EXPECT_GT(steps(), 0) << name;
         session->playback().Start();
         fake->clearSent();
@@ -190,7 +190,7 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
                                                   "Bar 3 of 3   Steps: End "}));
     session->playback().BarBoxChanged("2");  // the first pass of written bar 2
     state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, 1); });
-    EXPECT_EQ(port.pane(Pane::Text3), " 2");
+    EXPECT_EQ(port.pane(Pane::BarNumber), " 2");
 
     // Loop bars: written 2 and 3 once each, where they are played one after the other (the second
     // pass of 2, then 3), not 2, the repeat back to 1, 2 and 3.
@@ -243,7 +243,7 @@ TEST_F(OpenMusicXml, APickupIsBarZeroOnEveryPass) {
     for (std::size_t press = 0; press < played.size(); ++press) {
         fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
         progress.push_back(state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 28); }));
-        box.push_back(port.pane(Pane::Text3));
+        box.push_back(port.pane(Pane::BarNumber));
     }
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 0, 1, 2}));
     EXPECT_EQ(progress, (std::vector<std::string>{"Bar 0 of 2 (pickup)   Steps:", "Bar 0 of 2 (pickup)   Steps:",
@@ -280,7 +280,7 @@ TEST_F(OpenMusicXml, ACompressedScoreOpensUnderItsOwnName) {
     write("Grave.map", " 3 \r\n4\r\n 64 \r\n\r\n,1-30\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     port.fileChoices = {path};
     session->OpenMusicXmlFile();
-    EXPECT_EQ(port.label(Label::Label4), "MusicXML File: Grave.MXL");
+    EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: Grave.MXL");
     EXPECT_EQ(steps(), 133);
     EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-30");
     session->SaveMap();

@@ -121,7 +121,7 @@ TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
     app.fake->clearSent();
     app.keys({NoteOn(70, 100), NoteOn(70, 100)});  // C4 with C3 (voice 2 at half), then D4
     EXPECT_EQ(app.sent(), (Messages{NoteOn(60, 100), NoteOn(48, 50), NoteOn(62, 100)}));
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 1");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), " 1");
     app.port.insertLog("kept\r\n");
 
     app.fake->clearSent();
@@ -130,9 +130,9 @@ TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
     for (ShortMessage m : localControl(127)) expected.push_back(m);
     EXPECT_EQ(app.sent(), expected);
     EXPECT_TRUE(app.idle());
-    EXPECT_EQ(app.port.pane(Pane::Text1), "");
-    EXPECT_EQ(app.port.pane(Pane::Text3), "");
-    EXPECT_EQ(app.port.pane(Pane::Text4), "");
+    EXPECT_EQ(app.port.pane(Pane::RightHand), "");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), "");
+    EXPECT_EQ(app.port.pane(Pane::LeftHand), "");
     EXPECT_NE(app.port.log.find("kept"), std::string::npos);
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
     app.state([](PlayState& s) {
@@ -180,7 +180,7 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
     app.session->GoToBar();
     EXPECT_EQ(app.port.questions, std::vector<std::string>{std::string(kBarNumberPrompt)});
     EXPECT_TRUE(app.playing());
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), " 3");
     app.state([](PlayState& s) {
         EXPECT_EQ(s.VoiceReduction[1], 30);  // as playing from the start through bar 3 would have left it
         EXPECT_EQ(s.VoiceReduction[2], 50);
@@ -190,7 +190,7 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
     app.fake->clearSent();
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.sent(), (Messages{NoteOn(67, 70), NoteOn(50, 50)}));
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 3");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), " 3");
 }
 
 TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndOthersAskedAgain) {
@@ -255,7 +255,7 @@ TEST(BarBox, MovesAtEveryChangeAndHoldsAtTheLastBar) {
     app.fake->clearSent();
     app.keys({NoteOn(70, 100)});
     EXPECT_TRUE(app.sent().empty());
-    EXPECT_EQ(app.port.pane(Pane::Text1), " on");
+    EXPECT_EQ(app.port.pane(Pane::RightHand), " on");
 }
 
 TEST(NextAndPreviousBar, StepFromTheBarGoneToOrAnnouncedLast) {
@@ -268,7 +268,7 @@ TEST(NextAndPreviousBar, StepFromTheBarGoneToOrAnnouncedLast) {
     app.session->GoToBar();
     app.session->playback().NextBar();  // from bar 3, where the player went, before any key
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 4);
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 4");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), " 4");
     app.session->playback().BarBoxChanged("2");
     app.session->playback().PreviousBar();
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 1);
@@ -461,7 +461,7 @@ TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
         EXPECT_EQ(s.CurrentBar, 2);
         EXPECT_FALSE(s.soundingNotes.none());
     });
-    EXPECT_EQ(app.port.pane(Pane::Text3), " 2");
+    EXPECT_EQ(app.port.pane(Pane::BarNumber), " 2");
     app.fake->clearSent();
     app.keys({NoteOff(72), NoteOff(71)});  // the held key is passed over; 71 releases the loop's first step
     EXPECT_EQ(app.sent(), notesOf(loopStart, false));
@@ -512,7 +512,7 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
                               s.VoiceMapText};
         };
         EXPECT_EQ(prompted.state(facts), session.playState().with(facts)) << what;
-        EXPECT_EQ(prompted.port.pane(Pane::Text3), bare.pane(Pane::Text3)) << what;
+        EXPECT_EQ(prompted.port.pane(Pane::BarNumber), bare.pane(Pane::BarNumber)) << what;
     };
 
     prompted.port.answers = {"9", "3"};  // past the last bar, then bar 3

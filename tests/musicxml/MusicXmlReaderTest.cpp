@@ -55,7 +55,7 @@ TEST(ReadMusicXml, FourCrotchetsMakeFourStepsAndTheReport) {
     EXPECT_EQ(p.Title, "Scale");
     EXPECT_EQ(r.read.Composer, "Anon");
     EXPECT_EQ(r.port.log, "Title: Scale\r\nComposer: Anon\r\nNo. of voices: 1\r\nMeasures: 1\r\n");
-    EXPECT_EQ(r.port.label(Label::Label4), "MusicXML File: x.xml");
+    EXPECT_EQ(r.port.label(Label::PieceHeading), "MusicXML File: x.xml");
     EXPECT_EQ(p.LeftStepCount, 0);
 }
 

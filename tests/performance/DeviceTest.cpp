@@ -300,7 +300,7 @@ TEST_F(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     std::lock_guard lock(listener.mutex);
     EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127), 0xF8,
                                            0xFA, 0xFE, NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
-    EXPECT_EQ(panes.pane(Pane::Text1), "Dn4 on");
+    EXPECT_EQ(panes.pane(Pane::RightHand), "Dn4 on");
 }
 
 TEST_F(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
@@ -430,7 +430,7 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(got[53], PackShortMessage(0xB0, 64, 0));  // and lifts the pedal before local control
     EXPECT_EQ(got[54], 0x7F7AB1u);
     EXPECT_EQ(got.back(), 0x7F7AB0u);
-    EXPECT_EQ(port.pane(Pane::Text3), "");
+    EXPECT_EQ(port.pane(Pane::BarNumber), "");
 }
 
 // The keyboard's port goes away while playing (a cable pulled), then, playing again, the JACK
@@ -498,7 +498,7 @@ TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
     port.fileChoices.push_back((dir / "ode.mid").string());
     session.OpenMidiFile();
-    ASSERT_EQ(port.label(Label::Label4), "Midi File: ode.mid");
+    ASSERT_EQ(port.label(Label::PieceHeading), "Midi File: ode.mid");
     session.playState().with([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
     session.SaveMap();
 

@@ -29,13 +29,13 @@ TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
     });
     rig.play({NoteOn(70, 100, 5)});
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 70)}));  // channel 0, whatever the key's
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 on");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn4En4 on");
     EXPECT_EQ(rig.port.log, "Cn4 voice: 1  -0%\r\nEn4 voice: 2  -30%\r\n-----------------------------------\r\n");
 
     rig.fake->clearSent();
     rig.play({NoteOff(70, 64, 5)});
     EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64)}));
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 off");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn4En4 off");
 }
 
 // Release group 0 (note-offs before the first step) is sent as its pane says, by the first release
@@ -47,7 +47,7 @@ TEST(KeyPressEngine, ReleaseGroupZeroIsSentAndAZeroLengthFirstNoteEnds) {
     EngineRig rig(offFirst);
     rig.state([](PlayState& s) { PlaceAtBar(s, 0); });
     rig.play({NoteOn(70, 100), NoteOff(70)});
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Dn3 off");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Dn3 off");
     EXPECT_EQ(rig.sent(), (Messages{NoteOff(50)}));
 
     auto zeroFirst = ReadPiece(
@@ -105,10 +105,10 @@ TEST(KeyPressEngine, TheSplitNoteChoosesTheHand) {
     EngineRig rig(piece, 64);
     rig.play({NoteOn(64, 100)});
     EXPECT_EQ(rig.sent(), Messages{NoteOn(48, 100)});
-    EXPECT_EQ(rig.port.pane(Pane::Text4), "Cn3 on");
+    EXPECT_EQ(rig.port.pane(Pane::LeftHand), "Cn3 on");
     rig.play({NoteOn(65, 100)});
     EXPECT_EQ(rig.sent().back(), NoteOn(72, 100));
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn5 on");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn5 on");
 
     // In one-hand mode (split 0) key 0 plays the empty left hand: nothing sounds.
     EngineRig oneHand(scale(), 0);
@@ -121,7 +121,7 @@ TEST(KeyPressEngine, KeysPastTheLastStepAreSilentAndLeaveThePaneAlone) {
     for (int i = 0; i < 5; ++i) rig.play({NoteOn(70, 100)});
     rig.play({NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70)});
     EXPECT_EQ(rig.sent().size(), 5u + 5u);  // the 5 notes of the 4 steps, on and off
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Gn4 off");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Gn4 off");
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.RightPressCount, 5);  // the counters still advance
         EXPECT_EQ(s.RightReleaseCount, 5);
@@ -153,9 +153,9 @@ TEST(KeyPressEngine, BarsWithoutAStepOfTheirOwnPassWithinOnePress) {
         s.VoiceMapText[8] = ",1-20";
     });
     for (int i = 0; i < 6; ++i) rig.play({NoteOn(70, 100), NoteOff(70)});
-    EXPECT_EQ(rig.port.pane(Pane::Text3), " 6");
+    EXPECT_EQ(rig.port.pane(Pane::BarNumber), " 6");
     rig.play({NoteOn(70, 100)});
-    EXPECT_EQ(rig.port.pane(Pane::Text3), " 8");
+    EXPECT_EQ(rig.port.pane(Pane::BarNumber), " 8");
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.CurrentBar, 7);
         EXPECT_EQ(s.BarCounter, 9);
@@ -184,8 +184,8 @@ TEST(KeyPressEngine, TheLeftHandNeverAnnouncesBarsNorAppliesTheBalance) {
         for (auto& text : s.VoiceMapText) text = ",2-50";
     });
     for (int i = 0; i < 4; ++i) rig.play({NoteOn(40, 100), NoteOff(40)});
-    EXPECT_EQ(rig.port.pane(Pane::Text3), "");
-    EXPECT_EQ(rig.port.pane(Pane::Text4), "Eb3 off");
+    EXPECT_EQ(rig.port.pane(Pane::BarNumber), "");
+    EXPECT_EQ(rig.port.pane(Pane::LeftHand), "Eb3 off");
     rig.state([](PlayState& s) { EXPECT_EQ(s.VoiceReduction[2], 0); });
 }
 
@@ -197,7 +197,7 @@ TEST(KeyPressEngine, ABarBeyondThePieceEndsItsWalkAtTheLastBar) {
         s.BarCounter = 1500;
     });
     rig.play({NoteOn(70, 100)});
-    EXPECT_EQ(rig.port.pane(Pane::Text3), " 2000");
+    EXPECT_EQ(rig.port.pane(Pane::BarNumber), " 2000");
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.CurrentBar, 1500);
         EXPECT_EQ(s.BarCounter, 2001);
@@ -265,7 +265,7 @@ TEST(KeyPressEngine, AReleaseOfAKeyNeverSeenGoingDownIsPassedOver) {
     rig.play({NoteOn(70, 100), NoteOff(40), NoteOff(70, 0, 3)});  // and a key of another channel
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
     rig.state([](PlayState& s) { EXPECT_EQ(s.RightReleaseCount, 0); });
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Cn4En4 on");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn4En4 on");
     rig.fake->clearSent();
     rig.play({NoteOff(70), NoteOn(70, 100), NoteOff(70)});
     EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64), NoteOn(62, 100), NoteOff(62)}));
@@ -281,7 +281,7 @@ TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
     rig.state([](PlayState& s) { s.VoiceReduction[85] = 50; });
     rig.play({NoteOn(70, 100), NoteOff(70)});
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), NoteOff(60)}));
-    EXPECT_EQ(rig.port.pane(Pane::Text1), "Bx9Cn4 off");
+    EXPECT_EQ(rig.port.pane(Pane::RightHand), "Bx9Cn4 off");
 }
 
 TEST(KeyPressEngine, IgnoresEverythingWhileInputIsHeldOff) {

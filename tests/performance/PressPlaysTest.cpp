@@ -99,7 +99,7 @@ TEST(PressPlays, ABeatAPressTheRestAtTheTempoThePressesGive) {
             EXPECT_EQ(s.RightPressCount, 5);
             EXPECT_EQ(s.CurrentBar, 2);  // the steps that begin bars show them, as a press of a step does
         });
-        EXPECT_EQ(rig.port.pane(Pane::Text1), "Gn4 on");
+        EXPECT_EQ(rig.port.pane(Pane::RightHand), "Gn4 on");
     }
 }
 

@@ -66,7 +66,7 @@ TEST(ReadMidiXml, BuildsStepsReleasesAndTheReport) {
     EXPECT_EQ(r.piece.BarCounter, 1);
     EXPECT_EQ(r.piece.Title, "Melody");
     EXPECT_EQ(r.port.log, "Melody\r\nBar: 1 Duration of the bar = 4\r\nNumber of tracks/voices: 2\r\nMeasures: 1\r\n");
-    EXPECT_EQ(r.port.label(Label::Label4), "Midi File: song.mid");
+    EXPECT_EQ(r.port.label(Label::PieceHeading), "Midi File: song.mid");
     EXPECT_TRUE(r.port.messages.empty());
 }
 
@@ -245,7 +245,7 @@ TEST(ReadMidiXml, StopsWithAMessageOnTextThatIsNoMidiXml) {
         EXPECT_EQ(r.port.messages, Texts{std::string(c.message)});
         EXPECT_EQ(r.piece.RightStepCount, 0);
         EXPECT_EQ(r.piece.LastBar, 0);
-        EXPECT_EQ(r.port.label(Label::Label4), "");  // left at the caller's "Processing file"
+        EXPECT_EQ(r.port.label(Label::PieceHeading), "");  // left at the caller's "Processing file"
     }
 }
 

@@ -96,7 +96,7 @@ TEST(Corpus, EveryMidiFileConvertsReadsAndKeepsItsNoteOns) {
         TextLineSource lines(conversion.text);
         const Piece piece = ReadMidiXml({path.string() + "xml", path.filename().string(), true}, settings, port, lines);
         EXPECT_TRUE(port.messages.empty()) << port.messages.front();
-        EXPECT_EQ(port.label(Label::Label4), "Midi File: " + path.filename().string());
+        EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: " + path.filename().string());
         EXPECT_GT(piece.RightStepCount, 0);
         EXPECT_GT(piece.LastBar, 0);
         EXPECT_GT(piece.VoiceCount, 0);

@@ -62,8 +62,8 @@ TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     ASSERT_EQ(ReadPieceFile(midiXml, b), "");
     EXPECT_EQ(a.piece.RightStepCount, 30);
     EXPECT_EQ(a.piece.LeftStepCount, 16);
-    EXPECT_EQ(a.port.label(Label::Label4), "Midi File: ode-to-joy.mid");
-    EXPECT_EQ(b.port.label(Label::Label4), "Midi File: ode-to-joy.midxml");
+    EXPECT_EQ(a.port.label(Label::PieceHeading), "Midi File: ode-to-joy.mid");
+    EXPECT_EQ(b.port.label(Label::PieceHeading), "Midi File: ode-to-joy.midxml");
     b.port.labels = a.port.labels;
     EXPECT_EQ(PieceJson(a), PieceJson(b));
 }

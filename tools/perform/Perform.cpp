@@ -341,7 +341,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         const std::string op = event["op"].get<std::string>();
         const std::size_t sentBefore = devices.sent().size(), boxesBefore = port.messages.size(),
                           promptsBefore = port.prompts.size();
-        const std::string logBefore = port.pane(Pane::Text2);
+        const std::string logBefore = port.pane(Pane::Log);
         Playback& playback = session.playback();
         if (op == "start") {
             playback.Start();
@@ -381,7 +381,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         } else if (op == "show") {
             session.SetShowNotes(event["on"].get<bool>());
         }
-        const std::string log = port.pane(Pane::Text2);
+        const std::string log = port.pane(Pane::Log);
         const std::string inserted = log.rfind(logBefore, 0) == 0 ? log.substr(logBefore.size()) : log;
         std::string entry = "{\"sent\": ";
         appendMessages(entry, devices.sent(), sentBefore);
@@ -389,13 +389,13 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         appendStrings(entry, port.messages, boxesBefore);
         entry += ", \"prompts\": ";
         appendStrings(entry, port.prompts, promptsBefore);
-        for (const auto& [name, pane] : {std::pair{"Text1", Pane::Text1}}) {
+        for (const auto& [name, pane] : {std::pair{"Text1", Pane::RightHand}}) {
             entry += std::string(", \"") + name + "\": ";
             AppendJsonString(entry, port.pane(pane));
         }
         entry += ", \"Text2+\": ";
         AppendJsonString(entry, inserted);
-        for (const auto& [name, pane] : {std::pair{"Text3", Pane::Text3}, std::pair{"Text4", Pane::Text4}}) {
+        for (const auto& [name, pane] : {std::pair{"Text3", Pane::BarNumber}, std::pair{"Text4", Pane::LeftHand}}) {
             entry += std::string(", \"") + name + "\": ";
             AppendJsonString(entry, port.pane(pane));
         }
@@ -426,7 +426,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
              ", \"rightSteps\": " + std::to_string(reading.piece.RightStepCount) +
              ", \"leftSteps\": " + std::to_string(reading.piece.LeftStepCount) + ", \"trace\": [" + entries +
              (entries.empty() ? "]" : "\n  ]") + ", \"Text2\": ";
-    AppendJsonString(trace, port.pane(Pane::Text2));
+    AppendJsonString(trace, port.pane(Pane::Log));
     trace += "}\n";
     return {};
 }

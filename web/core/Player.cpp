@@ -102,7 +102,7 @@ void PagePort::insertLog(std::string_view text) {
 
 void PagePort::setPane(Pane which, std::string_view text) {
     HeadlessPort::setPane(which, text);
-    if (which == Pane::Text2) call("logReplaced", std::string(text));
+    if (which == Pane::Log) call("logReplaced", std::string(text));
 }
 
 void PagePort::setStatus(StatusPart part, std::string_view text) {
