@@ -536,19 +536,19 @@ void MainWindow::fillList(Control list, const std::vector<std::string>& items, i
 }
 
 void MainWindow::playingChanged(bool playing) {
-    setEnabled(Control::List2, !playing);
-    setEnabled(Control::List3, !playing);
-    setEnabled(Control::Command1, !playing);
-    setEnabled(Control::Command2, playing);
+    setEnabled(Control::InputDevices, !playing);
+    setEnabled(Control::OutputDevices, !playing);
+    setEnabled(Control::StartPlaying, !playing);
+    setEnabled(Control::StopPlaying, playing);
 }
 
 void MainWindow::controlsChanged(const ControlState& s) {
     const std::pair<Control, bool> marks[] = {
-        {Control::Option1, s.oneHand},
-        {Control::Option2, s.twoHands},
-        {Control::Check2, s.showNotes},
-        {Control::Check3, s.playAllNotes},
-        {Control::Dont_map, s.balanceOff},
+        {Control::OneHand, s.oneHand},
+        {Control::TwoHands, s.twoHands},
+        {Control::ShowNotes, s.showNotes},
+        {Control::PlayAllNotes, s.playAllNotes},
+        {Control::BalanceOff, s.balanceOff},
         {Control::PressPlaysStep, s.pressPlays == int(PressPlays::Step)},
         {Control::PressPlaysBeat, s.pressPlays == int(PressPlays::Beat)},
         {Control::PressPlaysBar, s.pressPlays == int(PressPlays::Bar)},
@@ -557,14 +557,14 @@ void MainWindow::controlsChanged(const ControlState& s) {
         {Control::PlayRepeats, s.playRepeats},
     };
     const std::pair<Control, bool> offered[] = {
-        {Control::Command_var_hands, s.joinedBarsEditable},   {Control::SavePerformance, s.takeToSave},
+        {Control::VariableHands, s.joinedBarsEditable},       {Control::SavePerformance, s.takeToSave},
         {Control::LeftPlaysItself, s.leftPlaysItselfOffered}, {Control::EveryBeat, s.everyBeatOffered},
         {Control::PlayRepeats, s.playRepeatsOffered},
     };
     for (const auto& [control, on] : marks) setChecked(control, on);
     for (const auto& [control, on] : offered) setEnabled(control, on);
-    fillList(Control::List2, s.inputs, s.input);
-    fillList(Control::List3, s.outputs, s.output);
+    fillList(Control::InputDevices, s.inputs, s.input);
+    fillList(Control::OutputDevices, s.outputs, s.output);
     if (m_movement) {
         // The camera's or the microphone's set-up takes the tap area's place: it plays only for
         // the computer keyboard.

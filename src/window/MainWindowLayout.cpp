@@ -172,22 +172,22 @@ const std::vector<MenuSpec>& menus() {
 
 const char* controlName(Control c) {
     switch (c) {
-    case Control::Command1: return "Command1";
-    case Control::Command2: return "Command2";
-    case Control::Command3: return "Command3";
-    case Control::Command4: return "Command4";
-    case Control::Command8: return "Command8";
-    case Control::Command9: return "Command9";
-    case Control::Command_var_hands: return "Command_var_hands";
-    case Control::CompasEnrera: return "CompasEnrera";
-    case Control::CompasEndavant: return "CompasEndavant";
-    case Control::List2: return "List2";
-    case Control::List3: return "List3";
-    case Control::Option1: return "Option1";
-    case Control::Option2: return "Option2";
-    case Control::Check2: return "Check2";
-    case Control::Check3: return "Check3";
-    case Control::Dont_map: return "Dont_map";
+    case Control::StartPlaying: return "Command1";
+    case Control::StopPlaying: return "Command2";
+    case Control::Exit: return "Command3";
+    case Control::GoToBar: return "Command4";
+    case Control::ChangeHands: return "Command8";
+    case Control::VoiceBalance: return "Command9";
+    case Control::VariableHands: return "Command_var_hands";
+    case Control::PreviousBar: return "CompasEnrera";
+    case Control::NextBar: return "CompasEndavant";
+    case Control::InputDevices: return "List2";
+    case Control::OutputDevices: return "List3";
+    case Control::OneHand: return "Option1";
+    case Control::TwoHands: return "Option2";
+    case Control::ShowNotes: return "Check2";
+    case Control::PlayAllNotes: return "Check3";
+    case Control::BalanceOff: return "Dont_map";
     case Control::SavePerformance: return "SavePerformance";
     case Control::PressPlaysStep: return "PressPlaysStep";
     case Control::PressPlaysBeat: return "PressPlaysBeat";
@@ -342,9 +342,9 @@ void MainWindow::buildControls() {
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), byName["Text5"]));
 
     for (Control c :
-         {Control::Command1, Control::Command2, Control::Command3, Control::Command4, Control::Command8,
-          Control::Command9, Control::Command_var_hands, Control::CompasEnrera, Control::CompasEndavant, Control::List2,
-          Control::List3, Control::Option1, Control::Option2, Control::Check2, Control::Check3})
+         {Control::StartPlaying, Control::StopPlaying, Control::Exit, Control::GoToBar, Control::ChangeHands,
+          Control::VoiceBalance, Control::VariableHands, Control::PreviousBar, Control::NextBar, Control::InputDevices,
+          Control::OutputDevices, Control::OneHand, Control::TwoHands, Control::ShowNotes, Control::PlayAllNotes})
         m_controls[c] = byName[controlName(c)];
     m_panes = {{Pane::RightHand, byName["Text1"]},
                {Pane::Log, byName["Text2"]},
@@ -587,7 +587,7 @@ void MainWindow::buildMenus() {
             if (std::string_view(name) == "Dont_map") {
                 action->setCheckable(true);
                 action->setChecked(true);
-                m_actions[Control::Dont_map] = action;
+                m_actions[Control::BalanceOff] = action;
             }
         }
     }

@@ -36,9 +36,9 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
     EXPECT_EQ(port.label(Label::RightVoices), "1");
     EXPECT_EQ(port.label(Label::SplitNote), "Split-Note: En4");
     EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: piece.mid");
-    EXPECT_TRUE(port.isChecked(Control::Option2));
-    EXPECT_FALSE(port.isChecked(Control::Option1));
-    EXPECT_TRUE(port.isEnabled(Control::Command_var_hands));
+    EXPECT_TRUE(port.isChecked(Control::TwoHands));
+    EXPECT_FALSE(port.isChecked(Control::OneHand));
+    EXPECT_TRUE(port.isEnabled(Control::VariableHands));
     state([](PlayState& s) {
         EXPECT_EQ(s.piece->RightStepCount, 4);
         EXPECT_EQ(s.piece->LeftStepCount, 4);
@@ -53,14 +53,14 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
 
     // The mark changes the balance only when two hands are chosen again; one hand always applies it.
     session->ToggleDontMap();
-    EXPECT_FALSE(port.isChecked(Control::Dont_map));
+    EXPECT_FALSE(port.isChecked(Control::BalanceOff));
     EXPECT_TRUE(state([](PlayState& s) { return s.BalanceDisabled; }));
     port.answers = {"1", "2"};
     session->SelectTwoHands();
     EXPECT_FALSE(state([](PlayState& s) { return s.BalanceDisabled; }));
     session->Option1Click();
-    EXPECT_TRUE(port.isChecked(Control::Option1));
-    EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));
+    EXPECT_TRUE(port.isChecked(Control::OneHand));
+    EXPECT_FALSE(port.isEnabled(Control::VariableHands));
 }
 
 TEST_F(PieceOptions, ANewSplitNoteActsAtOnceWithoutReading) {
@@ -173,7 +173,7 @@ TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
         o.split = settings.SplitNoteText;
         o.labels =
             port.label(Label::LeftVoices) + "|" + port.label(Label::RightVoices) + "|" + port.label(Label::SplitNote);
-        o.twoHands = port.isChecked(Control::Option2);
+        o.twoHands = port.isChecked(Control::TwoHands);
         return o;
     };
     const HandChoice choices[] = {{1, 1, 2, 2, 57}, {2, 2, 1, 1, 70}, {1, 2, 0, 0, 60}, {0, 0, 1, 2, 40}};

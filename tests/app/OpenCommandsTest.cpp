@@ -56,8 +56,8 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
     for (std::size_t i = 0; i + 1 < port.messages.size(); ++i) EXPECT_EQ(port.messages[i], kMicroPauseMessage);
     EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: song.mid");
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.mid"});
-    EXPECT_TRUE(port.isChecked(Control::Option1));
-    EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));
+    EXPECT_TRUE(port.isChecked(Control::OneHand));
+    EXPECT_FALSE(port.isEnabled(Control::VariableHands));
     // The map's 3 time units shaped the bars; its map text is in force.
     EXPECT_NE(port.log.find("File map: " + (dir / "song.map").string() +
                             "   1 measures ( Number of 'time units'=3 "
@@ -329,7 +329,7 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     EXPECT_EQ(port.messages[0], kNotWithMusicXmlMessage);
     // Read again as MusicXML, the MIDI file is refused as such rather than read as garbage.
     EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line 1: ", 0), 0u) << port.messages[1];
-    EXPECT_FALSE(port.isChecked(Control::Check3));
+    EXPECT_FALSE(port.isChecked(Control::PlayAllNotes));
     EXPECT_FALSE(session->piece().settings.PlayAllNotes);
 }
 

@@ -34,7 +34,7 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
     EXPECT_EQ(session->piece().FitxerNoExt, (dir / "Air").string());
     EXPECT_TRUE(session->piece().IsMusicXmlSource);
-    EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));
+    EXPECT_FALSE(port.isEnabled(Control::VariableHands));
     EXPECT_EQ(steps(), 8);  // every crotchet of voice 1 starts a step; voice 2's minims fall on them
     state([](PlayState& s) {
         EXPECT_EQ(s.LastBar, 7);  // the map's line 1 decides, read after the piece
@@ -68,11 +68,11 @@ TEST_F(OpenMusicXml, EveryPieceOpensInOneHandModeWhateverHandsTheOneBeforeHad) {
         port.answers = {"1", "2"};
         port.answers.push_back("");
         session->SelectTwoHands();
-        ASSERT_TRUE(port.isChecked(Control::Option2));
+        ASSERT_TRUE(port.isChecked(Control::TwoHands));
         ASSERT_EQ(state([](PlayState& s) { return s.SplitNote; }), 64);
         ASSERT_TRUE(session->OpenFile(path));
-        EXPECT_TRUE(port.isChecked(Control::Option1));
-        EXPECT_FALSE(port.isChecked(Control::Option2));
+        EXPECT_TRUE(port.isChecked(Control::OneHand));
+        EXPECT_FALSE(port.isChecked(Control::TwoHands));
         EXPECT_EQ(port.label(Label::LeftVoices) + port.label(Label::RightVoices) + port.label(Label::SplitNote), "");
         EXPECT_EQ(session->piece().settings.RightHandVoices, "1-100");
         EXPECT_EQ(session->piece().settings.LeftHandVoices, "0");
@@ -103,7 +103,7 @@ TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     }
     port.answers = {"1", "2"};
     session->SelectTwoHands();
-    EXPECT_FALSE(port.isEnabled(Control::Command_var_hands));  // joined bars are for MIDI-derived pieces
+    EXPECT_FALSE(port.isEnabled(Control::VariableHands));  // joined bars are for MIDI-derived pieces
     state([](PlayState& s) {
         EXPECT_EQ(s.piece->RightStepCount, 8);
         EXPECT_EQ(s.piece->LeftStepCount, 4);

@@ -36,7 +36,7 @@ TEST_F(PieceOptions, TheMinimumNoteAndTimeUnitsReadThePieceAgain) {
     session->ChangeTimeUnits();
     EXPECT_EQ(session->piece().settings.TimeUnitsPerBar, "3");
     EXPECT_NE(port.log.find("'time units': 3 / Remember to save map\r\n"), std::string::npos);
-    EXPECT_TRUE(port.isChecked(Control::Option1));
+    EXPECT_TRUE(port.isChecked(Control::OneHand));
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 0);
 }
 

@@ -61,12 +61,12 @@ struct App {
         return session->playState().with(std::forward<F>(f));
     }
     bool playing() const {
-        return !port.isEnabled(Control::Command1) && port.isEnabled(Control::Command2) &&
-               !port.isEnabled(Control::List2) && !port.isEnabled(Control::List3);
+        return !port.isEnabled(Control::StartPlaying) && port.isEnabled(Control::StopPlaying) &&
+               !port.isEnabled(Control::InputDevices) && !port.isEnabled(Control::OutputDevices);
     }
     bool idle() const {
-        return port.isEnabled(Control::Command1) && !port.isEnabled(Control::Command2) &&
-               port.isEnabled(Control::List2) && port.isEnabled(Control::List3);
+        return port.isEnabled(Control::StartPlaying) && !port.isEnabled(Control::StopPlaying) &&
+               port.isEnabled(Control::InputDevices) && port.isEnabled(Control::OutputDevices);
     }
 
     TextLineSource lines;
@@ -79,9 +79,9 @@ struct App {
 TEST(WindowLoad, StartsIdleWithTheDevicesInDeviceOrder) {
     App app;
     EXPECT_TRUE(app.idle());
-    EXPECT_FALSE(app.port.isEnabled(Control::Command_var_hands));
-    EXPECT_EQ(app.port.listItems[Control::List2], std::vector<std::string>{"Keys"});
-    EXPECT_EQ(app.port.listItems[Control::List3], (std::vector<std::string>{"Synth", "Other"}));
+    EXPECT_FALSE(app.port.isEnabled(Control::VariableHands));
+    EXPECT_EQ(app.port.listItems[Control::InputDevices], std::vector<std::string>{"Keys"});
+    EXPECT_EQ(app.port.listItems[Control::OutputDevices], (std::vector<std::string>{"Synth", "Other"}));
     EXPECT_EQ(app.session->piece().settings.RightHandVoices, "1-100");
     EXPECT_EQ(app.state([](PlayState& s) { return s.SplitNote; }), 64);
 }
@@ -389,33 +389,33 @@ TEST(Devices, ALostDeviceStopsPlayingWithAMessage) {
     EXPECT_EQ(app.port.messages.back(), "The MIDI device \"Keys\" is no longer there, so playing has stopped. "
                                         "Choose a device and press \"Start playing\".");
     EXPECT_EQ(app.sent().front(), NoteOff(48));  // silenced on the output that is still there
-    EXPECT_TRUE(app.port.listItems[Control::List2].empty());
-    EXPECT_EQ(app.port.selectedIndex(Control::List3), 0);  // the output stays chosen
+    EXPECT_TRUE(app.port.listItems[Control::InputDevices].empty());
+    EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), 0);  // the output stays chosen
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
 }
 
 TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
     App app;
-    EXPECT_EQ(app.port.selectedIndex(Control::List3), -1);  // no built-in synthesizer in this list
+    EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), -1);  // no built-in synthesizer in this list
     app.fake->plugIn("New keys", "");
     app.session->ChooseInput(0);   // Keys
     app.session->ChooseOutput(1);  // Other
     app.fake->unplug("Synth");
     app.session->RefreshDevices();
-    EXPECT_EQ(app.port.listItems[Control::List2], (std::vector<std::string>{"Keys", "New keys"}));
-    EXPECT_EQ(app.port.selectedIndex(Control::List2), 0);
-    EXPECT_EQ(app.port.selectedIndex(Control::List3), 0);  // "Other", now first
+    EXPECT_EQ(app.port.listItems[Control::InputDevices], (std::vector<std::string>{"Keys", "New keys"}));
+    EXPECT_EQ(app.port.selectedIndex(Control::InputDevices), 0);
+    EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), 0);  // "Other", now first
 
     FakeMidiBackend* fake = nullptr;
     auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth", std::string(kBuiltInSynthName)}, fake);
     RecordingPort port;
     Session session(port, port, *midi);
     session.Load();
-    EXPECT_EQ(port.selectedIndex(Control::List3), 1);
-    EXPECT_EQ(port.selectedIndex(Control::List2), -1);
+    EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 1);
+    EXPECT_EQ(port.selectedIndex(Control::InputDevices), -1);
     session.Load({"Keys", "Synth"});
-    EXPECT_EQ(port.selectedIndex(Control::List2), 0);
-    EXPECT_EQ(port.selectedIndex(Control::List3), 0);
+    EXPECT_EQ(port.selectedIndex(Control::InputDevices), 0);
+    EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 0);
     EXPECT_EQ(port.status[StatusPart::Midi], "MIDI devices through test ports");
 }
 

@@ -105,7 +105,7 @@ TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
                                  "keeps it as \"piece take 1.mid\" beside the piece and starts a new one; Discard "
                                  "lets it go and starts.");
     EXPECT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
-    EXPECT_TRUE(port.isEnabled(Control::Command1));
+    EXPECT_TRUE(port.isEnabled(Control::StartPlaying));
 
     // A save that fails says why, and the take can still be saved.
     port.fileChoices = {(dir / "no-such-folder" / "take.mid").string()};

@@ -109,7 +109,7 @@ TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
     port.fileChoices.push_back("/tmp/long-notes.midxml");
     session.OpenMidiXmlFile();
     session.ChooseInput(0);
-    EXPECT_EQ(port.selectedIndex(Control::List3), 0);  // chosen by itself on a first run
+    EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 0);  // chosen by itself on a first run
 
     constexpr int kTenthOfASecond = 4410;
     std::vector<float> left(kTenthOfASecond), right(kTenthOfASecond);
@@ -396,8 +396,8 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     session.Load();
     session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
     session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
-    ASSERT_GE(port.selectedIndex(Control::List2), 0);
-    ASSERT_GE(port.selectedIndex(Control::List3), 0);
+    ASSERT_GE(port.selectedIndex(Control::InputDevices), 0);
+    ASSERT_GE(port.selectedIndex(Control::OutputDevices), 0);
     port.fileChoices.push_back("/tmp/three-bars.midxml");
     session.OpenMidiXmlFile();
 
@@ -457,7 +457,7 @@ TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
         ends->keyboard.closePort();
         EXPECT_TRUE(session.CheckDevices());
         EXPECT_EQ(port.messages.back().rfind("The MIDI device \"brv-test-keyboard", 0), 0u) << port.messages.back();
-        EXPECT_TRUE(port.isEnabled(Control::Command1));
+        EXPECT_TRUE(port.isEnabled(Control::StartPlaying));
         ASSERT_TRUE(ends->listener.waitFor(17 + 1 + 16));
         {
             std::lock_guard lock(ends->listener.mutex);

@@ -62,19 +62,19 @@ public:
     void controlsChanged(const ControlState& state) override {
         HeadlessPort::controlsChanged(state);
         std::lock_guard lock(m_mutex);
-        listItems[Control::List2] = state.inputs;
-        listItems[Control::List3] = state.outputs;
+        listItems[Control::InputDevices] = state.inputs;
+        listItems[Control::OutputDevices] = state.outputs;
     }
 
     // Whether the window would offer the control now.
     bool isEnabled(Control control) const {
         std::lock_guard lock(m_mutex);
         switch (control) {
-        case Control::Command1:
-        case Control::List2:
-        case Control::List3: return !playing;
-        case Control::Command2: return playing;
-        case Control::Command_var_hands: return controls.joinedBarsEditable;
+        case Control::StartPlaying:
+        case Control::InputDevices:
+        case Control::OutputDevices: return !playing;
+        case Control::StopPlaying: return playing;
+        case Control::VariableHands: return controls.joinedBarsEditable;
         case Control::SavePerformance: return controls.takeToSave;
         case Control::LeftPlaysItself: return controls.leftPlaysItselfOffered;
         case Control::EveryBeat: return controls.everyBeatOffered;
@@ -86,11 +86,11 @@ public:
     bool isChecked(Control control) const {
         std::lock_guard lock(m_mutex);
         switch (control) {
-        case Control::Option1: return controls.oneHand;
-        case Control::Option2: return controls.twoHands;
-        case Control::Check2: return controls.showNotes;
-        case Control::Check3: return controls.playAllNotes;
-        case Control::Dont_map: return controls.balanceOff;
+        case Control::OneHand: return controls.oneHand;
+        case Control::TwoHands: return controls.twoHands;
+        case Control::ShowNotes: return controls.showNotes;
+        case Control::PlayAllNotes: return controls.playAllNotes;
+        case Control::BalanceOff: return controls.balanceOff;
         case Control::PressPlaysStep: return controls.pressPlays == 0;
         case Control::PressPlaysBeat: return controls.pressPlays == 1;
         case Control::PressPlaysBar: return controls.pressPlays == 2;
@@ -103,7 +103,7 @@ public:
     // The position the window would show as chosen in a device list, -1 none.
     int selectedIndex(Control list) const {
         std::lock_guard lock(m_mutex);
-        return list == Control::List2 ? controls.input : list == Control::List3 ? controls.output : -1;
+        return list == Control::InputDevices ? controls.input : list == Control::OutputDevices ? controls.output : -1;
     }
 
     std::map<Control, std::vector<std::string>> listItems;

@@ -279,7 +279,7 @@ private slots:
             {"Command1", {noInput}},
             {"Command2",
              {},
-             [](ScriptedWindow& w) { w.setEnabled(Control::Command2, true); },
+             [](ScriptedWindow& w) { w.setEnabled(Control::StopPlaying, true); },
              [](ScriptedWindow& w) { return !w.findChild<QPushButton*>("Command2")->isEnabled(); }},
             {"Command3", {}, {}, [](ScriptedWindow& w) { return !w.isVisible(); }},
             {"Command4", {"ask: Bar Number?"}},  // cancelled: nothing changes
@@ -300,7 +300,7 @@ private slots:
             {"Command8", {noFile}},
             {"Command_var_hands",
              {"ask: Join all voices in specific bars."},
-             [](ScriptedWindow& w) { w.setEnabled(Control::Command_var_hands, true); }},
+             [](ScriptedWindow& w) { w.setEnabled(Control::VariableHands, true); }},
             {"Command9", {"ask: Bar , Voice(-Voice) , % (to finish enter nothing)"}},
             {"mnuOpenItem2", {"open: *.mid"}},
             {"mnuOpenItem3", {"open: *.midxml"}},
@@ -321,7 +321,7 @@ private slots:
              {"ask: Number of 'time units' per bar (only if this information is not included in the file)", noFile}},
             {"NotaMinima", {"ask: Minimum note/value (for midi/midixml files)", noFile}},
             {"Note_Split", {"ask: Enter Split-Note number (when playing with two hands)"}},
-            {"Dont_map", {}, {}, [](ScriptedWindow& w) { return !w.isChecked(Control::Dont_map); }},
+            {"Dont_map", {}, {}, [](ScriptedWindow& w) { return !w.isChecked(Control::BalanceOff); }},
             {"RefreshDevices",
              {},
              [](ScriptedWindow& w) { w.findChild<QListWidget*>("List2")->clear(); },
@@ -961,7 +961,7 @@ private slots:
         QCOMPARE(settings.RightHandVoices, std::string("1"));
         QCOMPARE(settings.LeftHandVoices, std::string("2"));
         QCOMPARE(settings.SplitNoteText, std::string("59"));
-        QVERIFY(window.isChecked(Control::Option2));
+        QVERIFY(window.isChecked(Control::TwoHands));
         QCOMPARE(window.session().playState().with([](PlayState& s) { return s.SplitNote; }), 59.0);
         QCOMPARE(window.findChild<QLabel*>("Label6")->text(), QStringLiteral("Right: 1"));  // which hand is which
         QCOMPARE(window.findChild<QLabel*>("Label5")->text(), QStringLiteral("Left: 2"));
