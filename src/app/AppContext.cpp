@@ -10,7 +10,7 @@ void AppContext::setTwoHands(bool two) {
 
 std::string PieceName(const OpenPiece& piece, const std::string& readTitle) {
     if (!readTitle.empty()) return readTitle;
-    return piece.IsMusicXmlSource ? piece.FitxerXML : piece.FitxerMidi;
+    return piece.IsMusicXmlSource ? piece.scoreName : piece.fileName;
 }
 
 ControlState ControlsOf(AppContext& c) {

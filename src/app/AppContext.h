@@ -17,13 +17,13 @@ namespace brv {
 // The piece as the window knows it: its file and path fields, where it came from, and the
 // settings that shape its steps.
 struct OpenPiece {
-    std::string Fitxer;        // the full path chosen in the dialog, "" while none is open
-    std::string Ruta;          // its folder, with the separator at the end
-    std::string FitxerMidi;    // file name with extension
-    std::string FitxerNoExt;   // full path without the extension
-    std::string Extensio;      // the extension with its dot
-    std::string FitxerMidxml;  // the MidiXML text to read
-    std::string FitxerXML;     // the MusicXML file's name, without folder
+    std::string path;                  // the full path chosen in the dialog, "" while none is open
+    std::string folder;                // its folder, with the separator at the end
+    std::string fileName;              // file name with extension
+    std::string pathWithoutExtension;  // full path without the extension
+    std::string extension;             // the extension with its dot
+    std::string midiXmlPath;           // the MidiXML text to read
+    std::string scoreName;             // the MusicXML file's name, without folder
     std::string Title;
     bool IsMidiSource = false;
     bool IsMusicXmlSource = false;
@@ -75,7 +75,7 @@ struct AppContext {
     ConverterRunner& converter;
     OpenPiece piece;
     MusicXmlCarry musicXmlCarry;  // what one MusicXML reading leaves for the next
-    std::string fitxerMap;        // the map file last loaded or saved, "" before any
+    std::string mapPath;          // the map file last loaded or saved, "" before any
     bool takeSaved = false;       // the take since the last Start was saved
     OpenPiece takePiece;          // the piece the take was played from (another may be open since)
     std::string savedMapEdits;    // MapEdits() when the map was last read or saved

@@ -22,7 +22,7 @@ void tellEmptyHands(AppContext& c);
 }  // namespace
 
 void SelectTwoHands(AppContext& c) {
-    if (c.piece.Fitxer.empty()) {
+    if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }
@@ -44,7 +44,7 @@ void SelectTwoHands(AppContext& c) {
 }
 
 void ApplyHandChoice(AppContext& c, const HandChoice& choice) {
-    if (c.piece.Fitxer.empty()) {
+    if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }

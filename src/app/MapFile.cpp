@@ -155,7 +155,7 @@ void reportMap(AppContext& c, const std::string& path, const MapContents& map) {
 }
 
 bool writeMap(AppContext& c) {
-    const std::string error = WriteFileAtomically(c.fitxerMap, MapFileText(CurrentMap(c)));
+    const std::string error = WriteFileAtomically(c.mapPath, MapFileText(CurrentMap(c)));
     if (!error.empty()) {
         c.port.showMessage("The map could not be saved: " + error);
         return false;
@@ -187,7 +187,7 @@ std::string MapEdits(AppContext& c) {
 
 void MarkMapSaved(AppContext& c) { c.savedMapEdits = MapEdits(c); }
 
-bool MapChanged(AppContext& c) { return !c.piece.Fitxer.empty() && MapEdits(c) != c.savedMapEdits; }
+bool MapChanged(AppContext& c) { return !c.piece.path.empty() && MapEdits(c) != c.savedMapEdits; }
 
 std::string PartlyReadMapMessage(const std::string& path) {
     return "The map file " + path + " ends early or is too long: only part of it was read.";
@@ -195,7 +195,7 @@ std::string PartlyReadMapMessage(const std::string& path) {
 
 void ReadPieceMap(AppContext& c) {
     MapContents map = clearMapTexts(c);
-    const std::string path = c.piece.FitxerNoExt + ".map";
+    const std::string path = c.piece.pathWithoutExtension + ".map";
     const auto text = ReadWholeFile(path);
     if (text) {  // most often there is none: this piece has no map yet
         const bool complete = ReadMapFileText(*text, map);
@@ -211,7 +211,7 @@ void ReadPieceMap(AppContext& c) {
 
 void LoadMap(AppContext& c) {
     const std::string path = c.dialogs.chooseFileToOpen(kMapFilter);
-    c.fitxerMap = path;
+    c.mapPath = path;
     if (path.empty()) return;
     MapContents map = clearMapTexts(c);
     c.clearVoiceReduction();
@@ -231,12 +231,12 @@ void LoadMap(AppContext& c) {
 }
 
 bool SaveMap(AppContext& c) {
-    if (!c.piece.FitxerNoExt.empty()) {
-        c.fitxerMap = c.piece.FitxerNoExt + ".map";  // the piece's own map, whatever was loaded before
-    } else if (c.fitxerMap.empty()) {
+    if (!c.piece.pathWithoutExtension.empty()) {
+        c.mapPath = c.piece.pathWithoutExtension + ".map";  // the piece's own map, whatever was loaded before
+    } else if (c.mapPath.empty()) {
         const std::string chosen = c.dialogs.chooseFileToSave(kMapSaveFilter, {});
         if (chosen.empty()) return false;
-        c.fitxerMap = chosen + ".map";
+        c.mapPath = chosen + ".map";
     }
     return writeMap(c);
 }
@@ -244,7 +244,7 @@ bool SaveMap(AppContext& c) {
 bool SaveMapAs(AppContext& c) {
     const std::string chosen = c.dialogs.chooseFileToSave(kMapSaveFilter, {});
     if (chosen.empty()) return false;
-    c.fitxerMap = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
+    c.mapPath = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"
     return writeMap(c);
 }
 

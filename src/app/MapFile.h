@@ -50,7 +50,7 @@ MapContents CurrentMap(AppContext& context);
 
 // What the player is told of a map file that could not be read whole.
 std::string PartlyReadMapMessage(const std::string& path);
-// Reads the map file beside the open piece (FitxerNoExt + ".map") after clearing the map texts and
+// Reads the map file beside the open piece (pathWithoutExtension + ".map") after clearing the map texts and
 // joined bars; silent when there is none, as most pieces have no map yet, and said in the status
 // line when it could be read only in part.
 void ReadPieceMap(AppContext& context);

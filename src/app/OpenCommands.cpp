@@ -52,7 +52,7 @@ void beginReading(AppContext& c, bool musicXml) {
 // A MIDI-derived piece reads its map before the piece, from the settings an opening starts with, so
 // that the map's time units and divisor shape the reading.
 void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
-    c.piece.FitxerMidxml = std::move(midiXml);
+    c.piece.midiXmlPath = std::move(midiXml);
     c.piece.settings.TimeUnitsPerBar = "";
     c.piece.settings.NoteDivisor = 64;
     ReadPieceMap(c);
@@ -60,7 +60,7 @@ void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
 
 void readMidiXml(AppContext& c) {
     const Piece read =
-        ReadMidiXml({c.piece.FitxerMidxml, c.piece.FitxerMidi, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
+        ReadMidiXml({c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
     c.piece.Title = read.Title;
     c.publish(std::make_shared<const Piece>(read));
 }
@@ -77,8 +77,8 @@ std::string chooseToOpen(AppContext& c, std::string_view filter) {
 // blanked only then too (beginReading), so a refusal's message stands beside what it held.
 std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
     OpenPiece chosen = c.piece;
-    chosen.Fitxer = chooseToOpen(c, filter);
-    if (chosen.Fitxer.empty()) return std::nullopt;
+    chosen.path = chooseToOpen(c, filter);
+    if (chosen.path.empty()) return std::nullopt;
     SetPathFields(chosen);
     return chosen;
 }
@@ -111,7 +111,7 @@ void readMusicXmlText(AppContext& c, const std::string& text) {
     UnfoldedScore unfolded;
     if (c.playing.playRepeats) unfolded = UnfoldRepeats(text);
     TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
-    MusicXmlReading read = ReadMusicXml({c.piece.Fitxer, c.piece.FitxerXML, c.choices.oneHand}, c.piece.settings,
+    MusicXmlReading read = ReadMusicXml({c.piece.path, c.piece.scoreName, c.choices.oneHand}, c.piece.settings,
                                         c.musicXmlCarry, c.port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
     if (unfolded.unfolded) c.port.insertLog(RepeatsLogLine(read.piece));
@@ -143,16 +143,16 @@ void readInOneHandMode(AppContext& c) {
 }  // namespace
 
 void SetPathFields(OpenPiece& piece) {
-    const std::string& path = piece.Fitxer;
+    const std::string& path = piece.path;
     if (const auto slash = lastSeparator(path); slash != std::string::npos) {
-        piece.Ruta = path.substr(0, slash + 1);
-        piece.FitxerMidi = path.substr(slash + 1);
+        piece.folder = path.substr(0, slash + 1);
+        piece.fileName = path.substr(slash + 1);
     }
     if (const auto dot = path.rfind('.'); dot != std::string::npos) {
-        piece.FitxerNoExt = path.substr(0, dot);
-        piece.Extensio = path.substr(dot);
+        piece.pathWithoutExtension = path.substr(0, dot);
+        piece.extension = path.substr(dot);
     } else {
-        piece.FitxerNoExt = path;
+        piece.pathWithoutExtension = path;
     }
 }
 
@@ -162,19 +162,19 @@ void OpenMidiFile(AppContext& c) {
     if (!chosen) return;
     // No refusal of spaces in the path: the converter is started with an argument list, so a
     // space, a quote or a parenthesis is only ever part of a file name.
-    if (KindOfPath(chosen->Fitxer) != PieceKind::Midi) {
+    if (KindOfPath(chosen->path) != PieceKind::Midi) {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }
-    const std::string midiXml = chosen->Ruta + chosen->FitxerMidi + "xml";
-    if (const std::string why = convert(c, chosen->Fitxer, midiXml); !why.empty()) {
+    const std::string midiXml = chosen->folder + chosen->fileName + "xml";
+    if (const std::string why = convert(c, chosen->path, midiXml); !why.empty()) {
         c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
         return;
     }
     c.piece = std::move(*chosen);
     beginReading(c, false);
     readMapBeforeMidiXml(c, midiXml);
-    c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + c.piece.FitxerMidi + "xml" +
+    c.port.showNotice("midixml-generated", "The program has generated the midiXML file: " + c.piece.fileName + "xml" +
                                                " (in the same folder).\r\nFrom now you can open this file directly.");
     c.port.insertLog("Processing midiXML file\r\n");
     // What the converter passed over in the file, in the log as it said it ("tomidxml: ...").
@@ -198,13 +198,13 @@ void OpenMidiXmlFile(AppContext& c) {
     if (!LetGoOfWork(c, Leaving::Piece)) return;
     std::optional<OpenPiece> chosen = chooseFile(c, kMidiXmlFilter);
     if (!chosen) return;
-    if (chosen->Extensio != ".midxml" && chosen->Extensio != ".xmid") {
+    if (chosen->extension != ".midxml" && chosen->extension != ".xmid") {
         c.port.showMessage(kNotMidiXmlExtensionMessage);
         return;
     }
     c.piece = std::move(*chosen);
     beginReading(c, false);
-    readMapBeforeMidiXml(c, c.piece.Fitxer);
+    readMapBeforeMidiXml(c, c.piece.path);
     readInOneHandMode(c);
 }
 
@@ -214,23 +214,23 @@ void OpenMusicXmlFile(AppContext& c) {
     ShowControls(c);
     c.port.showNotice("musicxml-advice", kMusicXmlNotice);
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
-    piece.Fitxer = chooseToOpen(c, kMusicXmlFilter);
-    if (piece.Fitxer.empty()) return;
-    if (const auto slash = lastSeparator(piece.Fitxer); slash != std::string::npos) {
-        piece.FitxerXML = piece.Fitxer.substr(slash + 1);
-        piece.Ruta = piece.Fitxer.substr(0, slash + 1);
+    piece.path = chooseToOpen(c, kMusicXmlFilter);
+    if (piece.path.empty()) return;
+    if (const auto slash = lastSeparator(piece.path); slash != std::string::npos) {
+        piece.scoreName = piece.path.substr(slash + 1);
+        piece.folder = piece.path.substr(0, slash + 1);
     }
-    if (const auto dot = piece.Fitxer.rfind('.'); dot != std::string::npos) {
-        piece.FitxerNoExt = piece.Fitxer.substr(0, dot);
-        piece.Extensio = piece.Fitxer.substr(dot);
+    if (const auto dot = piece.path.rfind('.'); dot != std::string::npos) {
+        piece.pathWithoutExtension = piece.path.substr(0, dot);
+        piece.extension = piece.path.substr(dot);
     }
-    if (KindOfPath(piece.Fitxer) != PieceKind::MusicXml) {
+    if (KindOfPath(piece.path) != PieceKind::MusicXml) {
         c.port.showMessage(kNotXmlExtensionMessage);
         return;
     }
-    if (piece.Fitxer.find('.') == std::string::npos) piece.FitxerNoExt = piece.Fitxer;
+    if (piece.path.find('.') == std::string::npos) piece.pathWithoutExtension = piece.path;
     // A damaged file, or one that is no partwise score, is refused before anything is cleared.
-    MusicXmlText text = LoadMusicXml(piece.Fitxer);
+    MusicXmlText text = LoadMusicXml(piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;
@@ -269,7 +269,7 @@ bool OpenFile(AppContext& c, const std::string& path) {
 }
 
 void ReadOpenMusicXml(AppContext& c) {
-    const MusicXmlText text = LoadMusicXml(c.piece.Fitxer);
+    const MusicXmlText text = LoadMusicXml(c.piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;
@@ -292,7 +292,7 @@ void ReloadPiece(AppContext& c, const ReloadOptions& options) {
 void SelectOneHand(AppContext& c) {
     c.joinedBarsEditable = false;
     ShowControls(c);
-    if (c.piece.Fitxer.empty()) {
+    if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }

@@ -9,9 +9,9 @@
 
 namespace brv {
 
-// Sets Ruta, FitxerMidi, FitxerNoExt and Extensio from Fitxer. A path without a folder separator
-// keeps the previous Ruta and FitxerMidi; one without "." keeps the previous Extensio and makes
-// FitxerNoExt the whole path. The separator is "/" (and "\" on Windows).
+// Sets folder, fileName, pathWithoutExtension and extension from path. A path without a folder separator
+// keeps the previous folder and fileName; one without "." keeps the previous extension and makes
+// pathWithoutExtension the whole path. The separator is "/" (and "\" on Windows).
 void SetPathFields(OpenPiece& piece);
 
 inline constexpr std::string_view kMidiFilter = "*.mid";

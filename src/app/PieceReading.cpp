@@ -194,8 +194,8 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
     }
 
     MidiXmlRequest request;
-    request.FitxerMidi = name;
-    request.FitxerMidxml = isMidi ? options.file + "xml" : options.file;
+    request.fileName = name;
+    request.midiXmlPath = isMidi ? options.file + "xml" : options.file;
     request.oneHandMode = !options.twoHands;
 
     reading.source = "midixml";

@@ -77,7 +77,7 @@ std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
 }
 
 std::string PlayingFilePath(const AppContext& c) {
-    return c.piece.FitxerNoExt.empty() ? std::string() : c.piece.FitxerNoExt + ".play";
+    return c.piece.pathWithoutExtension.empty() ? std::string() : c.piece.pathWithoutExtension + ".play";
 }
 
 void ChoosePressPlays(AppContext& c, PressPlays plays) {

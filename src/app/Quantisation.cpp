@@ -21,7 +21,7 @@ void ChangeNoteDivisor(AppContext& c) {
 void SetNoteDivisor(AppContext& c, int divisor) {
     if (divisor == 0) divisor = 64;
     c.piece.settings.NoteDivisor = divisor;
-    if (c.piece.Fitxer.empty()) {
+    if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }

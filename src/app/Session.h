@@ -51,7 +51,7 @@ public:
     void SetShowNotes(bool on);                                         // "Show notes and voices"
     void SetPlayAllNotes(bool on) { brv::SetPlayAllNotes(m_app, on); }  // "Playing all notes"
     const Choices& choices() const { return m_app.choices; }
-    void Option1Click() { SelectOneHand(m_app); }
+    void SelectOneHand() { brv::SelectOneHand(m_app); }
     void OpenMidiFile() { brv::OpenMidiFile(m_app); }
     void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_app); }
     void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_app); }
@@ -108,7 +108,7 @@ public:
     SharedPlayState& playState() { return m_shared; }
     OpenPiece& piece() { return m_app.piece; }
     AppContext& context() { return m_app; }
-    const std::string& FitxerMap() const { return m_app.fitxerMap; }
+    const std::string& mapPath() const { return m_app.mapPath; }
 
     void publishPiece(std::shared_ptr<const Piece> piece) { m_app.publish(std::move(piece)); }
     void setSplitNote(double splitNote) { m_app.setSplitNote(splitNote); }

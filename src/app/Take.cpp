@@ -17,9 +17,9 @@ namespace {
 // The take as a Standard MIDI File at `path`; a failure is told and the take stays to be saved.
 std::string takeBytes(AppContext& c) {
     const OpenPiece& piece = c.takePiece;
-    const std::string title = !piece.Title.empty()    ? piece.Title
-                              : !piece.Fitxer.empty() ? std::filesystem::path(piece.Fitxer).stem().string()
-                                                      : std::string("Brenvolada performance");
+    const std::string title = !piece.Title.empty()  ? piece.Title
+                              : !piece.path.empty() ? std::filesystem::path(piece.path).stem().string()
+                                                    : std::string("Brenvolada performance");
     return TakeToSmf(c.midi.take(), c.midi.takeStart(), title);
 }
 
@@ -39,9 +39,9 @@ bool writeTake(AppContext& c, const std::string& path) {
 bool StartWithNewTake(AppContext& c) {
     if (TakeUnsaved(c)) {
         const std::string path = SuggestedTakeName(c);
-        const std::string piece = c.takePiece.Fitxer.empty()
+        const std::string piece = c.takePiece.path.empty()
                                       ? std::string()
-                                      : " of " + std::filesystem::path(c.takePiece.Fitxer).filename().string();
+                                      : " of " + std::filesystem::path(c.takePiece.path).filename().string();
         switch (c.dialogs.askToSave(
             "The performance you played" + piece + " (" + std::to_string(c.midi.takeNoteCount()) +
             " notes) has not been saved.\r\nSave keeps it as \"" + std::filesystem::path(path).filename().string() +
@@ -61,7 +61,7 @@ bool StartWithNewTake(AppContext& c) {
 }
 
 std::string SuggestedTakeName(const AppContext& c) {
-    const std::filesystem::path piece(c.midi.takeNoteCount() > 0 ? c.takePiece.Fitxer : c.piece.Fitxer);
+    const std::filesystem::path piece(c.midi.takeNoteCount() > 0 ? c.takePiece.path : c.piece.path);
     const std::string stem = piece.empty() ? std::string("Brenvolada") : piece.stem().string();
     for (int n = 1;; ++n) {
         const std::filesystem::path name = stem + " take " + std::to_string(n) + ".mid";

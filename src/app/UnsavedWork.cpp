@@ -30,7 +30,7 @@ std::string when(Leaving leaving) {
 
 std::string ChangedMapQuestion(AppContext& c, Leaving leaving) {
     if (!MapChanged(c)) return {};
-    const std::string piece = std::filesystem::path(c.piece.Fitxer).filename().string();
+    const std::string piece = std::filesystem::path(c.piece.path).filename().string();
     return "The voice map of " + piece + " has changed since it was last saved.\r\nSave it " + when(leaving);
 }
 

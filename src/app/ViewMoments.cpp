@@ -80,7 +80,7 @@ std::string ViewMomentsJson(const PieceReading& reading, const std::string& file
     OpenPiece open;
     open.IsMusicXmlSource = reading.source == "musicxml";
     open.IsMidiSource = !open.IsMusicXmlSource;
-    (open.IsMusicXmlSource ? open.FitxerXML : open.FitxerMidi) = std::filesystem::path(file).filename().string();
+    (open.IsMusicXmlSource ? open.scoreName : open.fileName) = std::filesystem::path(file).filename().string();
     const std::string name = PieceName(open, reading.piece.Title);
 
     SharedPlayState shared;

@@ -88,7 +88,7 @@ public:
         const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
         m_right = right;
         m_left = left;
-        m_lines = source.LoadFileLines(m_request.Fitxer, m_port);
+        m_lines = source.LoadFileLines(m_request.path, m_port);
         readPartNames();
         m_maxDivisions = FindMaxDivisions(m_lines, m_carry.Divisions);
         if (m_maxDivisions <= 0) {
@@ -592,7 +592,7 @@ private:
         piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         piece.decodeSteps();
         NameHands(piece);
-        m_port.setLabel(Label::PieceHeading, "MusicXML File: " + m_request.FitxerXML);
+        m_port.setLabel(Label::PieceHeading, "MusicXML File: " + m_request.scoreName);
         m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
                          "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");
     }

@@ -19,8 +19,8 @@ struct MusicXmlCarry {
 };
 
 struct MusicXmlRequest {
-    std::string Fitxer;     // the file to read
-    std::string FitxerXML;  // its name, for Label4
+    std::string path;       // the file to read
+    std::string scoreName;  // its name, for Label4
     bool oneHandMode = true;
 };
 

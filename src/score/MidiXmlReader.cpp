@@ -164,7 +164,7 @@ public:
         : m_request(request), m_settings(settings), m_port(port), m_notices(port) {}
 
     Piece read(LineSource& source) {
-        const FileLines lines = source.LoadFileLines(m_request.FitxerMidxml, m_port);
+        const FileLines lines = source.LoadFileLines(m_request.midiXmlPath, m_port);
         if (!collect(lines)) return std::move(m_piece);
         handRanges();
         mergeCloseNoteOns();
@@ -594,7 +594,7 @@ private:
         m_piece.decodeSteps();
         NameHands(m_piece);
         m_piece.LastBar = m_piece.BarCounter;
-        m_port.setLabel(Label::PieceHeading, "Midi File: " + m_request.FitxerMidi);
+        m_port.setLabel(Label::PieceHeading, "Midi File: " + m_request.fileName);
         m_piece.VoiceCount = m_voiceNumber - 1;
         m_port.insertLog("Number of tracks/voices:" + SignedNumberText(m_piece.VoiceCount) + std::string(kCrLf) +
                          "Measures:" + SignedNumberText(m_piece.LastBar) + std::string(kCrLf));

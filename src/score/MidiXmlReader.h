@@ -11,9 +11,9 @@ namespace brv {
 
 // What the open commands hand the reader besides the settings.
 struct MidiXmlRequest {
-    std::string FitxerMidxml;  // the MidiXML file to read
-    std::string FitxerMidi;    // the name shown in Label4 ("Midi File: " + name)
-    bool oneHandMode = true;   // Option1 selected: every voice to the right hand
+    std::string midiXmlPath;  // the MidiXML file to read
+    std::string fileName;     // the name shown in Label4 ("Midi File: " + name)
+    bool oneHandMode = true;  // Option1 selected: every voice to the right hand
 };
 
 inline constexpr std::string_view kNotMidiXmlMessage =

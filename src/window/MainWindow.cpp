@@ -371,7 +371,7 @@ void MainWindow::connectEvents() {
         m_session->ToggleLeftPlaysItself();
     });
     connect(findChild<QRadioButton*>(QStringLiteral("Option1")), &QRadioButton::clicked, this,
-            [this] { m_session->Option1Click(); });
+            [this] { m_session->SelectOneHand(); });
     connect(findChild<QRadioButton*>(QStringLiteral("Option2")), &QRadioButton::clicked, this,
             [this] { m_session->SelectTwoHands(); });
     connect(button("Command8"), &QPushButton::clicked, this, [this] { m_session->SelectTwoHands(); });
@@ -406,20 +406,20 @@ void MainWindow::quit() {
 }
 
 void MainWindow::runOpen(int kind) {
-    const std::string before = m_session->piece().Fitxer;
+    const std::string before = m_session->piece().path;
     switch (kind) {
     case 1: m_session->OpenMidiXmlFile(); break;
     case 2: m_session->OpenMusicXmlFile(); break;
     default: m_session->OpenMidiFile(); break;
     }
-    if (!m_session->piece().Fitxer.empty() && m_session->piece().Fitxer != before) rememberOpened(kind);
+    if (!m_session->piece().path.empty() && m_session->piece().path != before) rememberOpened(kind);
 }
 
 void MainWindow::rememberOpened(int kind) {
     QSettings settings;
     settings.setValue(QStringLiteral("open/kind"), kind);
     QStringList recent = recentPieces();
-    const QString path = QString::fromStdString(m_session->piece().Fitxer);
+    const QString path = QString::fromStdString(m_session->piece().path);
     recent.removeAll(path);
     recent.prepend(path);
     while (recent.size() > 8) recent.removeLast();
@@ -462,7 +462,7 @@ void MainWindow::openPiece(const std::string& path) {
             return;
         }
     }
-    if (!m_session->OpenFile(path) || m_session->piece().Fitxer != path) return;
+    if (!m_session->OpenFile(path) || m_session->piece().path != path) return;
     // The next open dialog starts beside this piece, as it would after choosing it in one.
     QSettings().setValue(QStringLiteral("dialogs/folder"), QFileInfo(name).absolutePath());
     const PieceKind kind = KindOfPath(path);

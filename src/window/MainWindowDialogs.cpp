@@ -273,7 +273,7 @@ void MainWindow::editInput() {
 }
 
 void MainWindow::chooseHands() {
-    if (m_session->piece().Fitxer.empty()) {
+    if (m_session->piece().path.empty()) {
         showMessage(kFirstOpenAFileMessage);
         return;
     }

@@ -58,7 +58,7 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
     port.answers = {"1", "2"};
     session->SelectTwoHands();
     EXPECT_FALSE(state([](PlayState& s) { return s.BalanceDisabled; }));
-    session->Option1Click();
+    session->SelectOneHand();
     EXPECT_TRUE(port.isChecked(Control::OneHand));
     EXPECT_FALSE(port.isEnabled(Control::VariableHands));
 }

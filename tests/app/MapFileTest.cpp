@@ -103,7 +103,7 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
     session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
     session->piece().settings.JoinedBar[0] = 1;
     session->SaveMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "song.map").string());
     const auto saved = ReadWholeFile((dir / "song.map").string());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, " 2 \r\n\r\n 64 \r\n\r\n,1-25\r\n\r\n 1 \r\n 0 \r\n 0 \r\n");
@@ -120,13 +120,13 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
     EXPECT_TRUE(fs::exists(dir / "copy.map"));
     EXPECT_TRUE(fs::exists(dir / "other.map.map"));
     session->SaveMapAs();
-    EXPECT_EQ(session->FitxerMap(), (dir / "other.map.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "other.map.map").string());
 
     // With a piece open, Save Map writes the piece's own map even after another was loaded.
     port.fileChoices = {(dir / "copy.map").string()};
     session->LoadMap();
     session->SaveMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "song.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "song.map").string());
 }
 
 // A map beside the piece that is garbage, or cut short, is said in the status line, not ignored.
@@ -167,13 +167,13 @@ TEST_F(MapCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
 TEST_F(MapCommands, SaveMapWithoutAPieceUsesTheKnownNameOrAsks) {
     port.fileChoices = {""};
     session->SaveMap();  // nothing known, dialog cancelled: nothing written
-    EXPECT_EQ(session->FitxerMap(), "");
+    EXPECT_EQ(session->mapPath(), "");
     port.fileChoices = {(dir / "first").string()};
     session->SaveMap();
     EXPECT_EQ(ReadWholeFile((dir / "first.map").string()), "\r\n4\r\n 64 \r\n\r\n 0 \r\n");
     session->SaveMap();  // the name is known now: no dialog, same file
     EXPECT_TRUE(port.fileChoices.empty());
-    EXPECT_EQ(session->FitxerMap(), (dir / "first.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "first.map").string());
 }
 
 TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
@@ -184,7 +184,7 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     port.fileChoices = {write("long.map", text)};
     port.log.clear();
     session->LoadMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "long.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "long.map").string());
     EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(),
                                     [&] {
                                         MapContents m;

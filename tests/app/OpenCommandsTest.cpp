@@ -27,22 +27,22 @@ using OpenCommands = SessionTest;
 
 TEST(SetPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
     OpenPiece p;
-    p.Fitxer = "/music/song.MID";
+    p.path = "/music/song.MID";
     SetPathFields(p);
-    EXPECT_EQ(p.Ruta, "/music/");
-    EXPECT_EQ(p.FitxerMidi, "song.MID");
-    EXPECT_EQ(p.FitxerNoExt, "/music/song");
-    EXPECT_EQ(p.Extensio, ".MID");
-    p.Fitxer = "plain";  // no folder, no dot: the folder fields and the extension stay
+    EXPECT_EQ(p.folder, "/music/");
+    EXPECT_EQ(p.fileName, "song.MID");
+    EXPECT_EQ(p.pathWithoutExtension, "/music/song");
+    EXPECT_EQ(p.extension, ".MID");
+    p.path = "plain";  // no folder, no dot: the folder fields and the extension stay
     SetPathFields(p);
-    EXPECT_EQ(p.Ruta, "/music/");
-    EXPECT_EQ(p.FitxerMidi, "song.MID");
-    EXPECT_EQ(p.FitxerNoExt, "plain");
-    EXPECT_EQ(p.Extensio, ".MID");
-    p.Fitxer = "/a.b/c";  // the last dot may stand in a folder name
+    EXPECT_EQ(p.folder, "/music/");
+    EXPECT_EQ(p.fileName, "song.MID");
+    EXPECT_EQ(p.pathWithoutExtension, "plain");
+    EXPECT_EQ(p.extension, ".MID");
+    p.path = "/a.b/c";  // the last dot may stand in a folder name
     SetPathFields(p);
-    EXPECT_EQ(p.FitxerNoExt, "/a");
-    EXPECT_EQ(p.Extensio, ".b/c");
+    EXPECT_EQ(p.pathWithoutExtension, "/a");
+    EXPECT_EQ(p.extension, ".b/c");
 }
 
 TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
@@ -70,7 +70,7 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
         EXPECT_EQ(s.VoiceMapText[0], ",2-50");
         EXPECT_EQ(s.SplitNote, 0);
     });
-    EXPECT_EQ(session->piece().FitxerMidxml, (dir / "song.midxml").string());
+    EXPECT_EQ(session->piece().midiXmlPath, (dir / "song.midxml").string());
 
     // Opening it again converts afresh.
     fs::last_write_time(dir / "song.midxml", fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -87,7 +87,7 @@ TEST_F(OpenCommands, RefusesOtherExtensions) {
                                                        std::string(kNotMidiXmlExtensionMessage)}));
     EXPECT_EQ(steps(), 0);
     openMidi("");  // cancelled: the name is forgotten, nothing else changes
-    EXPECT_EQ(session->piece().Fitxer, "");
+    EXPECT_EQ(session->piece().path, "");
 }
 
 // Names the program itself writes ("bach take 1.mid") and names from other systems open like any
@@ -99,7 +99,7 @@ TEST_F(OpenCommands, OpensMidiFilesWhosePathsHoldSpacesQuotesAndOtherLetters) {
         port.messages.clear();
         const std::string path = write(name, twoStepsMidi());
         openMidi(path);
-        EXPECT_EQ(session->piece().Fitxer, path) << name;
+        EXPECT_EQ(session->piece().path, path) << name;
         EXPECT_EQ(steps(), 2) << name;
         EXPECT_TRUE(fs::exists(path + "xml")) << name;
         ASSERT_FALSE(port.messages.empty()) << name;
@@ -150,13 +150,13 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     for (const Case& c : cases) {
         port.messages.clear();
         EXPECT_TRUE(session->OpenFile(write(c.name, c.bytes))) << c.name;
-        EXPECT_EQ(session->piece().Fitxer, (dir / c.name).string()) << c.name;
+        EXPECT_EQ(session->piece().path, (dir / c.name).string()) << c.name;
         EXPECT_EQ(session->piece().IsMusicXmlSource, c.musicXml) << c.name;
         EXPECT_GT(steps(), 0) << c.name;
         EXPECT_TRUE(port.fileFilters.empty()) << c.name;  // no dialog was shown
     }
     // What cannot be opened says so once and changes nothing.
-    const std::string open = session->piece().Fitxer;
+    const std::string open = session->piece().path;
     port.messages.clear();
     EXPECT_FALSE(session->OpenFile((dir / "missing.mid").string()));
     EXPECT_FALSE(session->OpenFile(write("notes.txt", "hello")));
@@ -168,7 +168,7 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
                                      ".xmid) and MusicXML files (.xml, .musicxml, .mxl); ",
                                      0),
               0u);
-    EXPECT_EQ(session->piece().Fitxer, open);
+    EXPECT_EQ(session->piece().path, open);
     // The dialog is back for the next opening from the menu.
     port.fileChoices = {""};
     session->OpenMidiFile();
@@ -283,16 +283,16 @@ TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
     session2.OpenMidiFile();
     EXPECT_EQ(port.messages,
               std::vector<std::string>{"The MIDI file could not be converted.\r\ntomidxml: not a MIDI file"});
-    EXPECT_EQ(session2.piece().Fitxer, before.Fitxer);
-    EXPECT_EQ(session2.piece().FitxerNoExt, before.FitxerNoExt);
-    EXPECT_EQ(session2.piece().FitxerMidxml, before.FitxerMidxml);
+    EXPECT_EQ(session2.piece().path, before.path);
+    EXPECT_EQ(session2.piece().pathWithoutExtension, before.pathWithoutExtension);
+    EXPECT_EQ(session2.piece().midiXmlPath, before.midiXmlPath);
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-25");
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
     EXPECT_EQ(*ReadWholeFile((dir / "song.midxml").string()), converted);
     EXPECT_FALSE(fs::exists(dir / "other.midxml"));
 
     port.messages.clear();
-    session2.Option1Click();  // reads song.midxml again, at once and without a message
+    session2.SelectOneHand();  // reads song.midxml again, at once and without a message
     EXPECT_TRUE(port.messages.empty());
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
     EXPECT_EQ(converter.starts, 2);
@@ -301,12 +301,12 @@ TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
     port.fileChoices = {"", (dir / "notes.txt").string()};
     session2.OpenMidiFile();
     session2.OpenMidiFile();
-    EXPECT_EQ(session2.piece().Fitxer, before.Fitxer);
-    EXPECT_EQ(session2.piece().Extensio, before.Extensio);
+    EXPECT_EQ(session2.piece().path, before.path);
+    EXPECT_EQ(session2.piece().extension, before.extension);
 }
 
 TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
-    session->Option1Click();
+    session->SelectOneHand();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kFirstOpenAFileMessage)});
     session->SetPlayAllNotes(true);  // sets the flag, then asks for a file
     EXPECT_TRUE(session->piece().settings.PlayAllNotes);
@@ -317,7 +317,7 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
     session->SetPlayAllNotes(false);
     EXPECT_EQ(steps(), 2);
     session->context().setBalanceDisabled(true);
-    session->Option1Click();
+    session->SelectOneHand();
     EXPECT_FALSE(session->playState().with([](PlayState& s) { return s.BalanceDisabled; }));
 
     // A MusicXML piece refuses "Playing all notes": the box is cleared and the piece read again.
@@ -409,7 +409,7 @@ TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
 
     // A new setting while playing stops it, and the status line says why.
     ASSERT_TRUE(session->StartPlaying());
-    session->Option1Click();
+    session->SelectOneHand();
     EXPECT_FALSE(session->playback().playing());
     EXPECT_EQ(port.status[StatusPart::Notice], kStoppedForNewSettingNotice);
 
@@ -430,11 +430,11 @@ namespace {
 // file's own name, where a score and a MIDI file of one piece stay apart.
 TEST(PieceName, IsTheTitleOrTheFileAsOpened) {
     OpenPiece midi;
-    midi.FitxerMidi = "tune.mid";
+    midi.fileName = "tune.mid";
     midi.IsMidiSource = true;
     OpenPiece score;
-    score.FitxerXML = "tune.musicxml";
-    score.FitxerMidi = "older.mid";  // left from a MIDI file opened before
+    score.scoreName = "tune.musicxml";
+    score.fileName = "older.mid";  // left from a MIDI file opened before
     score.IsMusicXmlSource = true;
     const struct {
         const OpenPiece& piece;

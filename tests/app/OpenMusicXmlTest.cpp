@@ -31,8 +31,8 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kMusicXmlNotice)});
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.xml *.musicxml *.mxl"});
     EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: Air.xml");
-    EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
-    EXPECT_EQ(session->piece().FitxerNoExt, (dir / "Air").string());
+    EXPECT_EQ(session->piece().scoreName, "Air.xml");
+    EXPECT_EQ(session->piece().pathWithoutExtension, (dir / "Air").string());
     EXPECT_TRUE(session->piece().IsMusicXmlSource);
     EXPECT_FALSE(port.isEnabled(Control::VariableHands));
     EXPECT_EQ(steps(), 8);  // every crotchet of voice 1 starts a step; voice 2's minims fall on them
@@ -267,7 +267,7 @@ TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
     EXPECT_EQ(port.log, log);             // what the log held stays beside the message
     ASSERT_EQ(port.messages.size(), 2u);  // the notice every opening shows, then why
     EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line ", 0), 0u) << port.messages[1];
-    EXPECT_EQ(session->piece().FitxerXML, "Air.xml");
+    EXPECT_EQ(session->piece().scoreName, "Air.xml");
     EXPECT_EQ(steps(), 8);
     EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-20");
 }
@@ -284,7 +284,7 @@ TEST_F(OpenMusicXml, ACompressedScoreOpensUnderItsOwnName) {
     EXPECT_EQ(steps(), 133);
     EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-30");
     session->SaveMap();
-    EXPECT_EQ(session->FitxerMap(), (dir / "Grave.map").string());
+    EXPECT_EQ(session->mapPath(), (dir / "Grave.map").string());
 }
 
 }  // namespace

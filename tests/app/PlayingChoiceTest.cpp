@@ -103,7 +103,7 @@ TEST_F(PlayingChoices, TheLeftHandPlaysByItselfOnlyWithTwoHands) {
     EXPECT_EQ(ReadWholeFile((dir / "piece.play").string()).value_or(""),
               "Brenvolada playing\npress-plays=step\nleft-hand-plays-by-itself=yes\n");
 
-    session->Option1Click();
+    session->SelectOneHand();
     EXPECT_FALSE(engineChoice().leftFollows);
     EXPECT_TRUE(port.isChecked(Control::LeftPlaysItself));  // kept for when two hands come back
 }

@@ -240,7 +240,7 @@ TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
     ASSERT_EQ(port.questions.size(), 1u);
     EXPECT_EQ(port.questions[0].rfind("The voice map of piece.mid has changed", 0), 0u);
     EXPECT_EQ(port.fileChoices.size(), 1u);  // no dialog was shown
-    EXPECT_EQ(session->piece().FitxerMidi, "piece.mid");
+    EXPECT_EQ(session->piece().fileName, "piece.mid");
     EXPECT_EQ(map(2), ",1-30");
 }
 

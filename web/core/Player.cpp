@@ -200,7 +200,7 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     if (!writeFile(path, BytesOf(bytes))) return false;
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, BytesOf(mapBytes));
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
-    return m_session->OpenFile(path) && m_session->piece().Fitxer == path;
+    return m_session->OpenFile(path) && m_session->piece().path == path;
 }
 
 std::string Player::mapToLetGo() {
@@ -244,7 +244,7 @@ void Player::loop(const std::string& bars) {
         m_port.showMessage(outcome.refusal);
 }
 
-void Player::oneHand() { m_session->Option1Click(); }
+void Player::oneHand() { m_session->SelectOneHand(); }
 
 void Player::twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote) {
     m_session->ApplyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
@@ -339,7 +339,7 @@ std::string Player::mapText() { return ShowMapText(CurrentMap(m_session->context
 
 emscripten::val Player::mapFile() {
     const std::string bytes = MapFileText(CurrentMap(m_session->context()));
-    const std::string base = std::filesystem::path(m_session->context().piece.FitxerNoExt).filename().string();
+    const std::string base = std::filesystem::path(m_session->context().piece.pathWithoutExtension).filename().string();
     return namedBytes((base.empty() ? std::string("untitled") : base) + ".map", bytes);
 }
 
