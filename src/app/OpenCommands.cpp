@@ -6,6 +6,7 @@
 #include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
 #include "musicxml/PlayOrder.h"
+#include "score/HeadlessPort.h"
 #include "score/MidiXmlReader.h"
 #include "score/PieceKinds.h"
 
@@ -63,6 +64,26 @@ void readMidiXml(AppContext& c) {
         ReadMidiXml({c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
     c.piece.Title = read.Title;
     c.publish(std::make_shared<const Piece>(read));
+}
+
+// A file that reads to no note at all, or whose reading stops (too long, or no MidiXML), would leave
+// an empty piece in place of the one open: it is refused before anything changes, in words a player
+// understands beside the reading's own.
+std::string refusalOfReading(AppContext& c, const std::string& midiXml, const std::string& shownName) {
+    HeadlessPort quiet;
+    PieceSettings settings;
+    settings.TimeUnitsPerBar = "";
+    const Piece read = ReadMidiXml({midiXml, shownName, true}, settings, quiet, c.lines);
+    const auto said = [&](std::string_view text) {
+        return std::find(quiet.messages.begin(), quiet.messages.end(), text) != quiet.messages.end();
+    };
+    if (said(kTooLongMessage))
+        return "This piece is too long to be played: it lasts past the longest time a piece may (" +
+               std::string(kTooLongMessage) + "). The piece that was open stays.";
+    if (said(kNotMidiXmlMessage)) return std::string(kNotMidiXmlMessage) + "\r\nThe piece that was open stays.";
+    if (read.RightStepCount + read.LeftStepCount == 0)
+        return "This file holds no notes to play. The piece that was open stays.";
+    return {};
 }
 
 // The file dialog, or the file named on the command line in its place.
@@ -171,6 +192,12 @@ void OpenMidiFile(AppContext& c) {
         c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
         return;
     }
+    if (const std::string why = refusalOfReading(c, midiXml, chosen->fileName); !why.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(midiXml, ignored);  // what was converted for it is no use
+        c.port.showMessage(why);
+        return;
+    }
     c.piece = std::move(*chosen);
     beginReading(c, false);
     readMapBeforeMidiXml(c, midiXml);
@@ -200,6 +227,10 @@ void OpenMidiXmlFile(AppContext& c) {
     if (!chosen) return;
     if (chosen->extension != ".midxml" && chosen->extension != ".xmid") {
         c.port.showMessage(kNotMidiXmlExtensionMessage);
+        return;
+    }
+    if (const std::string why = refusalOfReading(c, chosen->path, chosen->fileName); !why.empty()) {
+        c.port.showMessage(why);
         return;
     }
     c.piece = std::move(*chosen);

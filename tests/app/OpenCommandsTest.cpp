@@ -213,6 +213,33 @@ TEST_F(OpenCommands, AConverterThatFailsOrIsMissingIsReportedNotWaitedFor) {
         << port.messages[0];
 }
 
+// A MIDI file of no notes (its header alone) or one too long to play is refused before anything
+// changes: the piece that was open plays on, and nothing is left beside the refused file.
+TEST_F(OpenCommands, AFileOfNoNotesOrTooLongKeepsThePieceThatWasOpen) {
+    openMidi(write("song.mid", twoStepsMidi()));
+    ASSERT_EQ(steps(), 2);
+    const std::string open = session->piece().path;
+    const std::string tooLong = smf::header(1, 1, 480) + smf::track("00 90 3C 64 BF FF FF 7F 80 3C 00");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"header.mid", smf::header(1, 0, 480), "This file holds no notes to play. The piece that was open stays."},
+        {"long.mid", tooLong,
+         "This piece is too long to be played: it lasts past the longest time a piece may (Sobrepasada la durada). "
+         "The piece that was open stays."},
+    };
+    for (const auto& c : cases) {
+        port.messages.clear();
+        openMidi(write(c.name, c.bytes));
+        EXPECT_EQ(port.messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(session->piece().path, open) << c.name;
+        EXPECT_EQ(steps(), 2) << c.name;
+        EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "xml"))) << c.name;
+    }
+}
+
 // A converter that answers as it is told: still running for the first `busyWaits` waits, then
 // converting for real or failing with `failWith`. It counts the waits asked of it.
 class ScriptedConverter : public ConverterRunner {
