@@ -96,6 +96,11 @@ await check('the demo opens on the first visit', async () => {
   await page.keyboard.press('KeyJ');
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('Press "Start playing" first'));
   assert.equal(await text('#progress'), 'Bar 1 of 9   Steps: step 0 of 30');
+  // The heading keeps its name where the brand's text is not shown, and a menu is read by its name.
+  const heading = await page.accessibility.snapshot({ root: await page.$('h1') });
+  assert.match(heading?.name ?? '', /Brenvolada/);
+  const menu = await page.accessibility.snapshot({ root: await page.$('#piece-menu summary') });
+  assert.equal(menu?.name, 'Piece');
 });
 
 await check('the tap area is named by what it shows; "Open a piece" shows the keyboard focus', async () => {
@@ -116,6 +121,8 @@ await check('computer keys play the steps on the chosen Web MIDI output, loud to
   await pick('output', 'Recording synth');  // not playing yet
   assert.equal(await page.evaluate(() => window.__midi.asked), 1);
   await page.click('#start');
+  // What was said before Start goes once playing starts.
+  await page.waitForFunction(() => !document.getElementById('messages').textContent.includes('Press "Start playing" first'));
   await page.keyboard.press('Digit1');  // number row: 112
   await page.keyboard.press('KeyZ');    // bottom row: 60
   const ons = await noteOns();
