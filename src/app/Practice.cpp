@@ -106,14 +106,10 @@ void AskGoToBar(AppContext& c) {
             c.port.showMessage(NoBarNumberMessage(*answer, last));
             continue;
         }
-        const int bar = Playback::barOf(*answer);
-        if (bar > last) {
-            c.port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
-            continue;
-        }
-        c.playback.Stop();
-        c.playback.PositionAtBar(c.playback.firstPassOf(bar));
-        return;
+        // The operation the bar box and the page call: it refuses a bar past the last with its words.
+        const Outcome outcome = c.playback.GoToWrittenBar(Playback::barOf(*answer));
+        if (outcome.done()) return;
+        c.port.showMessage(outcome.refusal);
     }
 }
 
