@@ -80,6 +80,7 @@ struct AppContext {
     OpenPiece takePiece;          // the piece the take was played from (another may be open since)
     std::string savedMapEdits;    // MapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
+    std::string checkedFile;      // found no refusal by RefusalOfFile, for the next opening of that path
     PlayingChoice playing;        // how the open piece is played
     Choices choices;
     bool playAllNotes = false;        // "Playing all notes" as shown (a MusicXML score never plays them)

@@ -69,11 +69,11 @@ void readMidiXml(AppContext& c) {
 // A file that reads to no note at all, or whose reading stops (too long, or no MidiXML), would leave
 // an empty piece in place of the one open: it is refused before anything changes, in words a player
 // understands beside the reading's own.
-std::string refusalOfReading(AppContext& c, const std::string& midiXml, const std::string& shownName) {
+std::string refusalOfReading(LineSource& lines, const std::string& midiXml, const std::string& shownName) {
     HeadlessPort quiet;
     PieceSettings settings;
     settings.TimeUnitsPerBar = "";
-    const Piece read = ReadMidiXml({midiXml, shownName, true}, settings, quiet, c.lines);
+    const Piece read = ReadMidiXml({midiXml, shownName, true}, settings, quiet, lines);
     const auto said = [&](std::string_view text) {
         return std::find(quiet.messages.begin(), quiet.messages.end(), text) != quiet.messages.end();
     };
@@ -85,6 +85,10 @@ std::string refusalOfReading(AppContext& c, const std::string& midiXml, const st
         return "This file holds no notes to play. The piece that was open stays.";
     return {};
 }
+
+// Whether the opening of `path` still has to read it to know it is no refusal: a face may have read
+// it already, away from the player (RefusalOfFile), and says so once.
+bool stillToCheck(AppContext& c, const std::string& path) { return std::exchange(c.checkedFile, {}) != path; }
 
 // The file dialog, or the file named on the command line in its place.
 std::string chooseToOpen(AppContext& c, std::string_view filter) {
@@ -106,17 +110,17 @@ std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
 
 // Converts `midi` into `midiXml` through a file of its own beside it, so the conversion of an
 // earlier opening stays whole until the new one is complete. Returns why it failed, or "".
-std::string convert(AppContext& c, const std::string& midi, const std::string& midiXml) {
+std::string convert(ConverterRunner& converter, UserPort& port, const std::string& midi, const std::string& midiXml) {
     const std::string part = midiXml + ".converting";
-    c.converter.start(midi, part);
+    converter.start(midi, part);
     // Most files take milliseconds; a converter still busy after a second asks for patience.
     ConverterRunner::State state;
-    while ((state = c.converter.waitFor(std::chrono::seconds(1))) == ConverterRunner::State::Running)
-        c.port.showMessage(kMicroPauseMessage);
+    while ((state = converter.waitFor(std::chrono::seconds(1))) == ConverterRunner::State::Running)
+        port.showMessage(kMicroPauseMessage);
     std::string why;
     std::error_code error;
     if (state != ConverterRunner::State::Succeeded) {
-        why = c.converter.failure();
+        why = converter.failure();
     } else if (!canOpen(part)) {
         why = "The converter finished but wrote no file " + part + ".";
     } else if (std::filesystem::rename(part, midiXml, error); error) {
@@ -163,6 +167,26 @@ void readInOneHandMode(AppContext& c) {
 
 }  // namespace
 
+std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterRunner& converter) {
+    const std::string shownName = path.substr(lastSeparator(path) + 1);
+    switch (KindOfPath(path)) {
+    case PieceKind::MidiXml:
+        return refusalOfReading(lines, path, shownName);
+    case PieceKind::Midi: {
+        HeadlessPort quiet;
+        const std::string midiXml = path + "xml";
+        if (const std::string why = convert(converter, quiet, path, midiXml); !why.empty())
+            return "The MIDI file could not be converted.\r\n" + why;
+        std::string why = refusalOfReading(lines, midiXml, shownName);
+        std::error_code ignored;
+        std::filesystem::remove(midiXml, ignored);
+        return why;
+    }
+    default:
+        return {};
+    }
+}
+
 void SetPathFields(OpenPiece& piece) {
     const std::string& path = piece.path;
     if (const auto slash = lastSeparator(path); slash != std::string::npos) {
@@ -188,11 +212,12 @@ void OpenMidiFile(AppContext& c) {
         return;
     }
     const std::string midiXml = chosen->folder + chosen->fileName + "xml";
-    if (const std::string why = convert(c, chosen->path, midiXml); !why.empty()) {
+    if (const std::string why = convert(c.converter, c.port, chosen->path, midiXml); !why.empty()) {
         c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
         return;
     }
-    if (const std::string why = refusalOfReading(c, midiXml, chosen->fileName); !why.empty()) {
+    if (const std::string why = stillToCheck(c, chosen->path) ? refusalOfReading(c.lines, midiXml, chosen->fileName) : "";
+        !why.empty()) {
         std::error_code ignored;
         std::filesystem::remove(midiXml, ignored);  // what was converted for it is no use
         c.port.showMessage(why);
@@ -229,7 +254,9 @@ void OpenMidiXmlFile(AppContext& c) {
         c.port.showMessage(kNotMidiXmlExtensionMessage);
         return;
     }
-    if (const std::string why = refusalOfReading(c, chosen->path, chosen->fileName); !why.empty()) {
+    if (const std::string why =
+            stillToCheck(c, chosen->path) ? refusalOfReading(c.lines, chosen->path, chosen->fileName) : "";
+        !why.empty()) {
         c.port.showMessage(why);
         return;
     }

@@ -38,6 +38,11 @@ inline constexpr std::string_view kNotWithMusicXmlMessage = "Not possible with M
 // its map file and the converted text in one-hand mode, then stop. When the conversion fails the
 // open piece, its map and its path fields stay as they were.
 void OpenMidiFile(AppContext& context);
+// Why opening `path` (a MIDI or MidiXML file) would be refused, in the words the open commands say
+// it; "" when it would open, and for any other kind of file. Nothing of an open piece is touched, so
+// a face can check a file away from its player (the page, in a worker) and then open it with
+// `checkedFile` set: the opening does not read it a second time for the same answer.
+std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterRunner& converter);
 // File > "Open MidiXML File": the same for a MidiXML file, without conversion.
 void OpenMidiXmlFile(AppContext& context);
 // File > "Open MusicXML File": choose a MusicXML file (.xml, .musicxml or compressed .mxl, in any

@@ -92,6 +92,7 @@ emscripten::val zoneOf(const brv::CameraKeys& keys, int hand) {
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("steps", &steps);
+    emscripten::function("refusalOfPiece", &brv::RefusalOfPiece);
     emscripten::function("computerKey", &computerKey);
     emscripten::function("tapKey", &tapKey);
     emscripten::function("clockNow", &clockNow);

@@ -4,7 +4,9 @@
 #include "performance/PlayView.h"
 #include "score/VoiceFacts.h"
 #include "smf/SmfToMidiXml.h"
+#include "app/OpenCommands.h"
 #include "app/PieceReading.h"
+#include "score/FileLines.h"
 
 #include <emscripten/val.h>
 
@@ -59,6 +61,7 @@ private:
 };
 
 constexpr const char* kPieces = "/pieces";
+constexpr const char* kChecking = "/checking";  // files read only to know whether they would be refused
 
 // A file for the page to download: {name, bytes} with the bytes copied into a Uint8Array.
 emscripten::val namedBytes(const std::string& name, const std::string& bytes) {
@@ -190,7 +193,22 @@ emscripten::val Player::devices() const {
     return out;
 }
 
-bool Player::open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes) {
+std::string RefusalOfPiece(const std::string& name, const emscripten::val& bytes) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    if (file.empty()) return {};
+    std::error_code ignored;
+    std::filesystem::create_directories(kChecking, ignored);
+    const std::string path = std::string(kChecking) + "/" + file;
+    if (!writeFile(path, BytesOf(bytes))) return {};  // the opening will say what is wrong
+    InPageConverter converter;
+    TimedFileLoader lines;
+    std::string why = RefusalOfFile(path, lines, converter);
+    std::filesystem::remove(path, ignored);
+    return why;
+}
+
+bool Player::open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes,
+                  bool checked) {
     const std::string file = std::filesystem::path(name).filename().string();
     if (file.empty()) return false;
     const std::string path = std::string(kPieces) + "/" + file;
@@ -199,6 +217,7 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     std::filesystem::remove(map, ignored);
     if (!writeFile(path, BytesOf(bytes))) return false;
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, BytesOf(mapBytes));
+    if (checked) m_session->context().checkedFile = path;
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
     return m_session->OpenFile(path) && m_session->piece().path == path;
 }

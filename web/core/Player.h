@@ -18,6 +18,11 @@ namespace brv {
 // A Uint8Array's bytes, copied in one go.
 std::string BytesOf(const emscripten::val& array);
 
+// Why the page would refuse to open these bytes as the file `name` (a MIDI or MidiXML file), in the
+// words it would say it; "" when it would open them (or cannot tell: the opening then says). Touches
+// no Player, so the page asks it in a worker of its own while the open piece goes on playing.
+std::string RefusalOfPiece(const std::string& name, const emscripten::val& bytes);
+
 // The window as the page is to the core: messages, the log, the status line and the changes of
 // the play state go to the page's hooks. The page asks its own questions with its own controls,
 // then calls the Player's typed operations: nothing here asks.
@@ -53,8 +58,9 @@ public:
     // Opens a piece from its bytes (an .mxl archive already unpacked by the page: pass the score
     // with the name ending in .musicxml), with the bytes of its .map file when the page has one.
     // True when it is the open piece now; false when it was refused (a message said why).
-    // A map changed since it was read goes with it: the page asks first (mapToLetGo).
-    bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes);
+    // A map changed since it was read goes with it: the page asks first (mapToLetGo). `checked`: the
+    // page found no refusal with RefusalOfPiece for these bytes, which are then read once, not twice.
+    bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes, bool checked);
     // The first line of the question before the open piece's changed map would go, "" when none.
     std::string mapToLetGo();
     bool start();

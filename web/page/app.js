@@ -241,15 +241,26 @@ async function openFiles(files) {
   const map = list.find((f) => f.name.toLowerCase().endsWith('.map'));
   const bytes = new Uint8Array(await piece.arrayBuffer());
   const mapBytes = map ? new Uint8Array(await map.arrayBuffer()) : null;
-  if (openBytes(piece.name, bytes, mapBytes)) await rememberPiece(piece.name, bytes, mapBytes);
+  if (await openBytes(piece.name, bytes, mapBytes)) await rememberPiece(piece.name, bytes, mapBytes);
   await showRecent();
 }
 
-function openBytes(name, bytes, mapBytes) {
-  const goes = player.mapToLetGo();  // a map changed since it was read goes with its piece
-  if (goes && !window.confirm(`${goes}\n\nLet it go? (Cancel keeps the piece open: "Download the map (.map)" saves it.)`)) {
-    return false;
-  }
+// MIDI and MidiXML files are read first by the reading worker: a file that would be refused is said
+// so while the open piece plays on, and one that opens is read once more, by the player only.
+const reader = typeof Worker === 'function' ? new Worker('reader.js') : null;
+const readings = new Map();  // id -> the promise's resolve
+let readingId = 0;
+reader?.addEventListener('message', ({ data }) => { readings.get(data.id)?.(data.refusal); readings.delete(data.id); });
+reader?.addEventListener('error', () => { for (const done of readings.values()) done(null); readings.clear(); });
+function refusalOf(name, bytes) {
+  if (!reader || !/\.(mid|midi|kar|midxml|xmid)$/i.test(name)) return Promise.resolve(null);
+  const id = ++readingId;
+  return new Promise((resolve) => { readings.set(id, resolve); reader.postMessage({ id, name, bytes }); });
+}
+
+let latestOpening = 0;  // a file chosen while another is read is the one that opens
+async function openBytes(name, bytes, mapBytes) {
+  const opening = ++latestOpening;
   let file = name;
   let score = bytes;
   if (name.toLowerCase().endsWith('.mxl')) {
@@ -258,7 +269,16 @@ function openBytes(name, bytes, mapBytes) {
     score = unpacked.score;
     file = name.replace(/\.mxl$/i, '.musicxml');
   }
-  const opened = player.open(file, score, mapBytes);
+  const slow = setTimeout(() => say(`Reading "${name}" ...`), 300);
+  const refusal = await refusalOf(file, score);
+  clearTimeout(slow);
+  if (opening !== latestOpening) return false;
+  if (refusal) { say(refusal); return false; }
+  const goes = player.mapToLetGo();  // a map changed since it was read goes with its piece
+  if (goes && !window.confirm(`${goes}\n\nLet it go? (Cancel keeps the piece open: "Download the map (.map)" saves it.)`)) {
+    return false;
+  }
+  const opened = player.open(file, score, mapBytes, refusal === '');
   if (opened) current = { name, bytes };
   fillPicker();
   showMap();
@@ -624,7 +644,7 @@ applyLook();
 
 async function openDemo() {
   const response = await fetch('ode-to-joy.mid');
-  openBytes('ode-to-joy.mid', new Uint8Array(await response.arrayBuffer()), null);
+  await openBytes('ode-to-joy.mid', new Uint8Array(await response.arrayBuffer()), null);
 }
 
 listDevices();

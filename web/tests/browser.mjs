@@ -385,6 +385,45 @@ await check('two bad MIDI files get what the desktop gives: no MIDI file its mes
   assert.match(await text('#progress'), /^Bar 1 of \d+/);
 });
 
+// A Standard MIDI File of one track: `bars` bars of eight quavers at 120 ticks a crotchet.
+function midiOfBars(bars) {
+  const events = [0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20];
+  for (let bar = 0; bar < bars; ++bar) {
+    for (let i = 0; i < 8; ++i) events.push(0x00, 0x90, 60 + ((bar + i) % 12), 80, 0x3c, 0x80, 60 + ((bar + i) % 12), 0);
+  }
+  events.push(0x00, 0xff, 0x2f, 0x00);
+  const n = events.length;
+  return Buffer.from([...Buffer.from('MThd'), 0, 0, 0, 6, 0, 0, 0, 1, 0, 120, ...Buffer.from('MTrk'),
+    (n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255, ...events]);
+}
+
+await check('a MIDI file too long to play and one of only its header are refused while the open piece plays on', async () => {
+  await stop();
+  await page.evaluate(() => {
+    window.__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+    }).observe({ type: 'longtask' });
+  });
+  const title = await text('#title');
+  const recentBefore = await page.$$eval('#recent option', (o) => o.map((x) => x.value));
+  const huge = path.join(downloads, 'endless.mid');
+  fs.writeFileSync(huge, midiOfBars(52000));  // 3 MB: the reading stops at the longest time a piece may last
+  await (await page.$('#file')).uploadFile(huge);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('too long'), { timeout: 20000 });
+  const longest = await page.evaluate(() => window.__longest);
+  console.log(`     the page's longest task while the 3 MB file was read: ${longest.toFixed(0)} ms`);
+  // Read in the page itself, the page stood still for 0.7 s to 2.2 s; read by the worker, only the
+  // file's handing over is left.
+  assert.ok(longest < 200, `the page stood still for ${longest} ms`);
+  const header = path.join(downloads, 'header.mid');
+  fs.writeFileSync(header, midiOfBars(0).subarray(0, 14));
+  await (await page.$('#file')).uploadFile(header);
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('holds no notes'));
+  assert.equal(await text('#title'), title, 'the piece that was open stays');
+  assert.deepEqual(await page.$$eval('#recent option', (o) => o.map((x) => x.value)), recentBefore, 'Recent pieces stays clean');
+});
+
 await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
   const corpus = path.resolve(repo, '../shared/corpus/mxl');
   const mxl = fs.existsSync(corpus) ? fs.readdirSync(corpus).filter((f) => f.endsWith('.mxl')).sort()[0] : null;

@@ -35,7 +35,7 @@ player.choose(0, 0);
 assert.match(player.roll(800, 300, 4).hint, /^Open a piece \("Open a piece \.\.\."\) or play the demo/);
 assert.equal(player.view().progress, 'Nothing to play yet: open a piece ("Open a piece ...") or play the demo');
 const ode = new Uint8Array(fs.readFileSync(path.join(repo, 'examples/ode-to-joy.mid')));
-assert.equal(player.open('ode-to-joy.mid', ode, null), true, messages.join('\n'));
+assert.equal(player.open('ode-to-joy.mid', ode, null, false), true, messages.join('\n'));
 let view = player.view();
 assert.equal(view.lastBar, 9);
 assert.equal(view.progress, 'Bar 1 of 9   Steps: step 0 of 30');
@@ -161,7 +161,7 @@ const stampedSent = [];
 const aheadPlayer = new core.Player({ send: (output, status, d1, d2, at) => stampedSent.push([status, d1, at]) });
 aheadPlayer.setDevices(['Computer keyboard'], ['Built-in synthesizer']);
 aheadPlayer.choose(0, 0);
-assert.equal(aheadPlayer.open('ode-to-joy.mid', ode, null), true);
+assert.equal(aheadPlayer.open('ode-to-joy.mid', ode, null, false), true);
 aheadPlayer.pressPlays(2, false);  // a bar a press: three of its crotchets wait after the first
 assert.ok(aheadPlayer.start());
 aheadPlayer.key('Computer keyboard', 0x90, 70, 80);
@@ -184,18 +184,27 @@ assert.equal(Buffer.from(take.bytes.slice(0, 4)).toString('latin1'), 'MThd');
 
 // A damaged file: a message, and the piece that was open stays.
 messages.length = 0;
-assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null), false);
+assert.equal(player.open('broken.musicxml', new TextEncoder().encode('<?xml version="1.0"?>\n<score-partwise>\n<part'), null, false), false);
 assert.equal(messages.length, 1);
 assert.match(messages[0], /^This MusicXML file is damaged at line 3: .*Nothing was read\.$/);
 assert.equal(player.view().lastBar, 9);
 // Two bad MIDI files get the desktop's answers: one that is no MIDI file its message (naming the
 // file as the player knows it), one cut short opens with what it holds.
 messages.length = 0;
-assert.equal(player.open('notes.mid', new TextEncoder().encode('these are no notes'), null), false);
+assert.equal(player.open('notes.mid', new TextEncoder().encode('these are no notes'), null, false), false);
 assert.deepEqual(messages, ['The MIDI file could not be converted.\r\nnotes.mid: not a Standard MIDI File: no "MThd" header at byte 0']);
 assert.equal(player.view().lastBar, 9, 'the piece that was open stays');
-assert.equal(player.open('cut.mid', ode.slice(0, ode.length - 20), null), true);
+assert.equal(player.open('cut.mid', ode.slice(0, ode.length - 20), null, false), true);
 assert.match(player.log(), /cut/);
+// What the page's reading worker asks first, with no player: the same refusals in the same words,
+// nothing for a file that opens; a file so found opens once asked as checked.
+const headerOnly = ode.slice(0, 14);
+assert.equal(core.refusalOfPiece('header.mid', headerOnly), 'This file holds no notes to play. The piece that was open stays.');
+assert.equal(core.refusalOfPiece('notes.mid', new TextEncoder().encode('these are no notes')),
+  'The MIDI file could not be converted.\r\nnotes.mid: not a Standard MIDI File: no "MThd" header at byte 0');
+assert.equal(core.refusalOfPiece('ode-to-joy.mid', ode), '');
+assert.equal(player.open('ode-to-joy.mid', ode, null, true), true);
+assert.equal(player.view().lastBar, 9);
 
 // A score with a repeat plays it, spoken of by its written bars; "Play repeats" off reads it as written.
 const repeat = '<barline location="right">\n<repeat direction="backward"/>\n</barline>\n';
@@ -205,7 +214,7 @@ const air = '<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.
   '<divisions>1</divisions>\n<time>\n<beats>4</beats>\n<beat-type>4</beat-type>\n</time>\n</attributes>\n' + whole('C') +
   '</measure>\n<measure number="2">\n' + whole('D') + repeat + '</measure>\n<measure number="3">\n' + whole('E') +
   '</measure>\n</part>\n</score-partwise>\n';
-assert.equal(player.open('air.musicxml', new TextEncoder().encode(air), null), true, messages.join('\n'));
+assert.equal(player.open('air.musicxml', new TextEncoder().encode(air), null, false), true, messages.join('\n'));
 view = player.view();
 assert.ok(view.score && view.playRepeats);
 assert.deepEqual(view.written, [0, 1, 2, 1, 2, 3]);
