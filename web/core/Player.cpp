@@ -89,13 +89,19 @@ void PagePort::call(const char* hook, const std::string& text) const {
     if (const emscripten::val f = m_hooks[hook]; !f.isUndefined()) f(text);
 }
 
+// The page keeps pieces in folders of its own that the player never sees: a file is named by its
+// own name.
+std::string shownToPlayer(std::string_view text) {
+    std::string shown(text);
+    for (const std::string folder : {std::string(kPieces) + "/", std::string(kChecking) + "/"})
+        for (auto at = shown.find(folder); at != std::string::npos; at = shown.find(folder, at))
+            shown.erase(at, folder.size());
+    return shown;
+}
+
 void PagePort::showMessage(std::string_view text) {
     HeadlessPort::showMessage(text);
-    // The page keeps pieces in a folder of its own that the player never sees: a file is named by
-    // its own name.
-    std::string shown(text);
-    for (auto at = shown.find("/pieces/"); at != std::string::npos; at = shown.find("/pieces/", at)) shown.erase(at, 8);
-    call("message", shown);
+    call("message", shownToPlayer(text));
 }
 
 void PagePort::insertLog(std::string_view text) {
@@ -204,7 +210,7 @@ std::string RefusalOfPiece(const std::string& name, const emscripten::val& bytes
     TimedFileLoader lines;
     std::string why = RefusalOfFile(path, lines, converter);
     std::filesystem::remove(path, ignored);
-    return why;
+    return shownToPlayer(why);
 }
 
 bool Player::open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes,
