@@ -170,8 +170,7 @@ void readInOneHandMode(AppContext& c) {
 std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterRunner& converter) {
     const std::string shownName = path.substr(lastSeparator(path) + 1);
     switch (KindOfPath(path)) {
-    case PieceKind::MidiXml:
-        return refusalOfReading(lines, path, shownName);
+    case PieceKind::MidiXml: return refusalOfReading(lines, path, shownName);
     case PieceKind::Midi: {
         HeadlessPort quiet;
         const std::string midiXml = path + "xml";
@@ -182,8 +181,7 @@ std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterR
         std::filesystem::remove(midiXml, ignored);
         return why;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -216,7 +214,8 @@ void OpenMidiFile(AppContext& c) {
         c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
         return;
     }
-    if (const std::string why = stillToCheck(c, chosen->path) ? refusalOfReading(c.lines, midiXml, chosen->fileName) : "";
+    if (const std::string why =
+            stillToCheck(c, chosen->path) ? refusalOfReading(c.lines, midiXml, chosen->fileName) : "";
         !why.empty()) {
         std::error_code ignored;
         std::filesystem::remove(midiXml, ignored);  // what was converted for it is no use
