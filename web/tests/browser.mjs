@@ -413,9 +413,9 @@ await check('a MIDI file too long to play and one of only its header are refused
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('too long'), { timeout: 20000 });
   const longest = await page.evaluate(() => window.__longest);
   console.log(`     the page's longest task while the 3 MB file was read: ${longest.toFixed(0)} ms`);
-  // Read in the page itself, the page stood still for 0.7 s to 2.2 s; read by the worker, only the
-  // file's handing over is left.
-  assert.ok(longest < 200, `the page stood still for ${longest} ms`);
+  // Read in the page itself, the page stood still for 0.1 s to 2.2 s; read by the worker, only the
+  // file's handing over is left, and no task is long enough for the browser to count it (50 ms).
+  assert.ok(longest < 50, `the page stood still for ${longest} ms`);
   const header = path.join(downloads, 'header.mid');
   fs.writeFileSync(header, midiOfBars(0).subarray(0, 14));
   await (await page.$('#file')).uploadFile(header);
