@@ -11,5 +11,6 @@ bash scripts/install-deps.sh chromium
 bash scripts/web.sh --build-only  # the core in build-wasm, the page in web/dist
 node web/tests/core-equality.mjs build-wasm/bin build/bin/brenvolada-steps
 node web/tests/core-player.mjs build-wasm/bin
+node web/tests/sf2-piano.mjs
 node web/tests/browser.mjs
 node web/tests/movement.mjs

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { pianoSoundFont } from './sf2-piano.mjs';
 
 const web = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(web, '..');
@@ -25,6 +26,7 @@ copy(path.join(web, 'node_modules/js-synthesizer/dist/js-synthesizer.min.js'));
 copy(path.join(web, 'node_modules/js-synthesizer/dist/js-synthesizer.worklet.min.js'));
 copy(path.join(web, 'node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js'));
 copy(soundFont, 'TimGM6mb.sf2');
+fs.writeFileSync(path.join(dist, 'piano.sf2'), pianoSoundFont(fs.readFileSync(soundFont)));
 copy(path.join(repo, 'examples/ode-to-joy.mid'));
 
 const files = fs.readdirSync(dist).sort();

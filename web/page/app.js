@@ -569,14 +569,22 @@ $('start').addEventListener('click', async () => {
   }
   synth.resume();
   listDevices();
-  if ($('output').value === SYNTH && !synth.ready()) {
-    loadingSound = true;
-    $('start').textContent = 'Loading the sound ...';
-    render();
-    await synth.start();
+  if ($('output').value === SYNTH) {
+    const waits = !synth.ready();
+    if (waits) {
+      loadingSound = true;
+      $('start').textContent = 'Loading the sound ...';
+      render();
+    }
+    await synth.start();  // also tries again the full sound set where it failed before
     loadingSound = false;
     $('start').textContent = 'Start playing';
-    if (!synth.ready()) say(`The built-in synthesizer could not start (${synth.failure}): choose a MIDI output.`);
+    // Never play in silence: without sound, playing does not start, and Start tries again.
+    if (!synth.ready()) {
+      say(`The built-in synthesizer could not start (${synth.failure}). Press "Start playing" to try again, or choose a MIDI output in Options.`);
+      render();
+      return;
+    }
   }
   const latency = synth.latency();
   $('sound-latency').textContent = latency === null ? ''
@@ -658,7 +666,8 @@ if (!localStorage.getItem('brenvolada.visited')) {
 requestRender();
 if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.serviceWorker.register('sw.js').catch(() => {});
 // The sound is fetched while the player looks around, so Start rarely waits and the page plays
-// offline later; once, whether Start or this asks first.
+// offline later; once, whether Start or this asks first. The small piano comes with the page.
+if ($('output').value === SYNTH) synth.firstSound().catch(() => {});
 setTimeout(() => { if ($('output').value === SYNTH) synth.soundFont().catch(() => {}); }, 3000);
 // For the tests and the curious; readyAt: milliseconds from the page's start to playable.
 window.brenvolada = { player, core, synth, openBytes, movement, readyAt: performance.now() };

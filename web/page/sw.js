@@ -1,8 +1,9 @@
 // Works offline once loaded: every file of the page is kept, the network only for what the cache
 // lacks. A new build has a new name, so it replaces the old. Nothing is downloaded twice: at install
 // the files are asked for again with the browser's copy's tag, so those the page just fetched cost
-// a "not modified"; the SoundFont is kept when the page has fetched it (it says so), never fetched
-// for the cache alone.
+// a "not modified". The full SoundFont is kept once the worker is active, even if the player left
+// at once: asked for the same way, it costs nothing more when the page fetched it first (the
+// browser lets one request wait for the other's copy).
 const CACHE = 'brenvolada-@VERSION@';
 const FILES = @FILES@;
 const LATER = @LATER@;
@@ -13,8 +14,14 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
     .then((names) => Promise.all(names.filter((n) => n !== CACHE).map((n) => caches.delete(n))))
-    .then(() => self.clients.claim()));
+    .then(() => self.clients.claim())
+    .then(() => keepLater()));
 });
+function keepLater() {
+  return caches.open(CACHE).then((cache) => Promise.all(LATER.map(async (file) => {
+    if (!(await cache.match(file))) await cache.add(fresh(file)).catch(() => {});  // tried again by the page's fetch
+  })));
+}
 const later = (url) => LATER.some((f) => new URL(f, self.registration.scope).href === url.split('?')[0]);
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;

@@ -1,7 +1,11 @@
 // The page's built-in synthesizer: FluidSynth compiled to WebAssembly (the js-synthesizer package)
 // on the audio thread, with the General MIDI SoundFont TimGM6mb, started at the first press
-// (browsers start sound only after one).
+// (browsers start sound only after one). It sounds as soon as a small piano (piano.sf2, every
+// program of bank 0 as TimGM6mb's grand piano, fetched with the page) is loaded; the full set comes
+// after and takes over without a gap: notes sounding keep their piano, the next ones have their
+// instruments.
 const kSoundFont = 'TimGM6mb.sf2';
+const kFirstSound = 'piano.sf2';
 const kLogErrors = 1, kLogWarnings = 2;  // FluidSynth's levels: from this one on, quiet
 
 // A classic script, added to the page once.
@@ -14,15 +18,30 @@ function loadScript(src) {
 }
 
 export class Synth {
-  constructor() { this.synth = null; this.starting = null; this.context = null; this.analyser = null; this.sound = null; }
+  constructor() {
+    this.synth = null; this.starting = null; this.context = null; this.analyser = null; this.sound = null;
+    this.first = null;      // the small piano's bytes, fetched once
+    this.complete = false;  // the full set is loaded
+    this.completing = null;
+  }
+
+  static fetchBytes(file) {
+    return fetch(file).then((response) => {
+      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    });
+  }
+
+  firstSound() {
+    this.first ??= Synth.fetchBytes(kFirstSound);
+    this.first.catch(() => { this.first = null; });
+    return this.first;
+  }
 
   // The SoundFont's bytes, fetched once whoever asks first (Start, or the page when it is idle);
   // then the service worker is told to keep the browser's copy for offline use.
   soundFont() {
-    this.sound ??= fetch(kSoundFont).then((response) => {
-      if (!response.ok) throw new Error(`${kSoundFont}: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    }).then((bytes) => {
+    this.sound ??= Synth.fetchBytes(kSoundFont).then((bytes) => {
       navigator.serviceWorker?.ready.then((registration) => registration.active?.postMessage({ keep: kSoundFont }));
       return bytes;
     });
@@ -30,27 +49,46 @@ export class Synth {
     return this.sound;
   }
 
+  // Resolves once a press sounds (the small piano at least); `failure` says why when it cannot, and
+  // the next call tries again, as does the full set's loading that failed.
   start() {
-    if (this.starting) return this.starting;
-    this.starting = (async () => {
-      this.context = new AudioContext({ latencyHint: 'interactive' });
+    if (this.synth) {
+      if (!this.complete) this.completing ??= this.loadFullSet(this.synth);
+      return this.starting;
+    }
+    this.starting ??= (async () => {
+      this.failure = null;
+      this.context ??= new AudioContext({ latencyHint: 'interactive' });
       // The synthesizer renders on the audio thread (an AudioWorklet), never behind the page's
       // drawing; it is loaded there at the first Start, so the page itself loads without it.
       if (typeof JSSynth === 'undefined') await loadScript('js-synthesizer.min.js');
-      for (const module of ['libfluidsynth-2.4.6.js', 'js-synthesizer.worklet.min.js', 'synth-worklet.js'])
-        await this.context.audioWorklet.addModule(module);
+      if (!this.worklet) {
+        for (const module of ['libfluidsynth-2.4.6.js', 'js-synthesizer.worklet.min.js', 'synth-worklet.js'])
+          await this.context.audioWorklet.addModule(module);
+        this.worklet = true;
+      }
+      const piano = await this.firstSound();  // before the synthesizer: a failed try leaves none behind
       const synth = new JSSynth.AudioWorkletNodeSynthesizer();
       synth.init(this.context.sampleRate);
       const node = synth.createAudioNode(this.context);
       this.analyser = this.context.createAnalyser();
       node.connect(this.analyser);
       this.analyser.connect(this.context.destination);
-      const [sound] = await Promise.all([this.soundFont(), synth.callFunction('brvLogLevel', kLogErrors)]);
-      await synth.loadSFont(sound);
-      await synth.callFunction('brvLogLevel', kLogWarnings);
+      // Quiet while loading: the small piano has no drums, which FluidSynth would warn of.
+      await synth.callFunction('brvLogLevel', kLogErrors);
+      await synth.loadSFont(piano);
       this.synth = synth;
-    })().catch((error) => { this.failure = String(error); });
+      this.completing = this.loadFullSet(synth);
+    })().catch((error) => { this.failure = String(error); this.starting = null; });
     return this.starting;
+  }
+
+  // Loaded last, the full set is the one FluidSynth plays from (each channel's preset chosen again).
+  loadFullSet(synth) {
+    return this.soundFont().then((bytes) => synth.loadSFont(bytes)).then(async () => {
+      this.complete = true;
+      await synth.callFunction('brvLogLevel', kLogWarnings);
+    }).catch((error) => { this.fullFailure = String(error); this.completing = null; });
   }
 
   // What the player hears after the synthesizer renders a note: the audio system's latency, in
