@@ -259,7 +259,8 @@ function refusalOf(name, bytes) {
 }
 
 let latestOpening = 0;  // a file chosen while another is read is the one that opens
-async function openBytes(name, bytes, mapBytes) {
+// `known`: a file the page brings itself (the demo), which needs no reading first.
+async function openBytes(name, bytes, mapBytes, known = false) {
   const opening = ++latestOpening;
   let file = name;
   let score = bytes;
@@ -270,7 +271,7 @@ async function openBytes(name, bytes, mapBytes) {
     file = name.replace(/\.mxl$/i, '.musicxml');
   }
   const slow = setTimeout(() => say(`Reading "${name}" ...`), 300);
-  const refusal = await refusalOf(file, score);
+  const refusal = known ? '' : await refusalOf(file, score);
   clearTimeout(slow);
   if (opening !== latestOpening) return false;
   if (refusal) { say(refusal); return false; }
@@ -652,7 +653,7 @@ applyLook();
 
 async function openDemo() {
   const response = await fetch('ode-to-joy.mid');
-  await openBytes('ode-to-joy.mid', new Uint8Array(await response.arrayBuffer()), null);
+  await openBytes('ode-to-joy.mid', new Uint8Array(await response.arrayBuffer()), null, true);
 }
 
 listDevices();

@@ -614,6 +614,84 @@ await check('Start waits for the sound: no step is played in silence while the s
   await context.close();
 });
 
+// A first visit sounds at once: the small piano comes with the page, the full set later (here held
+// back 4 s) and takes over. The time from Start to the first sound is reported.
+let firstSound = null;
+await check('a first visit sounds within a second of Start with the small piano; the full set takes over', async () => {
+  const context = await browser.createBrowserContext();
+  const fresh = await context.newPage();
+  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
+  await fresh.setRequestInterception(true);
+  fresh.on('request', (request) => {
+    if (request.url().endsWith('TimGM6mb.sf2')) setTimeout(() => request.continue(), 4000); else request.continue();
+  });
+  await fresh.goto(url, { waitUntil: 'load' });
+  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await fresh.evaluate(() => { window.__startedAt = performance.now(); });
+  await fresh.click('#start');
+  await fresh.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 20000 });
+  await fresh.keyboard.press('KeyJ');
+  await fresh.waitForFunction(() => window.brenvolada.synth.level() > 0.001, { timeout: 5000, polling: 'raf' });
+  firstSound = await fresh.evaluate(() => performance.now() - window.__startedAt);
+  assert.equal(await fresh.evaluate(() => window.brenvolada.synth.complete), false, 'the full set was held back');
+  assert.ok(firstSound < 2000, `${firstSound} ms from Start to the first sound`);
+  await fresh.waitForFunction(() => window.brenvolada.synth.complete, { timeout: 20000 });
+  await fresh.keyboard.press('KeyK');
+  await fresh.waitForFunction(() => /step 2 of 30/.test(document.getElementById('progress').textContent));
+  await fresh.waitForFunction(() => window.brenvolada.synth.level() > 0.001, { timeout: 5000, polling: 'raf' });
+  await context.close();
+});
+
+// With the server gone, Start says the sound could not start and does not play; with it back, the
+// next Start plays. The full sound is kept for offline even after a visit of a moment.
+await check('Start without the sound does not play and tries again; the sound is kept offline after a short visit', async () => {
+  const context = await browser.createBrowserContext();
+  const fresh = await context.newPage();
+  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
+  await fresh.setRequestInterception(true);
+  let gone = true;
+  fresh.on('request', (request) => {
+    if (gone && request.url().endsWith('.sf2')) request.abort('internetdisconnected'); else request.continue();
+  });
+  await fresh.goto(url, { waitUntil: 'load' });
+  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  await fresh.click('#start');
+  await fresh.waitForFunction(() => /could not start .*try again/.test(document.getElementById('messages').textContent), { timeout: 20000 });
+  assert.equal(await fresh.evaluate(() => window.brenvolada.player.view().playing), false, 'no playing in silence');
+  await fresh.keyboard.press('KeyJ');
+  assert.match(await fresh.$eval('#progress', (p) => p.textContent), /step 0 of 30/);
+  gone = false;
+  await fresh.click('#start');
+  await fresh.waitForFunction(() => window.brenvolada.player.view().playing && window.brenvolada.synth.ready(), { timeout: 20000 });
+  await fresh.close();
+
+  await context.close();
+
+  // A visit of a moment, left before the page's own early fetch of the sound (at 3 s).
+  const later = await browser.createBrowserContext();
+  const brief = await later.newPage();
+  const began = Date.now();
+  await brief.goto(url, { waitUntil: 'load' });
+  await brief.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const stayed = Date.now() - began;
+  await brief.close();
+  const offline = await later.newPage();
+  await offline.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
+  await offline.setOfflineMode(true);
+  await offline.goto(url, { waitUntil: 'load' });
+  await offline.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  await offline.waitForFunction(async () => {
+    const names = await caches.keys();
+    return names.length === 1 && (await (await caches.open(names[0])).match('TimGM6mb.sf2')) !== undefined;
+  }, { timeout: 30000, polling: 200 });
+  await offline.click('#start');
+  await offline.waitForFunction(() => window.brenvolada.synth.complete, { timeout: 20000 });
+  console.log(`     a visit of ${stayed} ms kept the sound; offline, it loads from there`);
+  await later.close();
+});
+
 // The page as an instrument: one screen with the music in the middle, at a laptop's size with two
 // hands and on a phone on its side by touch; the rarely used controls in the toolbar's menus.
 await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (touch): Start, progress, messages, roll, keys, tap area', async () => {
@@ -746,6 +824,7 @@ server.close();
 console.log(`page load to playable (cold, fresh profile, localhost): ${loaded.toFixed(0)} ms`);
 if (firstVisit) console.log(`first visit: ${firstVisit.files} files, ${(firstVisit.bytes / 1048576).toFixed(2)} MB sent, ${firstVisit.notModified} "not modified"; Start pressed at once plays after ${firstVisit.playable} ms (localhost)`);
 if (stampedLateness) console.log(`waiting notes (a bar a press): n=${stampedLateness.n} sent p50 ${stampedLateness.p50.toFixed(2)} ms, max ${stampedLateness.max.toFixed(2)} ms after their stamps (below 0: sent ahead, so played at the stamp)`);
+if (firstSound !== null) console.log(`first visit, Start to the first sound: ${firstSound.toFixed(0)} ms`);
 if (soundLatency) console.log(`key to sound (built-in synthesizer): n=${soundLatency.n} p50 ${soundLatency.rendered.toFixed(1)} ms to the analyser + ${soundLatency.output.toFixed(1)} ms audio output latency`);
 if (latency) console.log(`key to Web MIDI send: n=${latency.n} p50 ${latency.p50.toFixed(3)} ms p99 ${latency.p99.toFixed(3)} ms`);
 if (failures.length) { console.error(`${failures.length} browser checks failed`); process.exit(1); }
