@@ -1,7 +1,9 @@
 // Serves web/dist on http://localhost:PORT (8080): a plain static server, enough for the page and
 // its tests (the page itself is a static folder and can be put on any web server). As a good web
 // server does, it sends the pre-compressed copy (.br, .gz) a browser accepts and answers a browser
-// that has a file already with "304 Not Modified"; it counts what it sent, for the tests.
+// that has a file already with "304 Not Modified"; it counts what it sent, for the tests, and can be
+// told to be out of service for some files (server.down = (pathname) => true), as a server that went
+// away.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -21,6 +23,11 @@ export function serve(listenPort = port) {
   const sent = [];  // {path, status, bytes, encoding} of every answer
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    if (server.down?.(url.pathname)) {
+      response.writeHead(503).end('out of service');
+      sent.push({ path: url.pathname, status: 503, bytes: 0, encoding: '' });
+      return;
+    }
     const file = path.normalize(path.join(root, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname)));
     if (!file.startsWith(root + path.sep) || !isFile(file)) {
       response.writeHead(404).end('not found');
@@ -46,6 +53,7 @@ export function serve(listenPort = port) {
     sent.push({ path: url.pathname, status: 200, bytes: stat.size, encoding });
   });
   server.sent = sent;
+  server.down = null;
   return new Promise((resolve) => server.listen(listenPort, '127.0.0.1', () => resolve(server)));
 }
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

@@ -649,24 +649,21 @@ await check('Start without the sound does not play and tries again; the sound is
   const context = await browser.createBrowserContext();
   const fresh = await context.newPage();
   await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
-  await fresh.setRequestInterception(true);
-  let gone = true;
-  fresh.on('request', (request) => {
-    if (gone && request.url().endsWith('.sf2')) request.abort('internetdisconnected'); else request.continue();
-  });
-  await fresh.goto(url, { waitUntil: 'load' });
-  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
-  await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
-  await fresh.click('#start');
-  await fresh.waitForFunction(() => /could not start .*try again/.test(document.getElementById('messages').textContent), { timeout: 20000 });
-  assert.equal(await fresh.evaluate(() => window.brenvolada.player.view().playing), false, 'no playing in silence');
-  await fresh.keyboard.press('KeyJ');
-  assert.match(await fresh.$eval('#progress', (p) => p.textContent), /step 0 of 30/);
-  gone = false;
+  server.down = (file) => file.endsWith('.sf2');  // the server, since the service worker asks it too
+  try {
+    await fresh.goto(url, { waitUntil: 'load' });
+    await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+    await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+    await fresh.click('#start');
+    await fresh.waitForFunction(() => /could not start .*try again/.test(document.getElementById('messages').textContent), { timeout: 20000 });
+    assert.equal(await fresh.evaluate(() => window.brenvolada.player.view().playing), false, 'no playing in silence');
+    await fresh.keyboard.press('KeyJ');
+    assert.match(await fresh.$eval('#progress', (p) => p.textContent), /step 0 of 30/);
+  } finally {
+    server.down = null;
+  }
   await fresh.click('#start');
   await fresh.waitForFunction(() => window.brenvolada.player.view().playing && window.brenvolada.synth.ready(), { timeout: 20000 });
-  await fresh.close();
-
   await context.close();
 
   // A visit of a moment, left before the page's own early fetch of the sound (at 3 s).
