@@ -683,6 +683,8 @@ await check('Start without the sound does not play and tries again; the sound is
     const names = await caches.keys();
     return names.length === 1 && (await (await caches.open(names[0])).match('TimGM6mb.sf2')) !== undefined;
   }, { timeout: 30000, polling: 200 });
+  await offline.evaluate(() => document.getElementById('demo').click());  // a return visit opens no piece
+  await offline.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
   await offline.click('#start');
   await offline.waitForFunction(() => window.brenvolada.synth.complete, { timeout: 20000 });
   console.log(`     a visit of ${stayed} ms kept the sound; offline, it loads from there`);
