@@ -666,10 +666,9 @@ if (!localStorage.getItem('brenvolada.visited')) {
 }
 requestRender();
 if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.serviceWorker.register('sw.js').catch(() => {});
-// The sound is fetched while the player looks around, so Start rarely waits and the page plays
-// offline later; once, whether Start or this asks first. The small piano comes with the page.
-if ($('output').value === SYNTH) synth.firstSound().catch(() => {});
-setTimeout(() => { if ($('output').value === SYNTH) synth.soundFont().catch(() => {}); }, 3000);
+// The synthesizer is made ready while the player looks around (its sound waits for Start to be
+// heard, as browsers ask), so Start plays at once: the small piano first, then the full set.
+if ($('output').value === SYNTH) setTimeout(() => synth.start(), 0);
 // For the tests and the curious; readyAt: milliseconds from the page's start to playable.
 window.brenvolada = { player, core, synth, openBytes, movement, readyAt: performance.now() };
 document.body.dataset.ready = 'yes';

@@ -578,7 +578,7 @@ await check('a first visit fetches each file once, compressed where it pays; the
     const names = await caches.keys();
     return names.length === 1 && (await (await caches.open(names[0])).match('TimGM6mb.sf2')) !== undefined;
   }, { timeout: 30000, polling: 200 });
-  await new Promise((r) => setTimeout(r, 3500));  // past the page's own early fetch of the sound
+  await new Promise((r) => setTimeout(r, 3500));  // time for a second fetch of anything (the service worker keeping the sound) to show
   const answers = server.sent.slice(from);
   const bodies = answers.filter((a) => a.status === 200);
   const counts = {};
@@ -666,7 +666,7 @@ await check('Start without the sound does not play and tries again; the sound is
   await fresh.waitForFunction(() => window.brenvolada.player.view().playing && window.brenvolada.synth.ready(), { timeout: 20000 });
   await context.close();
 
-  // A visit of a moment, left before the page's own early fetch of the sound (at 3 s).
+  // A visit of a moment, left as soon as the page could play, its own fetch of the sound cut short.
   const later = await browser.createBrowserContext();
   const brief = await later.newPage();
   const began = Date.now();
