@@ -693,12 +693,14 @@ await check('Start without the sound does not play and tries again; the sound is
 
 // The page as an instrument: one screen with the music in the middle, at a laptop's size with two
 // hands and on a phone on its side by touch; the rarely used controls in the toolbar's menus.
-await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (touch): Start, progress, messages, roll, keys, tap area', async () => {
-  for (const viewport of [{ width: 1280, height: 800 }, { width: 844, height: 390, isMobile: true, hasTouch: true }]) {
+await check('one screen without scrolling at 1280x800 (two hands), 844x390 (touch) and 412x915 upright with larger text: Start, progress, messages, roll, keys, tap area, menus', async () => {
+  const phone = { isMobile: true, hasTouch: true };
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 844, height: 390, ...phone }, { width: 412, height: 915, larger: true, ...phone }]) {
     const context = await browser.createBrowserContext();
     const fresh = await context.newPage();
     fresh.on('pageerror', (e) => errors.push(e.message));
     await fresh.evaluateOnNewDocument(midiDouble);
+    if (viewport.larger) await fresh.evaluateOnNewDocument(() => localStorage.setItem('brenvolada.larger', 'yes'));
     await fresh.setViewport(viewport);
     await fresh.goto(url, { waitUntil: 'load' });
     await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
@@ -713,8 +715,10 @@ await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (t
       const ids = ['start', 'stop', 'progress', 'roll', 'strip', 'tap'];
       return {
         boxes: Object.fromEntries([...ids.map((id) => [id, box(document.getElementById(id))]),
-          ['message', box(document.querySelector('#messages p'))]]),
-        width: innerWidth, height: innerHeight, scrolls: document.scrollingElement.scrollHeight > innerHeight,
+          ['message', box(document.querySelector('#messages p'))],
+          ...[...document.querySelectorAll('.menu summary')].map((m) => [`menu ${m.textContent}`, box(m)])]),
+        width: innerWidth, height: innerHeight,
+        scrolls: document.scrollingElement.scrollHeight > innerHeight || document.scrollingElement.scrollWidth > innerWidth,
       };
     });
     const size = `${viewport.width}x${viewport.height}`;
@@ -725,6 +729,8 @@ await check('one screen without scrolling at 1280x800 (two hands) and 844x390 (t
     }
     assert.ok(place.boxes.roll.bottom - place.boxes.roll.top >= 100, `${size}: the roll is ${place.boxes.roll.bottom - place.boxes.roll.top} px high`);
     assert.ok(place.boxes.tap.bottom - place.boxes.tap.top >= 50, `${size}: the tap area is too small for a thumb`);
+    // Upright, a thumb's share: the tap area was 60 px under a roll of 620.
+    if (viewport.height > viewport.width) assert.ok(place.boxes.tap.bottom - place.boxes.tap.top >= place.height / 5, `${size}: the tap area is ${place.boxes.tap.bottom - place.boxes.tap.top} px high`);
     // The roll shows what comes, each hand in its colour.
     const colours = await fresh.evaluate(() => {
       const canvas = document.getElementById('roll');

@@ -105,6 +105,17 @@ async function playWith(input, shot) {
     const why = await page.$eval('#movement-why', (p) => p.textContent);
     assert.match(why, /nothing it (sees|hears) is kept or sent/);
     if (shot) await page.screenshot({ path: shot });
+    // A phone on its side with larger text: the set-up beside the music, and the roll keeps a height
+    // to read (under it, the roll was 57 px high).
+    await page.setViewport({ width: 844, height: 390 });
+    await page.evaluate(() => { if (!document.getElementById('larger').checked) document.getElementById('larger').click(); });
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { roll: box('roll'), panel: box('movement-panel'), width: innerWidth, height: innerHeight };
+    });
+    assert.ok(layout.roll.height >= 120, `the roll is ${layout.roll.height} px high beside the set-up`);
+    assert.ok(layout.panel.left >= layout.roll.right && layout.panel.right <= layout.width &&
+      layout.panel.bottom <= layout.height + 1, `the set-up at ${JSON.stringify(layout.panel)}`);
     const stats = await page.evaluate(() => window.brenvolada.movement.stats());
     if (input.startsWith('Camera')) {
       assert.ok(stats.frames > 30, `frames seen: ${stats.frames}`);
