@@ -700,7 +700,7 @@ await check('one screen without scrolling at 1280x800 (two hands), 844x390 (touc
     const fresh = await context.newPage();
     fresh.on('pageerror', (e) => errors.push(e.message));
     await fresh.evaluateOnNewDocument(midiDouble);
-    if (viewport.larger) await fresh.evaluateOnNewDocument(() => localStorage.setItem('brenvolada.larger', 'yes'));
+    if (viewport.larger) await fresh.evaluateOnNewDocument(() => { if (location.protocol === 'http:') localStorage.setItem('brenvolada.larger', 'yes'); });
     await fresh.setViewport(viewport);
     await fresh.goto(url, { waitUntil: 'load' });
     await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
