@@ -457,6 +457,13 @@ await check('a score with repeats plays them: the bar box goes to a first pass, 
   await clickIn('#play-repeats');
   await page.waitForFunction(() => !document.getElementById('play-repeats').checked);
   await stop();
+  // Stopped, the choice says nothing of playing stopped and the piece waits at its start, the pickup.
+  const stoppedSaid = () => page.$$eval('#messages p', (ps) => ps.filter((p) => p.textContent.startsWith('Playing stopped')).length);
+  const said = await stoppedSaid();
+  await clickIn('#play-repeats');
+  await page.waitForFunction(() => document.getElementById('play-repeats').checked);
+  assert.equal(await stoppedSaid(), said, 'nothing was playing');
+  assert.match(await text('#progress'), /^Bar 0 of 50 \(pickup\)/);
 });
 
 await check('the MusicXML advice offers "Do not show this again", and then stays away', async () => {
