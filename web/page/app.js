@@ -47,12 +47,14 @@ const player = new core.Player({
     // The desktop's note that a converted MIDI file was written beside it does not hold here.
     if (key === 'midixml-generated' || localStorage.getItem(`brenvolada-hide-${key}`) === 'yes') return;
     const line = document.createElement('p');
-    line.textContent = text + ' ';
+    line.className = 'notice';
     const hide = document.createElement('button');
     hide.type = 'button';
     hide.textContent = 'Do not show this again';
     hide.addEventListener('click', () => { localStorage.setItem(`brenvolada-hide-${key}`, 'yes'); line.remove(); });
-    line.append(hide);
+    const words = document.createElement('span');
+    words.textContent = text;
+    line.append(words, hide);  // beside the notice's first line, never scrolled out of sight
     sayLine(line);
   },
   status: (part, text) => {
@@ -635,8 +637,21 @@ setupMenus();
 function applyLook() {
   document.documentElement.classList.toggle('larger', $('larger').checked);
   document.documentElement.classList.toggle('contrast', $('contrast').checked);
+  keepStartWidth();
   requestRender();
 }
+// "Loading the sound ..." takes no more room than Start had: the button is as wide as its longer
+// words from the first, so the toolbar never moves under the player's finger.
+function keepStartWidth() {
+  const start = $('start');
+  const shown = start.textContent;
+  start.style.minWidth = '';
+  start.textContent = 'Loading the sound ...';
+  const wide = Math.ceil(start.getBoundingClientRect().width);
+  start.textContent = shown;
+  start.style.minWidth = `${wide}px`;
+}
+addEventListener('resize', keepStartWidth);  // the text's size follows the screen's
 $('larger').checked = localStorage.getItem('brenvolada.larger') === 'yes';
 $('contrast').checked = (localStorage.getItem('brenvolada.contrast') ??
   (matchMedia('(prefers-contrast: more)').matches ? 'yes' : 'no')) === 'yes';
