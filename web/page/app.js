@@ -3,12 +3,15 @@
 import { mxlScore } from './mxl.js';
 import { checkXml, firstAttributeOf } from './xml.js';
 import { Synth } from './synth.js';
-import { rememberPiece, recentPieces, recalledPiece } from './recent.js';
+import { rememberPiece, recentPieces, recalledPiece, offerOfPieces } from './recent.js';
 import { drawStrip, rulerDigitWidth } from './strip.js';
 import { drawRoll, palettes } from './roll.js';
 import { movementInputs, setupMovement } from './movement.js';
 import { makeListening } from './listen.js';
 import { setupMenus } from './menus.js';
+import { setupLook } from './look.js';
+import { readingWorker } from './reading.js';
+import { download, setupBalance } from './balance.js';
 
 const $ = (id) => document.getElementById(id);
 const KEYBOARD = 'Computer keyboard';
@@ -247,18 +250,8 @@ async function openFiles(files) {
   await showRecent();
 }
 
-// MIDI and MidiXML files are read first by the reading worker: a file that would be refused is said
-// so while the open piece plays on, and one that opens is read once more, by the player only.
-const reader = typeof Worker === 'function' ? new Worker('reader.js') : null;
-const readings = new Map();  // id -> the promise's resolve
-let readingId = 0;
-reader?.addEventListener('message', ({ data }) => { readings.get(data.id)?.(data.refusal); readings.delete(data.id); });
-reader?.addEventListener('error', () => { for (const done of readings.values()) done(null); readings.clear(); });
-function refusalOf(name, bytes) {
-  if (!reader || !/\.(mid|midi|kar|midxml|xmid)$/i.test(name)) return Promise.resolve(null);
-  const id = ++readingId;
-  return new Promise((resolve) => { readings.set(id, resolve); reader.postMessage({ id, name, bytes }); });
-}
+// MIDI and MidiXML files are read first by the reading worker (reading.js).
+const refusalOf = readingWorker();
 
 let latestOpening = 0;  // a file chosen while another is read is the one that opens
 // `known`: a file the page brings itself (the demo), which needs no reading first.
@@ -282,7 +275,10 @@ async function openBytes(name, bytes, mapBytes, known = false) {
     return false;
   }
   const opened = player.open(file, score, mapBytes, refusal === '');
-  if (opened) current = { name, bytes };
+  if (opened) {
+    current = { name, bytes };
+    document.querySelector('#messages .offer')?.remove();
+  }
   fillPicker();
   showMap();
   requestRender();
@@ -292,37 +288,14 @@ async function openBytes(name, bytes, mapBytes, known = false) {
 // --- The voice balance ------------------------------------------------------------------------
 
 let current = null;  // the piece open: its name and bytes, kept again with each change of its map
-function showMap() { $('map-text').textContent = player.mapText().replaceAll('\r\n', '\n'); }
-async function balance(item) {
-  player.balance(item);
-  showMap();
-  requestRender();
-  if (current) {
-    await rememberPiece(current.name, current.bytes, player.mapFile().bytes);
+const showMap = setupBalance({
+  player, say, changed: requestRender, shownBar: () => view?.writtenBar,
+  mapChanged: async (mapBytes) => {
+    if (!current) return;
+    await rememberPiece(current.name, current.bytes, mapBytes);
     await showRecent();
-  }
-}
-$('bal-set').addEventListener('click', () => balance(`${$('bal-bar').value},${$('bal-first').value}-${$('bal-last').value},${$('bal-percent').value}`));
-$('bal-clear-bar').addEventListener('click', () => balance(`${$('bal-bar').value},0`));
-$('bal-clear-all').addEventListener('click', () => {
-  if (window.confirm('Clear the voice balance of every bar?')) balance('0');
+  },
 });
-$('map-download').addEventListener('click', () => {
-  const map = player.mapFile();
-  download(map.bytes, map.name, 'text/plain');
-  say(`The map is saved as "${map.name}" in your downloads: choose it with the piece to open them together.`);
-});
-$('piece-menu').addEventListener('toggle', () => {
-  if ($('piece-menu').open && view) $('bal-bar').value = String(Math.max(1, view.writtenBar));
-});
-
-function download(bytes, name, type) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], { type }));
-  link.download = name;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-}
 
 async function showRecent() {
   const names = await recentPieces();
@@ -633,38 +606,10 @@ window.addEventListener('resize', requestRender);
 // --- Menus and the look ---------------------------------------------------------------------
 
 setupMenus();
-// Larger text and high contrast, remembered; the system's wish for more contrast is the default.
-function applyLook() {
-  document.documentElement.classList.toggle('larger', $('larger').checked);
-  document.documentElement.classList.toggle('contrast', $('contrast').checked);
-  keepStartWidth();
-  requestRender();
-}
-// "Loading the sound ..." takes no more room than Start had: the button is as wide as its longer
-// words from the first, so the toolbar never moves under the player's finger.
-function keepStartWidth() {
-  const start = $('start');
-  const shown = start.textContent;
-  start.style.minWidth = '';
-  start.textContent = 'Loading the sound ...';
-  const wide = Math.ceil(start.getBoundingClientRect().width);
-  start.textContent = shown;
-  start.style.minWidth = `${wide}px`;
-}
-addEventListener('resize', keepStartWidth);  // the text's size follows the screen's
-$('larger').checked = localStorage.getItem('brenvolada.larger') === 'yes';
-$('contrast').checked = (localStorage.getItem('brenvolada.contrast') ??
-  (matchMedia('(prefers-contrast: more)').matches ? 'yes' : 'no')) === 'yes';
-for (const [id, key] of [['larger', 'brenvolada.larger'], ['contrast', 'brenvolada.contrast']]) {
-  $(id).addEventListener('change', () => { localStorage.setItem(key, $(id).checked ? 'yes' : 'no'); applyLook(); });
-}
-$('bars-shown').value = String(barsShown);
-$('bars-shown').addEventListener('change', () => {
-  barsShown = Number($('bars-shown').value);
-  localStorage.setItem('brenvolada.bars', String(barsShown));
-  requestRender();
+setupLook({
+  changed: requestRender,
+  barsShown: (bars) => { barsShown = bars; requestRender(); },
 });
-applyLook();
 
 async function openDemo() {
   const response = await fetch('ode-to-joy.mid');
@@ -678,6 +623,12 @@ await showRecent();
 if (!localStorage.getItem('brenvolada.visited')) {
   localStorage.setItem('brenvolada.visited', '1');
   await openDemo();
+} else {
+  // A return visit opens nothing by itself: the piece played last and the demo, where the player looks.
+  sayLine(offerOfPieces(await recentPieces(), async (name) => {
+    const piece = await recalledPiece(name);
+    if (piece) await openBytes(piece.name, piece.bytes, piece.map);
+  }, openDemo));
 }
 requestRender();
 if ('serviceWorker' in navigator && location.protocol !== 'file:') navigator.serviceWorker.register('sw.js').catch(() => {});

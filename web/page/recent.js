@@ -31,3 +31,21 @@ export async function recalledPiece(name) {
   if (!name) return null;
   try { return await done((await database()).transaction('pieces').objectStore('pieces').get(name)); } catch { return null; }
 }
+
+// The line that offers, a press away, the piece played last (openAgain(name)) and the demo
+// (playDemo()); the page removes it (class "offer") once a piece is open.
+export function offerOfPieces(names, openAgain, playDemo) {
+  const line = document.createElement('p');
+  line.className = 'offer';
+  const offer = (words, open) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = words;
+    button.addEventListener('click', open);
+    return button;
+  };
+  line.append('Welcome back: ');
+  if (names[0]) line.append(offer(`Open "${names[0]}" again`, () => openAgain(names[0])), ' ');
+  line.append(offer('Play the demo', playDemo));
+  return line;
+}

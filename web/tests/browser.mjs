@@ -797,6 +797,22 @@ await check('1000 keys: from the key event to the output', async () => {
   assert.ok(latency.n >= 990, JSON.stringify(latency));
 });
 
+await check('a return visit offers the piece played last and the demo where the player looks', async () => {
+  const again = await browser.newPage();  // the same browser as the visits before: not a first visit
+  again.on('pageerror', (e) => errors.push(e.message));
+  await again.evaluateOnNewDocument(midiDouble);
+  await again.goto(url, { waitUntil: 'load' });
+  await again.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  const last = (await page.$$eval('#recent option', (o) => o.map((x) => x.value)))[1];
+  const offered = await again.$$eval('#messages .offer button', (bs) => bs.map((b) => b.textContent));
+  assert.deepEqual(offered, [`Open "${last}" again`, 'Play the demo']);
+  assert.equal(await again.$eval('#title', (t) => t.textContent), 'No piece open');
+  await again.click('#messages .offer button');
+  await again.waitForFunction(() => document.getElementById('title').textContent !== 'No piece open');
+  assert.equal(await again.$('#messages .offer'), null, 'the offer goes once a piece is open');
+  await again.close();
+});
+
 await check('it can be installed as an app and works offline once loaded', async () => {
   await page.evaluate(() => navigator.serviceWorker.ready);
   assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
