@@ -776,8 +776,12 @@ await check('one screen without scrolling at 1280x800 (two hands), 844x390 (touc
 let latency = null;
 await check('1000 keys: from the key event to the output', async () => {
   await choose('output', 'Recording synth');
-  await clickIn('#demo');
-  await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Bar 1 of 9'));
+  // The demo opened anew, waited for: Start pressed while it is still being opened would be stopped by it.
+  await page.evaluate(async () => {
+    const demo = await fetch('ode-to-joy.mid');
+    await window.brenvolada.openBytes('ode-to-joy.mid', new Uint8Array(await demo.arrayBuffer()), null, true);
+  });
+  assert.match(await text('#progress'), /^Bar 1 of 9/);
   await page.click('#start');
   await page.waitForFunction(() => window.brenvolada.player.view().playing);
   latency = await page.evaluate(async () => {
