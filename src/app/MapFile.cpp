@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace brv {
 namespace {
@@ -122,6 +123,40 @@ std::string ShowMapText(const MapContents& map) {
         }
     }
     return text + "End map..............................." + crlf;
+}
+
+std::string BalanceInWords(const MapContents& map) {
+    const std::string crlf(kCrLf);
+    std::string text;
+    const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
+    for (int bar = 0; bar <= last; ++bar) {
+        if (map.VoiceMapText[bar].empty()) continue;
+        // What the bar's items set, read as the engine reads them: every voice they name, its last value.
+        VoiceReductionTable set;
+        set.fill(-1);
+        ApplyBarBalance(set, map.VoiceMapText[bar]);
+        std::map<int, std::vector<int>> voicesOf;  // percentage -> the voices set to it, rising
+        for (int voice = 0; voice <= kMaxVoice; ++voice)
+            if (set[std::size_t(voice)] != -1) voicesOf[set[std::size_t(voice)]].push_back(voice);
+        if (voicesOf.empty()) continue;
+        std::string said;
+        for (const auto& [percent, voices] : voicesOf) {
+            std::string list;
+            for (std::size_t i = 0; i < voices.size();) {
+                std::size_t j = i;
+                while (j + 1 < voices.size() && voices[j + 1] == voices[j] + 1) ++j;
+                if (!list.empty()) list += ", ";
+                list += std::to_string(voices[i]) + (j > i ? "-" + std::to_string(voices[j]) : "");
+                i = j + 1;
+            }
+            if (!said.empty()) said += "; ";
+            said += (voices.size() > 1 ? "voices " : "voice ") + list +
+                    (percent == 0 ? std::string(" at full loudness")
+                                  : " softer by " + std::to_string(std::min<int>(percent, 100)) + " %");
+        }
+        text += "Bar " + std::to_string(bar) + ": " + said + crlf;
+    }
+    return text.empty() ? "Every voice plays at full loudness: no bar makes one softer." + crlf : text;
 }
 
 // --- The map commands -------------------------------------------------------------------------

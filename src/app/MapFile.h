@@ -41,6 +41,9 @@ std::string MapReadLine(const std::string& path, const MapContents& map);
 // The map listing (VoiceMap > "Show Map", and after a map is read): the settings a map file holds,
 // the map text of each bar that has one, and the runs of joined bars.
 std::string ShowMapText(const MapContents& map);
+// The voice balance as a player reads it, a line a bar: "Bar 2: voice 1 softer by 25 %", "Bar 5:
+// voices 1-3, 5 softer by 40 %; voice 4 at full loudness"; a line that says so when no bar has any.
+std::string BalanceInWords(const MapContents& map);
 
 inline constexpr std::string_view kMapFilter = "*.map";
 inline constexpr std::string_view kMapSaveFilter = "Metafiles *.map";

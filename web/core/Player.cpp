@@ -360,7 +360,7 @@ void Player::balance(const std::string& item) {
         m_port.showMessage(outcome.refusal);
 }
 
-std::string Player::mapText() { return ShowMapText(CurrentMap(m_session->context())); }
+std::string Player::mapText() { return BalanceInWords(CurrentMap(m_session->context())); }
 
 emscripten::val Player::mapFile() {
     const std::string bytes = MapFileText(CurrentMap(m_session->context()));

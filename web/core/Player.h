@@ -96,7 +96,7 @@ public:
     // The voice balance editor's item, as the desktop takes it: "bar,voice(-voice),%", "bar,0"
     // clears a bar, "0" the whole map; a wrong item gets the desktop's message and changes nothing.
     void balance(const std::string& item);
-    std::string mapText();      // the map as the desktop shows it ("Show Map")
+    std::string mapText();      // the voice balance in words, a line a bar
     emscripten::val mapFile();  // {name, bytes} of the map as a .map file, named after the piece
     std::string log() const { return m_port.log; }
 

@@ -383,6 +383,9 @@ await check('two bad MIDI files get what the desktop gives: no MIDI file its mes
   await (await page.$('#file')).uploadFile(cut);
   await page.waitForFunction(() => /cut/.test(window.brenvolada.player.log()));
   assert.match(await text('#progress'), /^Bar 1 of \d+/);
+  // What it holds is there to see, and the player is told it was cut short where they look.
+  assert.ok(await page.evaluate(() => window.brenvolada.player.roll(800, 400, 4).notes.length > 0), 'the roll shows its notes');
+  assert.match(await text('#messages'), /damaged/);
 });
 
 // A Standard MIDI File of one track: `bars` bars of eight quavers at 120 ticks a crotchet.
@@ -514,12 +517,12 @@ await check('the voice balance editor: a bar softened, the map shown, downloaded
     await page.$eval(`#${id}`, (e, v) => { e.value = v; }, value);
   }
   await clickIn('#bal-set');
-  await page.waitForFunction(() => document.getElementById('map-text').textContent.includes('Bar 2: ,1-25'));
+  await page.waitForFunction(() => document.getElementById('map-text').textContent.includes('Bar 2: voice 1 softer by 25 %'));
   // A wrong item: the desktop's message, the map as it was.
   await page.$eval('#bal-last', (e) => { e.value = '9'; });
   await clickIn('#bal-set');
   await page.waitForFunction(() => document.getElementById('messages').textContent.includes('Voice 9 does not exist'));
-  assert.doesNotMatch(await text('#map-text'), /9-25/);
+  assert.doesNotMatch(await text('#map-text'), /voice 9/);
   for (const f of fs.readdirSync(downloads)) if (f.endsWith('.map')) fs.rmSync(path.join(downloads, f));
   await clickIn('#map-download');
   let file = '';
@@ -534,7 +537,7 @@ await check('the voice balance editor: a bar softened, the map shown, downloaded
   await page.waitForFunction(() => !document.getElementById('map-text').textContent.includes('Bar 2:'));
   await page.select('#recent', 'ode-to-joy.mid');
   await page.waitForFunction(() => document.getElementById('map-text').textContent.includes('Bar 2:'));
-  assert.match(await text('#map-text'), /Bar 2: ,1-25/);
+  assert.match(await text('#map-text'), /Bar 2: voice 1 softer by 25 %/);
 });
 
 await check('the built-in synthesizer sounds after a key, and the page says how long after', async () => {

@@ -97,10 +97,10 @@ assert.ok(sent.some(([, st]) => (st & 0xf0) === 0x80), 'the latched step was let
 player.inputSettings(0, false, false, 0, 80, 1);
 player.key('Computer keyboard', 0x80, 72, 0);
 
-// The voice balance editor: bar 4, voice 1 half as loud; the map shown and written as the desktop's;
+// The voice balance editor: bar 4, voice 1 half as loud; the map shown in words and written as the desktop's;
 // a wrong item gets the desktop's message and changes nothing.
 player.balance('4,1,50');
-assert.match(player.mapText(), /Bar 4: ,1-50\r\n/);
+assert.equal(player.mapText(), 'Bar 4: voice 1 softer by 50 %\r\n');
 const map = player.mapFile();
 assert.equal(map.name, 'ode-to-joy.map');
 const mapLines = new TextDecoder().decode(map.bytes).split('\r\n');
@@ -108,7 +108,7 @@ assert.equal(mapLines[3 + 4], ',1-50');
 messages.length = 0;
 player.balance('4,9,20');
 assert.deepEqual(messages, ['Voice 9 does not exist']);
-assert.doesNotMatch(player.mapText(), /9-20/);
+assert.doesNotMatch(player.mapText(), /voice 9/);
 player.goToBar(4);
 sent.length = 0;
 player.key('Computer keyboard', 0x90, 70, 100);
