@@ -106,8 +106,10 @@ TEST(MapFile, TheBalanceInWordsSaysWhatEachBarDoes) {
     } cases[] = {
         {{}, "Every voice plays at full loudness: no bar makes one softer.\r\n"},
         {{{2, ",1-25"}}, "Bar 2: voice 1 softer by 25 %\r\n"},
-        {{{1, ",2-15,3-15,4-15"}, {5, ",3-0"}}, "Bar 1: voices 2-4 softer by 15 %\r\nBar 5: voice 3 at full loudness\r\n"},
-        {{{3, ",3,5-40,1-40,9-10,1-20"}}, "Bar 3: voice 9 softer by 10 %; voice 1 softer by 20 %; voices 3, 5 softer by 40 %\r\n"},
+        {{{1, ",2-15,3-15,4-15"}, {5, ",3-0"}},
+         "Bar 1: voices 2-4 softer by 15 %\r\nBar 5: voice 3 at full loudness\r\n"},
+        {{{3, ",3,5-40,1-40,9-10,1-20"}},
+         "Bar 3: voice 9 softer by 10 %; voice 1 softer by 20 %; voices 3, 5 softer by 40 %\r\n"},
         {{{4, ",abc"}}, "Bar 4: voice 0 at full loudness\r\n"},  // no number: 0, as the engine takes it
     };
     for (const auto& c : cases) {
