@@ -804,6 +804,33 @@ await check('1000 keys: from the key event to the output', async () => {
   assert.ok(latency.n >= 990, JSON.stringify(latency));
 });
 
+// The accessibility rules axe-core checks (WCAG 2 A and AA, and its best practices), on the page
+// and in each menu open, at a laptop's size, on an upright phone and in high contrast.
+await check('axe-core finds no accessibility fault: the page and each menu, laptop, phone and high contrast', async () => {
+  const axe = path.join(here, '../node_modules/axe-core/axe.min.js');
+  const faults = [];
+  for (const [viewport, contrast] of [[{ width: 1280, height: 800 }, false], [{ width: 412, height: 915, isMobile: true, hasTouch: true }, false], [{ width: 1280, height: 800 }, true]]) {
+    const context = await browser.createBrowserContext();
+    const fresh = await context.newPage();
+    await fresh.evaluateOnNewDocument(midiDouble);
+    if (contrast) await fresh.evaluateOnNewDocument(() => { if (location.protocol === 'http:') localStorage.setItem('brenvolada.contrast', 'yes'); });
+    await fresh.setViewport(viewport);
+    await fresh.goto(url, { waitUntil: 'load' });
+    await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+    await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+    await fresh.keyboard.press('KeyJ');  // a message too
+    await fresh.addScriptTag({ path: axe });
+    for (const menu of [null, 'piece-menu', 'hands-menu', 'options-menu', 'view-menu', 'help-menu']) {
+      if (menu) await fresh.$eval(`#${menu} summary`, (s) => s.click());
+      const found = await fresh.evaluate(async () => (await window.axe.run(document, { runOnly: ['wcag2a', 'wcag2aa', 'best-practice'] }))
+        .violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      for (const f of found) faults.push(`${viewport.width}x${viewport.height}${contrast ? ' contrast' : ''} ${menu ?? 'page'}: ${f}`);
+    }
+    await context.close();
+  }
+  assert.deepEqual(faults, []);
+});
+
 await check('a return visit offers the piece played last and the demo where the player looks', async () => {
   const again = await browser.newPage();  // the same browser as the visits before: not a first visit
   again.on('pageerror', (e) => errors.push(e.message));

@@ -116,6 +116,11 @@ async function playWith(input, shot) {
     assert.ok(layout.roll.height >= 120, `the roll is ${layout.roll.height} px high beside the set-up`);
     assert.ok(layout.panel.left >= layout.roll.right && layout.panel.right <= layout.width &&
       layout.panel.bottom <= layout.height + 1, `the set-up at ${JSON.stringify(layout.panel)}`);
+    // The set-up passes axe-core's accessibility rules (WCAG 2 A and AA, and its best practices).
+    await page.addScriptTag({ path: path.join(path.dirname(new URL(import.meta.url).pathname), '../node_modules/axe-core/axe.min.js') });
+    const faults = await page.evaluate(async () => (await window.axe.run(document, { runOnly: ['wcag2a', 'wcag2aa', 'best-practice'] }))
+      .violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(faults, []);
     const stats = await page.evaluate(() => window.brenvolada.movement.stats());
     if (input.startsWith('Camera')) {
       assert.ok(stats.frames > 30, `frames seen: ${stats.frames}`);
