@@ -116,6 +116,23 @@ async function playWith(input, shot) {
     assert.ok(layout.roll.height >= 120, `the roll is ${layout.roll.height} px high beside the set-up`);
     assert.ok(layout.panel.left >= layout.roll.right && layout.panel.right <= layout.width &&
       layout.panel.bottom <= layout.height + 1, `the set-up at ${JSON.stringify(layout.panel)}`);
+    if (input.startsWith('Camera')) {
+      // The zone marked with the keys, for a player who cannot drag: arrows move it, Shift and an
+      // arrow make it larger.
+      const zone = () => page.evaluate(() => JSON.parse(localStorage.getItem('brenvolada.cameraZone0') ?? 'null'));
+      await page.focus('#camera-box');
+      await page.keyboard.press('ArrowRight');
+      const moved = await zone();
+      await page.keyboard.press('ArrowLeft');
+      const back = await zone();
+      assert.ok(Math.abs(moved.left - back.left - 0.05) < 1e-6 && Math.abs(moved.right - back.right - 0.05) < 1e-6,
+        `ArrowLeft moves the zone: ${JSON.stringify([moved, back])}`);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.up('Shift');
+      const taller = await zone();
+      assert.ok(taller.top === back.top && taller.bottom > back.bottom, `Shift+ArrowDown makes it taller: ${JSON.stringify([back, taller])}`);
+    }
     // The set-up passes axe-core's accessibility rules (WCAG 2 A and AA, and its best practices).
     await page.addScriptTag({ path: path.join(path.dirname(new URL(import.meta.url).pathname), '../node_modules/axe-core/axe.min.js') });
     const faults = await page.evaluate(async () => (await window.axe.run(document, { runOnly: ['wcag2a', 'wcag2aa', 'best-practice'] }))
@@ -144,6 +161,36 @@ async function playWith(input, shot) {
   }
 }
 
+// A camera the browser may not use: the player is told why in words, not the browser's error name.
+async function refusedCamera() {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--use-fake-device-for-media-stream'],
+  });
+  try {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(url, []);  // neither camera nor microphone allowed
+    const page = await browser.newPage();
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+    await page.evaluate(() => document.querySelector('#options-menu summary').click());
+    await page.waitForFunction(() => [...document.querySelectorAll('#input option')].some((o) => o.value === 'Camera (movement)'));
+    await page.select('#input', 'Camera (movement)');
+    await page.waitForFunction(() => document.getElementById('messages').textContent.includes('The camera cannot be used'), { timeout: 20000 });
+    const said = await page.$eval('#messages', (m) => m.textContent);
+    assert.match(said, /The camera cannot be used: the browser was not allowed to use it\. Allow the camera for this page/);
+    assert.doesNotMatch(said, /NotAllowedError/);
+    console.log('ok   a camera the browser may not use is explained in words');
+  } catch (e) {
+    failures.push('refused camera');
+    console.log(`FAIL a refused camera: ${e.message}`);
+  } finally {
+    await browser.close();
+  }
+}
+
+await refusedCamera();
 await playWith('Camera (movement)', shots && path.join(shots, 'camera-page.png'));
 await playWith('Microphone (breath or sound)', null);
 server.close();
