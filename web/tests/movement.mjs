@@ -177,6 +177,8 @@ async function refusedCamera() {
     await page.evaluate(() => document.querySelector('#options-menu summary').click());
     await page.waitForFunction(() => [...document.querySelectorAll('#input option')].some((o) => o.value === 'Camera (movement)'));
     await page.select('#input', 'Camera (movement)');
+    await page.evaluate(() => document.querySelector('#options-menu summary').click());
+    await page.click('#start');
     await page.waitForFunction(() => document.getElementById('messages').textContent.includes('The camera cannot be used'), { timeout: 20000 });
     const said = await page.$eval('#messages', (m) => m.textContent);
     assert.match(said, /The camera cannot be used: the browser was not allowed to use it\. Allow the camera for this page/);
