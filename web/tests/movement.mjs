@@ -179,8 +179,9 @@ async function refusedCamera() {
     await page.select('#input', 'Camera (movement)');
     await page.evaluate(() => document.querySelector('#options-menu summary').click());
     await page.click('#start');
-    await page.waitForFunction(() => document.getElementById('messages').textContent.includes('The camera cannot be used'), { timeout: 20000 });
-    const said = await page.$eval('#messages', (m) => m.textContent);
+    // Said in the set-up, beside the picture that does not come.
+    await page.waitForFunction(() => document.getElementById('movement-panel').textContent.includes('The camera cannot be used'), { timeout: 20000 });
+    const said = await page.$eval('#movement-panel', (m) => m.textContent);
     assert.match(said, /The camera cannot be used: the browser was not allowed to use it\. Allow the camera for this page/);
     assert.doesNotMatch(said, /NotAllowedError/);
     console.log('ok   a camera the browser may not use is explained in words');
