@@ -25,7 +25,7 @@ std::string chunk(const std::string& body) {
 
 }  // namespace
 
-std::string GenerateSmf(int notes, int tracks) {
+std::string generateSmf(int notes, int tracks) {
     std::string file = "MThd";
     appendBe32(file, 6);
     const int chunks = tracks + 1;
@@ -61,7 +61,7 @@ std::string GenerateSmf(int notes, int tracks) {
     return file;
 }
 
-std::filesystem::path LargestFile(const std::filesystem::path& dir, const std::string& extension) {
+std::filesystem::path largestFile(const std::filesystem::path& dir, const std::string& extension) {
     std::filesystem::path largest;
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return largest;

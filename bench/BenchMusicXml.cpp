@@ -19,7 +19,7 @@ void note(std::string& out, char step, int octave, int duration, int voice, int 
 
 }  // namespace
 
-std::string GeneratePianoMusicXml(int bars) {
+std::string generatePianoMusicXml(int bars) {
     static constexpr char kSteps[] = "CDEFGAB";
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">\n"
                       "  <movement-title>Benchmark</movement-title>\n  <part-list>\n    <score-part id=\"P1\">\n"

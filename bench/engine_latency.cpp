@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
     auto read = [&](int chords, int spacing) {
         brv::TextLineSource lines(chordPiece(chords, spacing));
         return std::make_shared<const brv::Piece>(
-            brv::ReadMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
+            brv::readMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
     };
     const auto piece = read(presses, 100);
     const auto beats = read(std::min(presses, 6000), 480);  // a chord a beat, within the 2000 bars a piece holds
 
     brv::FakeMidiBackend* fake = nullptr;
-    const auto midi = brv::MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+    const auto midi = brv::makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
     brv::MidiSystem& system = *midi;
     system.enumerate();
     system.openOutput(0);
@@ -84,10 +84,10 @@ int main(int argc, char** argv) {
             s.inputEnabled = true;
             s.ShowNotesAndVoices = echo;
             s.VoiceReduction[3] = 25;
-            if (beat) brv::SetPressPlays(s, brv::PressPlays::Beat, false);
+            if (beat) brv::setPressPlays(s, brv::PressPlays::Beat, false);
         });
         // Keys come in through the MIDI layer, as on the MIDI thread, but on this thread.
-        system.openInput(0, [&engine](brv::ShortMessage m) { engine.OnMidiInput(m); });
+        system.openInput(0, [&engine](brv::ShortMessage m) { engine.onMidiInput(m); });
         system.startInput();
         std::vector<double> press, release;
         press.reserve(std::size_t(presses));
@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
         const int count = std::min(presses, played.RightStepCount);  // a piece holds 2000 bars at most
         for (int i = 0; i < count; ++i) {
             auto t0 = std::chrono::steady_clock::now();
-            fake->deliverHere("Keys", brv::PackShortMessage(0x90, 70, 100));
+            fake->deliverHere("Keys", brv::packShortMessage(0x90, 70, 100));
             auto t1 = std::chrono::steady_clock::now();
-            fake->deliverHere("Keys", brv::PackShortMessage(0x80, 70, 0));
+            fake->deliverHere("Keys", brv::packShortMessage(0x80, 70, 0));
             auto t2 = std::chrono::steady_clock::now();
             press.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             release.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
             // The chord's ends go out when due, as the scheduling thread sends them, not with the next press.
-            if (beat) engine.SoundDue(t2 + std::chrono::hours(1));
+            if (beat) engine.soundDue(t2 + std::chrono::hours(1));
             if (i % 1000 == 999) fake->clearSent();
         }
         std::printf("steps %d (10 notes each), notes-and-voices echo %s, recording %s, a press plays %s\n",

@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     brv::PieceSettings settings;
     brv::TextLineSource lines(melody(std::min(presses * 4, 4000)));
     const auto piece = std::make_shared<const brv::Piece>(
-        brv::ReadMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
+        brv::readMidiXml({"bench.midxml", "bench.mid", true}, settings, readerPort, lines));
 
     brv::FakeMidiBackend* fake = nullptr;
-    auto midi = brv::MakeFakeMidiSystem({}, {"Synth"}, fake);
+    auto midi = brv::makeFakeMidiSystem({}, {"Synth"}, fake);
     auto camera = std::make_unique<brv::ComputerKeyboardBackend>(brv::kCameraInputName);
     brv::ComputerKeyboardBackend& cameraInput = *camera;
     midi->addLast(std::move(camera));
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         s.output = midi.get();
         s.inputEnabled = true;
     });
-    midi->openInput(0, [&engine](brv::ShortMessage m) { engine.OnMidiInput(m); });
+    midi->openInput(0, [&engine](brv::ShortMessage m) { engine.onMidiInput(m); });
     midi->startInput();
 
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{320, 240}, std::pair{160, 120}}) {

@@ -20,23 +20,23 @@ int readSteps(const std::string& text) {
     brv::PieceSettings settings;
     brv::MusicXmlCarry carry;
     brv::TextLineSource lines(text);
-    return brv::ReadMusicXml({"b.xml", "b.xml", true}, settings, carry, port, lines).piece.RightStepCount;
+    return brv::readMusicXml({"b.xml", "b.xml", true}, settings, carry, port, lines).piece.RightStepCount;
 }
 
 void BM_ReadGenerated2000BarPiano(benchmark::State& state) {
-    const std::string text = brv::bench::GeneratePianoMusicXml(2000);
+    const std::string text = brv::bench::generatePianoMusicXml(2000);
     for (auto _ : state) state.counters["steps"] = readSteps(text);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadGenerated2000BarPiano)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargestCorpusMusicXml(benchmark::State& state) {
-    const std::filesystem::path largest = brv::bench::LargestFile(BRV_CORPUS_DIR "/musicxml", ".xml");
+    const std::filesystem::path largest = brv::bench::largestFile(BRV_CORPUS_DIR "/musicxml", ".xml");
     if (largest.empty()) {
         state.SkipWithError("no MusicXML corpus");
         return;
     }
-    const std::string text = *brv::ReadWholeFile(largest.string());
+    const std::string text = *brv::readWholeFile(largest.string());
     state.SetLabel(largest.filename().string());
     for (auto _ : state) state.counters["steps"] = readSteps(text);
 }
@@ -44,16 +44,16 @@ BENCHMARK(BM_ReadLargestCorpusMusicXml)->Unit(benchmark::kMillisecond);
 
 // Arg 0: as written; 1: with its repeats unfolded first (what the window does by default).
 void BM_ReadLongestScoreWithRepeats(benchmark::State& state) {
-    const std::filesystem::path longest = brv::bench::LargestFile(BRV_CORPUS_DIR "/pairs", ".musicxml");
+    const std::filesystem::path longest = brv::bench::largestFile(BRV_CORPUS_DIR "/pairs", ".musicxml");
     if (longest.empty()) {
         state.SkipWithError("no corpus pairs");
         return;
     }
-    const std::string bytes = *brv::ReadWholeFile(longest.string());
+    const std::string bytes = *brv::readWholeFile(longest.string());
     state.SetLabel(longest.filename().string());
     for (auto _ : state) {
-        brv::MusicXmlText text = brv::PrepareMusicXml(bytes);
-        if (state.range(0) == 1) text.text = brv::UnfoldRepeats(text.text).text;
+        brv::MusicXmlText text = brv::prepareMusicXml(bytes);
+        if (state.range(0) == 1) text.text = brv::unfoldRepeats(text.text).text;
         state.counters["steps"] = readSteps(text.text);
     }
 }

@@ -13,35 +13,35 @@
 namespace {
 
 struct Rig {
-    Rig() : lines(brv::ReadWholeFile(BRV_EXAMPLES_DIR "/ode-to-joy.midxml").value_or("")) {
+    Rig() : lines(brv::readWholeFile(BRV_EXAMPLES_DIR "/ode-to-joy.midxml").value_or("")) {
         std::vector<std::unique_ptr<brv::MidiBackend>> backends;
         backends.push_back(std::make_unique<brv::SynthBackend>([](const std::string&) {}));
         backends.push_back(
             std::make_unique<brv::FakeMidiBackend>(std::vector<std::string>{"Keys"}, std::vector<std::string>{}));
         midi = std::make_unique<brv::MidiSystem>(std::move(backends));
         session = std::make_unique<brv::Session>(port, port, *midi, &lines);
-        session->Load();
+        session->load();
         port.fileChoices.push_back("/bench/ode-to-joy.midxml");
-        session->OpenMidiXmlFile();
-        session->ChooseInput(0);   // Keys
-        session->ChooseOutput(0);  // the built-in synthesizer
+        session->openMidiXmlFile();
+        session->chooseInput(0);   // Keys
+        session->chooseOutput(0);  // the built-in synthesizer
     }
-    ~Rig() { session->Unload(); }
+    ~Rig() { session->unload(); }
     brv::TextLineSource lines;
     brv::RecordingPort port;
     std::unique_ptr<brv::MidiSystem> midi;
     std::unique_ptr<brv::Session> session;
 };
 
-void StartStopNext(benchmark::State& state) {
+void startStopNext(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
-        rig.session->playback().Start();
-        rig.session->playback().NextBar();
-        rig.session->playback().Stop();
+        rig.session->playback().start();
+        rig.session->playback().nextBar();
+        rig.session->playback().stop();
     }
     if (!rig.port.messages.empty()) state.SkipWithError(rig.port.messages.front().c_str());
 }
-BENCHMARK(StartStopNext)->Unit(benchmark::kMillisecond);
+BENCHMARK(startStopNext)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,15 +32,15 @@ int main(int argc, char** argv) {
     ReadingOptions options;
     options.file = file;
     PieceReading reading;
-    if (const std::string error = ReadPieceFile(options, reading); !error.empty()) {
+    if (const std::string error = readPieceFile(options, reading); !error.empty()) {
         std::printf("press_live: %s\n", error.c_str());
         return 1;
     }
     const auto piece = std::make_shared<const Piece>(reading.piece);
-    const std::vector<TimedMessage> taps = UnitTaps(*piece, PressPlays::Beat, 500000 / speed);
+    const std::vector<TimedMessage> taps = unitTaps(*piece, PressPlays::Beat, 500000 / speed);
 
     FakeMidiBackend* fake = nullptr;
-    const auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+    const auto midi = makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
     midi->enumerate();
     midi->openOutput(0);
     SharedPlayState shared;
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
         s.BarCounter = 1;
         s.output = midi.get();
         s.inputEnabled = true;
-        SetPressPlays(s, PressPlays::Beat, false);
+        setPressPlays(s, PressPlays::Beat, false);
     });
-    midi->openInput(0, [&engine](ShortMessage m) { engine.OnMidiInput(m); });
+    midi->openInput(0, [&engine](ShortMessage m) { engine.onMidiInput(m); });
     midi->startInput();
     scheduler.start();
     const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);

@@ -35,11 +35,11 @@ struct Result {
 Result measure(const PieceReading& reading, PressPlays plays) {
     const Piece& piece = reading.piece;
     const double tpq = piece.Time.ticksPerCrotchet;
-    const std::vector<TimedMessage> taps = UnitTaps(piece, plays, 500000);
+    const std::vector<TimedMessage> taps = unitTaps(piece, plays, 500000);
     PerformOptions options;
     options.plays = plays;
-    const auto sent = PlayTaps(reading, options, taps);
-    const auto plan = MakePressPlan(std::make_shared<const Piece>(piece), plays, false);
+    const auto sent = playTaps(reading, options, taps);
+    const auto plan = makePressPlan(std::make_shared<const Piece>(piece), plays, false);
     // Where each note of each step belongs, in the order the engine sounds them.
     struct Note {
         int pitch;
@@ -59,7 +59,7 @@ Result measure(const PieceReading& reading, PressPlays plays) {
         const double micros = step <= first.lastStep ? std::min(written, secondTap) : steady;
         const std::string_view press = piece.press(kRightHand, step);
         for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) {
-            const int pitch = NoteNumber(press.substr(i, 3));
+            const int pitch = noteNumber(press.substr(i, 3));
             if (pitch < 0 || pitch > 127) continue;
             expected.push_back({pitch, micros, steady});
             if (step <= first.lastStep) ++result.firstUnitNotes;
@@ -67,8 +67,8 @@ Result measure(const PieceReading& reading, PressPlays plays) {
     }
     std::vector<Note> heard;
     for (const auto& s : sent)
-        if ((StatusOf(s.message) & 0xF0) == 0x90 && Data2Of(s.message) > 0)
-            heard.push_back({Data1Of(s.message), s.micros, 0});
+        if ((statusOf(s.message) & 0xF0) == 0x90 && data2Of(s.message) > 0)
+            heard.push_back({data1Of(s.message), s.micros, 0});
     result.notes = expected.size();
     result.played = heard.size();
     std::vector<double> errors;
@@ -89,19 +89,19 @@ Result measure(const PieceReading& reading, PressPlays plays) {
 // Notes of the steps that stand where the file has no note-on of their pitch: moved by the reading.
 std::size_t movedNotes(const PieceReading& reading, const std::string& file) {
     std::vector<TimedMessage> events;
-    const auto bytes = ReadWholeFile(file);
-    if (!bytes || !ReadTaps(*bytes, events).empty()) return 0;
+    const auto bytes = readWholeFile(file);
+    if (!bytes || !readTaps(*bytes, events).empty()) return 0;
     std::map<std::pair<int, long long>, int> onsets;  // (pitch, tick) -> how many
     for (const TimedMessage& e : events)
-        if ((StatusOf(e.message) & 0xF0) == 0x90 && Data2Of(e.message) > 0)
-            ++onsets[{Data1Of(e.message), std::llround(e.tick)}];
+        if ((statusOf(e.message) & 0xF0) == 0x90 && data2Of(e.message) > 0)
+            ++onsets[{data1Of(e.message), std::llround(e.tick)}];
     const Piece& piece = reading.piece;
     std::size_t moved = 0;
     for (int step = 1; step <= piece.RightStepCount; ++step) {
         const long long tick = std::llround(piece.Time.stepTick[kRightHand][std::size_t(step)]);
         const std::string_view press = piece.press(kRightHand, step);
         for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) {
-            auto it = onsets.find({NoteNumber(press.substr(i, 3)), tick});
+            auto it = onsets.find({noteNumber(press.substr(i, 3)), tick});
             if (it != onsets.end() && it->second > 0) {
                 --it->second;
             } else {
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         ReadingOptions options;
         options.file = path.string();
         PieceReading reading;
-        if (const std::string error = ReadPieceFile(options, reading); !error.empty()) {
+        if (const std::string error = readPieceFile(options, reading); !error.empty()) {
             std::printf("%-46s cannot be read: %s\n", path.filename().c_str(), error.c_str());
             allWell = false;
             continue;

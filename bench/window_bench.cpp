@@ -68,7 +68,7 @@ public:
             StampingBackend* owner;
             explicit Output(StampingBackend* o) : owner(o) {}
             int send(brv::ShortMessage m) noexcept override {
-                if (brv::StatusOf(m) == 0x90 && brv::Data2Of(m) > 0) {
+                if (brv::statusOf(m) == 0x90 && brv::data2Of(m) > 0) {
                     std::lock_guard lock(owner->mutex);
                     owner->noteOns.push_back(Clock::now());
                 }
@@ -153,7 +153,7 @@ void keysWhileTheRollGlides(const brv::Piece& piece, int keys, bool glide = true
 
 // Frames of the roll for a piece, its right hand moving a step a frame through the whole piece.
 void rollFrames(const char* name, const brv::Piece& piece) {
-    const brv::RollSource source = brv::MakeRollSource(std::make_shared<const brv::Piece>(piece));
+    const brv::RollSource source = brv::makeRollSource(std::make_shared<const brv::Piece>(piece));
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     brv::RollFrame frame{1920, 1080, 8, 0};
     brv::RollMoment moment;
@@ -166,9 +166,9 @@ void rollFrames(const char* name, const brv::Piece& piece) {
         moment.sounding[0].reset();
         moment.sounding[0].set(std::size_t(60 + i % 12));
         const auto t0 = Clock::now();
-        const brv::Roll roll = brv::RollOf(source, moment, brv::NowTick(source, moment, brv::PlayClock::now()), frame);
+        const brv::Roll roll = brv::rollOf(source, moment, brv::nowTick(source, moment, brv::PlayClock::now()), frame);
         QPainter painter(&image);
-        brv::PaintRoll(painter, roll, brv::ColoursFor(false), 1, QRectF(0, 0, 1920, 1080));
+        brv::paintRoll(painter, roll, brv::coloursFor(false), 1, QRectF(0, 0, 1920, 1080));
         painter.end();
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         boxes = std::max(boxes, roll.notes.size());
@@ -222,7 +222,7 @@ private:
 
 // The notes in the 8 bars of a piece that hold the most.
 std::size_t densestEightBars(const brv::Piece& piece) {
-    const brv::RollSource source = brv::MakeRollSource(std::make_shared<const brv::Piece>(piece));
+    const brv::RollSource source = brv::makeRollSource(std::make_shared<const brv::Piece>(piece));
     std::vector<std::size_t> perBar;
     for (const brv::RollNote& n : source.notes) {
         if (std::size_t(n.bar) >= perBar.size()) perBar.resize(std::size_t(n.bar) + 1);
@@ -240,20 +240,20 @@ std::size_t densestEightBars(const brv::Piece& piece) {
 bool readPiece(const std::string& path, brv::PieceReading& reading) {
     brv::ReadingOptions options;
     options.file = path;
-    return brv::ReadPieceFile(options, reading).empty() && reading.piece.Time.known();
+    return brv::readPieceFile(options, reading).empty() && reading.piece.Time.known();
 }
 
 // Computer keys sent into a window one after another, each to its note-on at the output.
 bool keysIdle(int keys, const char* what) {
     brv::FakeMidiBackend* fake = nullptr;
-    brv::MainWindow window(brv::MakeFakeMidiSystem({}, {"Synth"}, fake));
+    brv::MainWindow window(brv::makeFakeMidiSystem({}, {"Synth"}, fake));
     window.show();
     QApplication::setActiveWindow(&window);
     window.findChild<QListWidget*>("List3")->setCurrentRow(0);
     using namespace brv::fixture;
     std::string melody = timeSignature(0, 4, 2);
     for (int i = 0; i < keys + 1; ++i) melody += note(0, 60 + i % 24, 480);
-    window.session().publishPiece(brv::testing::ReadPiece(file(480, {chunk({melody})})));
+    window.session().publishPiece(brv::testing::readPiece(file(480, {chunk({melody})})));
     window.findChild<QPushButton*>("Command1")->click();
 
     std::vector<double> press;

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fputs("write-bench-midi: NOTES and TRACKS must be positive\n", stderr);
         return 2;
     }
-    const std::string error = brv::WriteFileAtomically(argv[1], brv::bench::GenerateSmf(notes, tracks));
+    const std::string error = brv::writeFileAtomically(argv[1], brv::bench::generateSmf(notes, tracks));
     if (!error.empty()) {
         std::fprintf(stderr, "write-bench-midi: %s\n", error.c_str());
         return 1;

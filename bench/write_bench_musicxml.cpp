@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::fputs("write-bench-musicxml: BARS must be positive\n", stderr);
         return 2;
     }
-    const std::string error = brv::WriteFileAtomically(argv[1], brv::bench::GeneratePianoMusicXml(bars));
+    const std::string error = brv::writeFileAtomically(argv[1], brv::bench::generatePianoMusicXml(bars));
     if (!error.empty()) {
         std::fprintf(stderr, "write-bench-musicxml: %s\n", error.c_str());
         return 1;

@@ -13,9 +13,9 @@ namespace {
 
 std::string rewrite(std::string_view text, bool mustBeWhole) {
     brv::MapContents map;
-    const bool whole = brv::ReadMapFileText(text, map);
+    const bool whole = brv::readMapFileText(text, map);
     if (mustBeWhole && !whole) std::abort();
-    return brv::MapFileText(map);
+    return brv::mapFileText(map);
 }
 
 }  // namespace

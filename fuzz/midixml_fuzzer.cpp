@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.JoinedBar[data[2] % 8] = 1;
     brv::HeadlessPort port;
     brv::TextLineSource lines(std::string(reinterpret_cast<const char*>(data) + 3, size - 3));
-    const brv::Piece piece = brv::ReadMidiXml({"f.midxml", "f.mid", oneHand}, settings, port, lines);
+    const brv::Piece piece = brv::readMidiXml({"f.midxml", "f.mid", oneHand}, settings, port, lines);
     volatile int sink = piece.RightStepCount + piece.LeftStepCount + piece.LastBar;
     (void)sink;
     return 0;

@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brv::MusicXmlCarry carry;
     brv::HeadlessPort port;
     const brv::MusicXmlText text =
-        brv::PrepareMusicXml(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+        brv::prepareMusicXml(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     if (!text.ok()) return 0;
     brv::UnfoldedScore unfolded;
-    if (data[0] & 8) unfolded = brv::UnfoldRepeats(text.text);
+    if (data[0] & 8) unfolded = brv::unfoldRepeats(text.text);
     brv::TextLineSource lines(unfolded.unfolded ? unfolded.text : text.text);
-    brv::MusicXmlReading read = brv::ReadMusicXml({"f.xml", "f.xml", oneHand}, settings, carry, port, lines);
+    brv::MusicXmlReading read = brv::readMusicXml({"f.xml", "f.xml", oneHand}, settings, carry, port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
     volatile int sink = read.piece.RightStepCount + read.piece.LeftStepCount + read.piece.LastBar +
                         read.piece.lastWrittenBar() + read.piece.passOf(read.piece.LastBar) + read.piece.firstPassOf(1);

@@ -11,13 +11,13 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const brv::MusicXmlText text = brv::PrepareMusicXml(std::string_view(reinterpret_cast<const char*>(data), size));
+    const brv::MusicXmlText text = brv::prepareMusicXml(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!text.ok()) return 0;
     brv::PieceSettings settings;
     brv::MusicXmlCarry carry;
     brv::HeadlessPort port;
     brv::TextLineSource lines(text.text);
-    const brv::MusicXmlReading read = brv::ReadMusicXml({"f.mxl", "f.mxl", true}, settings, carry, port, lines);
+    const brv::MusicXmlReading read = brv::readMusicXml({"f.mxl", "f.mxl", true}, settings, carry, port, lines);
     volatile int sink = read.piece.RightStepCount + read.piece.LastBar;
     (void)sink;
     return 0;

@@ -11,13 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const brv::SmfConversion conversion =
-        brv::ConvertSmfToMidiXml(std::string_view(reinterpret_cast<const char*>(data), size));
+        brv::convertSmfToMidiXml(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!conversion.ok()) return 0;
     brv::HeadlessPort port;
     brv::PieceSettings settings;
     settings.PlayAllNotes = size % 2 == 1;
     brv::TextLineSource lines(conversion.text);
-    const brv::Piece piece = brv::ReadMidiXml({"f.midxml", "f.mid", true}, settings, port, lines);
+    const brv::Piece piece = brv::readMidiXml({"f.midxml", "f.mid", true}, settings, port, lines);
     volatile int sink = piece.RightStepCount + piece.LastBar;
     (void)sink;
     return 0;

@@ -5,15 +5,15 @@ namespace brv {
 void AppContext::setTwoHands(bool two) {
     choices.oneHand = !two;
     choices.twoHands = two;
-    ShowControls(*this);
+    showControls(*this);
 }
 
-std::string PieceName(const OpenPiece& piece, const std::string& readTitle) {
+std::string pieceName(const OpenPiece& piece, const std::string& readTitle) {
     if (!readTitle.empty()) return readTitle;
     return piece.IsMusicXmlSource ? piece.scoreName : piece.fileName;
 }
 
-ControlState ControlsOf(AppContext& c) {
+ControlState controlsOf(AppContext& c) {
     ControlState s;
     s.oneHand = c.choices.oneHand;
     s.twoHands = c.choices.twoHands;
@@ -37,6 +37,6 @@ ControlState ControlsOf(AppContext& c) {
     return s;
 }
 
-void ShowControls(AppContext& c) { c.port.controlsChanged(ControlsOf(c)); }
+void showControls(AppContext& c) { c.port.controlsChanged(controlsOf(c)); }
 
 }  // namespace brv

@@ -33,7 +33,7 @@ struct OpenPiece {
 // How every face names the open piece: the title its reading found (`readTitle`), or else the
 // file's name as it was opened, its extension kept so a score stands apart from a MIDI file of
 // the same piece; "" while none is open.
-std::string PieceName(const OpenPiece& piece, const std::string& readTitle);
+std::string pieceName(const OpenPiece& piece, const std::string& readTitle);
 
 // How a piece is played: what a press plays, and whether the left hand plays by itself (in
 // two-hand mode).
@@ -78,7 +78,7 @@ struct AppContext {
     std::string mapPath;          // the map file last loaded or saved, "" before any
     bool takeSaved = false;       // the take since the last Start was saved
     OpenPiece takePiece;          // the piece the take was played from (another may be open since)
-    std::string savedMapEdits;    // MapEdits() when the map was last read or saved
+    std::string savedMapEdits;    // mapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
     std::string checkedFile;      // found no refusal by RefusalOfFile, for the next opening of that path
     PlayingChoice playing;        // how the open piece is played
@@ -91,9 +91,9 @@ struct AppContext {
     // Makes `read` the piece the engine plays.
     void publish(std::shared_ptr<const Piece> read) { playback.publish(std::move(read)); }
     void publishEmptyPiece() { publish(std::make_shared<const Piece>()); }
-    void stopPlaying() { playback.Stop(); }
+    void stopPlaying() { playback.stop(); }
     void clearVoiceReduction() {
-        shared.with([](PlayState& s) { ClearVoiceReduction(s.VoiceReduction); });
+        shared.with([](PlayState& s) { brv::clearVoiceReduction(s.VoiceReduction); });
     }
     void setSplitNote(double splitNote) {
         shared.with([splitNote](PlayState& s) { s.SplitNote = splitNote; });
@@ -107,8 +107,8 @@ struct AppContext {
 };
 
 // What the face shows of the choices and commands, computed from the context as it stands.
-ControlState ControlsOf(AppContext& context);
+ControlState controlsOf(AppContext& context);
 // Sends the face the whole ControlState; every operation that changes part of it calls this.
-void ShowControls(AppContext& context);
+void showControls(AppContext& context);
 
 }  // namespace brv

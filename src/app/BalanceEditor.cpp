@@ -12,50 +12,50 @@ namespace {
 // A number as a map item holds it: whole numbers without a point, fractions with their decimals,
 // no blank in front.
 std::string plainNumber(double value) {
-    std::string text = SignedNumberText(value);
+    std::string text = signedNumberText(value);
     return text[0] == ' ' ? text.substr(1) : text;
 }
 
 }  // namespace
 
-Outcome ApplyBalanceItem(AppContext& c, std::string_view answer) {
-    const double bar = LeadingNumber(answer);
+Outcome applyBalanceItem(AppContext& c, std::string_view answer) {
+    const double bar = leadingNumber(answer);
     if (bar == 0) {
         c.shared.with([](PlayState& s) {
             s.VoiceMapText.fill({});
-            ClearVoiceReduction(s.VoiceReduction);
+            clearVoiceReduction(s.VoiceReduction);
         });
         return {};
     }
     const auto comma = answer.find(',');
     if (comma == std::string_view::npos) return {};  // no item: the prompt asks again
     const std::string_view rest = answer.substr(comma + 1);
-    const double first = LeadingNumber(rest);
-    const int barIndex = RoundToInt(bar, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (barIndex < 1 || barIndex > kMaxBar) return {"Bar" + SignedNumberText(bar) + " does not exist"};
+    const double first = leadingNumber(rest);
+    const int barIndex = roundToInt(bar, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (barIndex < 1 || barIndex > kMaxBar) return {"Bar" + signedNumberText(bar) + " does not exist"};
     if (first == 0) {
         c.shared.with([barIndex](PlayState& s) {
             s.VoiceMapText[barIndex].clear();
-            ClearVoiceReduction(s.VoiceReduction);
+            clearVoiceReduction(s.VoiceReduction);
         });
         return {};
     }
     const auto dash = rest.find('-');
-    double last = LeadingNumber(dash == std::string_view::npos ? rest : rest.substr(dash + 1));
+    double last = leadingNumber(dash == std::string_view::npos ? rest : rest.substr(dash + 1));
     const auto nextComma = rest.find(',');
-    const double percent = LeadingNumber(nextComma == std::string_view::npos ? rest : rest.substr(nextComma + 1));
+    const double percent = leadingNumber(nextComma == std::string_view::npos ? rest : rest.substr(nextComma + 1));
     if (last == 0) last = first;
     if (last < first) return {"Error with the data entered. Please enter again"};
-    if (last > c.voiceCount() || last > kMaxVoice) return {"Voice" + SignedNumberText(last) + " does not exist"};
-    if (first < 1) return {"Voice" + SignedNumberText(first) + " does not exist"};  // voices are counted from 1
+    if (last > c.voiceCount() || last > kMaxVoice) return {"Voice" + signedNumberText(last) + " does not exist"};
+    if (first < 1) return {"Voice" + signedNumberText(first) + " does not exist"};  // voices are counted from 1
     std::string items;
-    for (int voice = RoundToInt(first, 1, kMaxVoice); voice <= RoundToInt(last, 1, kMaxVoice); ++voice)
+    for (int voice = roundToInt(first, 1, kMaxVoice); voice <= roundToInt(last, 1, kMaxVoice); ++voice)
         items += "," + std::to_string(voice) + "-" + plainNumber(percent);
     c.shared.with([&](PlayState& s) { s.VoiceMapText[barIndex] += items; });
     return {};
 }
 
-void EditVoiceBalance(AppContext& c) {
+void editVoiceBalance(AppContext& c) {
     static constexpr std::string_view kPrompt =
         "Bar , Voice(-Voice) , % (to finish enter nothing)\r\nExamples:\r\n"
         "1,2-4,15: in bar#1 sound level of voices 2,3,4 decrease a 15%\r\n"
@@ -66,8 +66,8 @@ void EditVoiceBalance(AppContext& c) {
     for (;;) {
         const std::string answer = c.dialogs.ask(kPrompt);
         if (answer.empty()) return;
-        if (const Outcome outcome = ApplyBalanceItem(c, answer); !outcome.done()) c.port.showMessage(outcome.refusal);
-        if (LeadingNumber(answer) == 0) return;  // the whole map cleared
+        if (const Outcome outcome = applyBalanceItem(c, answer); !outcome.done()) c.port.showMessage(outcome.refusal);
+        if (leadingNumber(answer) == 0) return;  // the whole map cleared
     }
 }
 

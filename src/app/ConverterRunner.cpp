@@ -31,7 +31,7 @@ bool isExecutable(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string FindConverter(const std::string& programDir) {
+std::string findConverter(const std::string& programDir) {
     if (const char* chosen = std::getenv("BRENVOLADA_TOMIDXML"); chosen && *chosen) return chosen;
 #ifdef _WIN32
     const char* name = "tomidxml.exe";
@@ -73,7 +73,7 @@ void ProcessConverterRunner::start(const std::string& midiPath, const std::strin
     m_failure.clear();
     m_errors.clear();
     m_notes.clear();
-    const std::string program = FindConverter(m_programDir);
+    const std::string program = findConverter(m_programDir);
     if (program.empty()) {
         m_state = State::NotStarted;
         m_failure = "The converter tomidxml was not found (looked beside the program and on PATH).";

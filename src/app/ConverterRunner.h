@@ -31,7 +31,7 @@ public:
 // The converter program to start: $BRENVOLADA_TOMIDXML when set, else "tomidxml" in
 // `programDir` (the folder of the running program), else the first "tomidxml" on PATH. Empty when
 // none exists.
-std::string FindConverter(const std::string& programDir);
+std::string findConverter(const std::string& programDir);
 
 // Runs the converter with an argument list, never through a shell: a file name is only ever a
 // file name. Its error output is kept for failure().

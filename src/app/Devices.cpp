@@ -8,7 +8,7 @@
 
 namespace brv {
 
-void ListDevices(AppContext& c, const DeviceChoice& wanted) {
+void listDevices(AppContext& c, const DeviceChoice& wanted) {
     c.midi.enumerate();
     // A first run on a computer with no MIDI keyboard plays from the computer's own keyboard.
     const std::vector<std::string>& inputs = c.midi.inputNames();
@@ -19,40 +19,40 @@ void ListDevices(AppContext& c, const DeviceChoice& wanted) {
             return name == kComputerKeyboardName || name == kCameraInputName || name == kMicrophoneInputName;
         });
     const int input =
-        DevicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? kComputerKeyboardName : wanted.input);
+        devicePosition(inputs, wanted.input.empty() && onlyComputerKeys ? kComputerKeyboardName : wanted.input);
     const int output =
-        DevicePosition(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
+        devicePosition(c.midi.outputNames(), wanted.output.empty() ? std::string(kBuiltInSynthName) : wanted.output);
     c.playback.chooseInput(input);
     c.playback.chooseOutput(output);
-    ShowControls(c);
+    showControls(c);
     c.port.setStatus(StatusPart::Midi, c.midi.statusText());
 }
 
-DeviceChoice ChosenDevices(AppContext& c) { return c.playback.chosenDevices(); }
+DeviceChoice chosenDevices(AppContext& c) { return c.playback.chosenDevices(); }
 
-void ChooseInput(AppContext& c, int position) {
+void chooseInput(AppContext& c, int position) {
     c.playback.chooseInput(position);
-    ShowControls(c);
+    showControls(c);
 }
 
-void ChooseOutput(AppContext& c, int position) {
+void chooseOutput(AppContext& c, int position) {
     c.playback.chooseOutput(position);
-    ShowControls(c);
+    showControls(c);
 }
 
-void RefreshDevices(AppContext& c) {
+void refreshDevices(AppContext& c) {
     if (c.playback.playing()) return;  // the open devices' positions must not move under them
-    DeviceChoice chosen = ChosenDevices(c);
+    DeviceChoice chosen = chosenDevices(c);
     // An output left unchosen stays so: only a first run picks the synthesizer by itself.
     if (chosen.output.empty()) chosen.output.assign(1, '\n');
-    ListDevices(c, chosen);
+    listDevices(c, chosen);
 }
 
-bool CheckDevices(AppContext& c) {
+bool checkDevices(AppContext& c) {
     if (!c.playback.playing()) return false;
     const std::string lost = c.midi.lostDevice();
     if (lost.empty()) return false;
-    const DeviceChoice chosen = ChosenDevices(c);
+    const DeviceChoice chosen = chosenDevices(c);
     c.stopPlaying();
     if (lost == kBuiltInSynthName) {
         c.port.setStatus(StatusPart::Synth, kSynthSilentStatus);
@@ -62,7 +62,7 @@ bool CheckDevices(AppContext& c) {
                            "\" is no longer there, so playing has stopped. Choose a device and press \"Start "
                            "playing\".");
     }
-    ListDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, std::string(1, '\n')} : chosen);
+    listDevices(c, chosen.output.empty() ? DeviceChoice{chosen.input, std::string(1, '\n')} : chosen);
     return true;
 }
 

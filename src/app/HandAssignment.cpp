@@ -13,7 +13,7 @@ namespace {
 
 // The note name of the split note as the prompts show it: 64 gives En4.
 std::string splitNoteName(const std::string& splitNoteText) {
-    return NoteName(RoundToInt(LeadingNumber(splitNoteText), -10000, 10000));
+    return noteName(roundToInt(leadingNumber(splitNoteText), -10000, 10000));
 }
 
 void applyTwoHands(AppContext& c);
@@ -21,7 +21,7 @@ void tellEmptyHands(AppContext& c);
 
 }  // namespace
 
-void SelectTwoHands(AppContext& c) {
+void selectTwoHands(AppContext& c) {
     if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
@@ -30,7 +30,7 @@ void SelectTwoHands(AppContext& c) {
     auto askRange = [&](auto prompt) {
         for (;;) {
             std::string answer = c.dialogs.ask(prompt());
-            if (LeadingNumber(answer) <= voiceCount) return answer;
+            if (leadingNumber(answer) <= voiceCount) return answer;
             c.port.showMessage("Voice " + answer + " does not exist");
         }
     };
@@ -43,7 +43,7 @@ void SelectTwoHands(AppContext& c) {
     applyTwoHands(c);
 }
 
-void ApplyHandChoice(AppContext& c, const HandChoice& choice) {
+void applyHandChoice(AppContext& c, const HandChoice& choice) {
     if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
@@ -56,8 +56,8 @@ void ApplyHandChoice(AppContext& c, const HandChoice& choice) {
     applyTwoHands(c);
 }
 
-std::vector<VoiceFact> PieceVoiceFacts(AppContext& c) {
-    return c.shared.with([](PlayState& s) { return VoiceFacts(*s.piece); });
+std::vector<VoiceFact> pieceVoiceFacts(AppContext& c) {
+    return c.shared.with([](PlayState& s) { return voiceFacts(*s.piece); });
 }
 
 namespace {
@@ -70,9 +70,9 @@ void applyTwoHands(AppContext& c) {
     // The option buttons show the mode in force, also when "Change" chose it.
     if (!c.piece.IsMusicXmlSource) c.joinedBarsEditable = true;
     c.setTwoHands(true);
-    ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText)});
+    reloadPiece(c, {.caption = true, .splitNote = leadingNumber(c.piece.settings.SplitNoteText)});
     c.setBalanceDisabled(c.choices.balanceOff);
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
     tellEmptyHands(c);
 }
 
@@ -103,28 +103,28 @@ void tellEmptyHands(AppContext& c) {
 
 }  // namespace
 
-std::string SplitNotePrompt(const AppContext& c) {
+std::string splitNotePrompt(const AppContext& c) {
     return "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc\r\nActual Split-Note "
            "number= " +
            c.piece.settings.SplitNoteText + " (" + splitNoteName(c.piece.settings.SplitNoteText) + ")";
 }
 
-void ChangeSplitNote(AppContext& c) { SetSplitNote(c, c.dialogs.ask(SplitNotePrompt(c))); }
+void changeSplitNote(AppContext& c) { setSplitNote(c, c.dialogs.ask(splitNotePrompt(c))); }
 
-void SetSplitNote(AppContext& c, const std::string& answer) {
+void setSplitNote(AppContext& c, const std::string& answer) {
     c.piece.settings.SplitNoteText = answer;
-    c.setSplitNote(LeadingNumber(answer));
+    c.setSplitNote(leadingNumber(answer));
     // The split takes effect at once in either mode, so the window shows the one in force.
     const double split = c.shared.with([](PlayState& s) { return s.SplitNote; });
     c.port.setLabel(Label::SplitNote, split != 0 ? "Split-Note: " + splitNoteName(answer) : "");
 }
 
-void SetBalanceOff(AppContext& c, bool off) {
+void setBalanceOff(AppContext& c, bool off) {
     c.choices.balanceOff = off;
-    ShowControls(c);
+    showControls(c);
 }
 
-void EditJoinedBars(AppContext& c) {
+void editJoinedBars(AppContext& c) {
     static constexpr std::string_view kPrompt =
         "Join all voices in specific bars.\r\nFormat: Begin Bar - End Bar (included)\r\n"
         "Example :12-24: from bar 12 to bar 24 right hand play all voices\r\n"
@@ -135,7 +135,7 @@ void EditJoinedBars(AppContext& c) {
     for (;;) {
         const std::string answer = c.dialogs.ask(kPrompt);
         if (answer.empty()) break;
-        const double first = LeadingNumber(answer);
+        const double first = leadingNumber(answer);
         if (first == 0) {
             joined.fill(0);
             break;
@@ -148,17 +148,17 @@ void EditJoinedBars(AppContext& c) {
             continue;
         }
         const double last =
-            LeadingNumber(std::string_view(answer).substr((star != std::string::npos ? star : dash) + 1));
+            leadingNumber(std::string_view(answer).substr((star != std::string::npos ? star : dash) + 1));
         if (last < first) {
             c.port.showMessage("Second bar must be higher than first");
             continue;
         }
         // Bars beyond the table cannot be joined: what lies inside it is.
-        const int from = RoundToInt(first, 0, kMaxBar + 1);
-        const int to = RoundToInt(last, -1, kMaxBar);
+        const int from = roundToInt(first, 0, kMaxBar + 1);
+        const int to = roundToInt(last, -1, kMaxBar);
         for (int bar = from; bar <= to; ++bar) joined[bar] = dash != std::string::npos ? 1 : 0;
     }
-    ReloadPiece(c, {.caption = true, .splitNote = LeadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
+    reloadPiece(c, {.caption = true, .splitNote = leadingNumber(c.piece.settings.SplitNoteText), .musicXml = false});
     c.setBalanceDisabled(c.choices.balanceOff);
 }
 

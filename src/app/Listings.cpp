@@ -8,7 +8,7 @@
 
 namespace brv {
 
-std::string ShowVoicesText(const Piece& piece) {
+std::string showVoicesText(const Piece& piece) {
     const std::string crlf(kCrLf);
     const std::string rule = "==============";
     std::string text;
@@ -16,7 +16,7 @@ std::string ShowVoicesText(const Piece& piece) {
     // A bar header left unwritten for one voice stays due for the next, as the listing always had it.
     bool headerDue = false;
     for (int voice = 1; voice <= piece.VoiceCount; ++voice) {
-        text += crlf + rule + crlf + "Voice:" + SignedNumberText(voice) + crlf + rule + crlf;
+        text += crlf + rule + crlf + "Voice:" + signedNumberText(voice) + crlf + rule + crlf;
         int bar = 1;
         while (bar <= kMaxBar && barStart(bar) == 1) ++bar;
         --bar;
@@ -31,7 +31,7 @@ std::string ShowVoicesText(const Piece& piece) {
                 if (note.voice != voice) continue;
                 if (headerDue) {
                     text += prefix;
-                    text += "Bar" + SignedNumberText(bar - 1) + "=";
+                    text += "Bar" + signedNumberText(bar - 1) + "=";
                     headerDue = false;
                 }
                 text.append(note.name());
@@ -43,11 +43,11 @@ std::string ShowVoicesText(const Piece& piece) {
     return text + crlf + rule + crlf;
 }
 
-void ShowMap(AppContext& c) { c.port.insertLog(ShowMapText(CurrentMap(c))); }
+void showMap(AppContext& c) { c.port.insertLog(showMapText(currentMap(c))); }
 
-void ShowVoices(AppContext& c) {
+void showVoices(AppContext& c) {
     const auto piece = c.shared.with([](PlayState& s) { return s.piece; });
-    c.port.insertLog(ShowVoicesText(*piece));
+    c.port.insertLog(showVoicesText(*piece));
 }
 
 }  // namespace brv

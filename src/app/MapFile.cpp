@@ -14,7 +14,7 @@
 namespace brv {
 namespace {
 
-std::string numberLine(double value) { return SignedNumberText(value) + " " + std::string(kCrLf); }
+std::string numberLine(double value) { return signedNumberText(value) + " " + std::string(kCrLf); }
 
 // The bars of a block: 0 up to the whole part of LastBar, within the tables.
 int lastBlockBar(const MapContents& map) { return std::clamp(map.LastBar.value_or(0), 0, kMaxBar); }
@@ -33,7 +33,7 @@ public:
         // Trailing blanks, then at most one comma, belong to this field's delimiter.
         while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) ++m_pos;
         if (m_pos < m_text.size() && m_text[m_pos] == ',') ++m_pos;
-        return LeadingNumber(field);
+        return leadingNumber(field);
     }
 
 private:
@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-std::string MapFileText(const MapContents& map) {
+std::string mapFileText(const MapContents& map) {
     std::string text;
     text += map.LastBar ? numberLine(*map.LastBar) : std::string(kCrLf);
     text += map.TimeUnitsPerBar;
@@ -64,11 +64,11 @@ std::string MapFileText(const MapContents& map) {
     return text;
 }
 
-bool ReadMapFileText(std::string_view text, MapContents& map) {
-    const std::vector<std::string_view> lines = SplitLines(text);
+bool readMapFileText(std::string_view text, MapContents& map) {
+    const std::vector<std::string_view> lines = splitLines(text);
     std::size_t next = 0;
     if (next >= lines.size()) return false;
-    const double lastBar = LeadingNumber(lines[next++]);
+    const double lastBar = leadingNumber(lines[next++]);
     // Bars run up to the whole part of line 1; beyond the tables nothing can be kept.
     const double whole = std::floor(lastBar);
     const bool tooLong = whole > kMaxBar;
@@ -76,7 +76,7 @@ bool ReadMapFileText(std::string_view text, MapContents& map) {
     if (next >= lines.size()) return false;
     map.TimeUnitsPerBar = std::string(lines[next++]);
     if (next >= lines.size()) return false;
-    map.NoteDivisor = RoundToInt(LeadingNumber(lines[next++]), std::numeric_limits<std::int32_t>::min(),
+    map.NoteDivisor = roundToInt(leadingNumber(lines[next++]), std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max());
     const int last = *map.LastBar;
     for (int bar = 0; bar <= last; ++bar) {
@@ -93,39 +93,39 @@ bool ReadMapFileText(std::string_view text, MapContents& map) {
         const auto value = fields.next();
         if (!value) return false;
         map.JoinedBar[bar] = std::int16_t(
-            RoundToInt(*value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+            roundToInt(*value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
     }
     return true;
 }
 
-std::string MapReadLine(const std::string& path, const MapContents& map) {
-    return "File map: " + path + "  " + SignedNumberText(map.LastBar.value_or(0)) + " measures" +
+std::string mapReadLine(const std::string& path, const MapContents& map) {
+    return "File map: " + path + "  " + signedNumberText(map.LastBar.value_or(0)) + " measures" +
            " ( Number of 'time units'=" + map.TimeUnitsPerBar +
-           " Value-NoteDivisor=" + SignedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
+           " Value-NoteDivisor=" + signedNumberText(map.NoteDivisor) + " )" + std::string(kCrLf);
 }
 
-std::string ShowMapText(const MapContents& map) {
+std::string showMapText(const MapContents& map) {
     const std::string crlf(kCrLf);
     std::string text = "Begin map..............................." + crlf;
     text +=
-        "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + SignedNumberText(map.NoteDivisor) + crlf;
+        "Num. 'Time units':" + map.TimeUnitsPerBar + " / Value-NoteDivisor:" + signedNumberText(map.NoteDivisor) + crlf;
     const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
     for (int bar = 0; bar <= last; ++bar)
-        if (!map.VoiceMapText[bar].empty()) text += "Bar" + SignedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;
+        if (!map.VoiceMapText[bar].empty()) text += "Bar" + signedNumberText(bar) + ": " + map.VoiceMapText[bar] + crlf;
     bool joining = false;
     for (int bar = 0; bar <= last; ++bar) {
         if (map.JoinedBar[bar] == 1 && !joining) {
-            text += "Bar" + SignedNumberText(bar) + ": Begin joining voices" + crlf;
+            text += "Bar" + signedNumberText(bar) + ": Begin joining voices" + crlf;
             joining = true;
         } else if (map.JoinedBar[bar] != 1 && joining) {
-            text += "Bar" + SignedNumberText(bar - 1) + ": End joining voices" + crlf;
+            text += "Bar" + signedNumberText(bar - 1) + ": End joining voices" + crlf;
             joining = false;
         }
     }
     return text + "End map..............................." + crlf;
 }
 
-std::string BalanceInWords(const MapContents& map) {
+std::string balanceInWords(const MapContents& map) {
     const std::string crlf(kCrLf);
     std::string text;
     const int last = std::clamp(map.LastBar.value_or(0), 0, kMaxBar);
@@ -134,7 +134,7 @@ std::string BalanceInWords(const MapContents& map) {
         // What the bar's items set, read as the engine reads them: every voice they name, its last value.
         VoiceReductionTable set;
         set.fill(-1);
-        ApplyBarBalance(set, map.VoiceMapText[bar]);
+        applyBarBalance(set, map.VoiceMapText[bar]);
         std::map<int, std::vector<int>> voicesOf;  // percentage -> the voices set to it, rising
         for (int voice = 0; voice <= kMaxVoice; ++voice)
             if (set[std::size_t(voice)] != -1) voicesOf[set[std::size_t(voice)]].push_back(voice);
@@ -177,7 +177,7 @@ void applyMap(AppContext& c, const MapContents& map) {
 // Map texts and joined bars go before a map is read, so nothing of the previous one survives in
 // what the new one leaves out.
 MapContents clearMapTexts(AppContext& c) {
-    MapContents map = CurrentMap(c);
+    MapContents map = currentMap(c);
     map.VoiceMapText = VoiceMap{};
     map.JoinedBar = JoinedBars{};
     applyMap(c, map);
@@ -185,23 +185,23 @@ MapContents clearMapTexts(AppContext& c) {
 }
 
 void reportMap(AppContext& c, const std::string& path, const MapContents& map) {
-    c.port.insertLog(MapReadLine(path, map));
-    c.port.insertLog(ShowMapText(map));
+    c.port.insertLog(mapReadLine(path, map));
+    c.port.insertLog(showMapText(map));
 }
 
 bool writeMap(AppContext& c) {
-    const std::string error = WriteFileAtomically(c.mapPath, MapFileText(CurrentMap(c)));
+    const std::string error = writeFileAtomically(c.mapPath, mapFileText(currentMap(c)));
     if (!error.empty()) {
         c.port.showMessage("The map could not be saved: " + error);
         return false;
     }
-    MarkMapSaved(c);
+    markMapSaved(c);
     return true;
 }
 
 }  // namespace
 
-MapContents CurrentMap(AppContext& c) {
+MapContents currentMap(AppContext& c) {
     MapContents map;
     map.TimeUnitsPerBar = c.piece.settings.TimeUnitsPerBar;
     map.NoteDivisor = c.piece.settings.NoteDivisor;
@@ -214,58 +214,58 @@ MapContents CurrentMap(AppContext& c) {
     return map;
 }
 
-std::string MapEdits(AppContext& c) {
-    MapContents map = CurrentMap(c);
+std::string mapEdits(AppContext& c) {
+    MapContents map = currentMap(c);
     map.LastBar = kMaxBar;  // the piece's length is read, not made: only what the player set counts
-    return MapFileText(map);
+    return mapFileText(map);
 }
 
-void MarkMapSaved(AppContext& c) { c.savedMapEdits = MapEdits(c); }
+void markMapSaved(AppContext& c) { c.savedMapEdits = mapEdits(c); }
 
-bool MapChanged(AppContext& c) { return !c.piece.path.empty() && MapEdits(c) != c.savedMapEdits; }
+bool mapChanged(AppContext& c) { return !c.piece.path.empty() && mapEdits(c) != c.savedMapEdits; }
 
-std::string PartlyReadMapMessage(const std::string& path) {
+std::string partlyReadMapMessage(const std::string& path) {
     return "The map file " + path + " ends early or is too long: only part of it was read.";
 }
 
-void ReadPieceMap(AppContext& c) {
+void readPieceMap(AppContext& c) {
     MapContents map = clearMapTexts(c);
     const std::string path = c.piece.pathWithoutExtension + ".map";
-    const auto text = ReadWholeFile(path);
+    const auto text = readWholeFile(path);
     if (text) {  // most often there is none: this piece has no map yet
-        const bool complete = ReadMapFileText(*text, map);
+        const bool complete = readMapFileText(*text, map);
         applyMap(c, map);
         if (complete)
             reportMap(c, path, map);
         else  // a player who saved a map must hear that it did not come back whole
-            c.port.setStatus(StatusPart::Notice, PartlyReadMapMessage(path));
+            c.port.setStatus(StatusPart::Notice, partlyReadMapMessage(path));
     }
-    MarkMapSaved(c);
-    ReadPiecePlaying(c);  // kept beside the map, read with it
+    markMapSaved(c);
+    readPiecePlaying(c);  // kept beside the map, read with it
 }
 
-void LoadMap(AppContext& c) {
+void loadMap(AppContext& c) {
     const std::string path = c.dialogs.chooseFileToOpen(kMapFilter);
     c.mapPath = path;
     if (path.empty()) return;
     MapContents map = clearMapTexts(c);
     c.clearVoiceReduction();
-    const auto text = ReadWholeFile(path);
+    const auto text = readWholeFile(path);
     if (!text) {
         c.port.showMessage("The map file could not be read: " + path);
         return;
     }
-    const bool complete = ReadMapFileText(*text, map);
+    const bool complete = readMapFileText(*text, map);
     applyMap(c, map);
-    MarkMapSaved(c);
+    markMapSaved(c);
     if (!complete) {
-        c.port.showMessage(PartlyReadMapMessage(path));
+        c.port.showMessage(partlyReadMapMessage(path));
         return;
     }
     reportMap(c, path, map);
 }
 
-bool SaveMap(AppContext& c) {
+bool saveMap(AppContext& c) {
     if (!c.piece.pathWithoutExtension.empty()) {
         c.mapPath = c.piece.pathWithoutExtension + ".map";  // the piece's own map, whatever was loaded before
     } else if (c.mapPath.empty()) {
@@ -276,7 +276,7 @@ bool SaveMap(AppContext& c) {
     return writeMap(c);
 }
 
-bool SaveMapAs(AppContext& c) {
+bool saveMapAs(AppContext& c) {
     const std::string chosen = c.dialogs.chooseFileToSave(kMapSaveFilter, {});
     if (chosen.empty()) return false;
     c.mapPath = chosen + ".map";  // always added, so "x.map" becomes "x.map.map"

@@ -56,12 +56,12 @@ void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
     c.piece.midiXmlPath = std::move(midiXml);
     c.piece.settings.TimeUnitsPerBar = "";
     c.piece.settings.NoteDivisor = 64;
-    ReadPieceMap(c);
+    readPieceMap(c);
 }
 
 void readMidiXml(AppContext& c) {
     const Piece read =
-        ReadMidiXml({c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
+        readMidiXml({c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
     c.piece.Title = read.Title;
     c.publish(std::make_shared<const Piece>(read));
 }
@@ -73,7 +73,7 @@ std::string refusalOfReading(LineSource& lines, const std::string& midiXml, cons
     HeadlessPort quiet;
     PieceSettings settings;
     settings.TimeUnitsPerBar = "";
-    const Piece read = ReadMidiXml({midiXml, shownName, true}, settings, quiet, lines);
+    const Piece read = readMidiXml({midiXml, shownName, true}, settings, quiet, lines);
     const auto said = [&](std::string_view text) {
         return std::find(quiet.messages.begin(), quiet.messages.end(), text) != quiet.messages.end();
     };
@@ -104,7 +104,7 @@ std::optional<OpenPiece> chooseFile(AppContext& c, std::string_view filter) {
     OpenPiece chosen = c.piece;
     chosen.path = chooseToOpen(c, filter);
     if (chosen.path.empty()) return std::nullopt;
-    SetPathFields(chosen);
+    setPathFields(chosen);
     return chosen;
 }
 
@@ -134,12 +134,12 @@ std::string convert(ConverterRunner& converter, UserPort& port, const std::strin
 // chose so, and publishes the piece.
 void readMusicXmlText(AppContext& c, const std::string& text) {
     UnfoldedScore unfolded;
-    if (c.playing.playRepeats) unfolded = UnfoldRepeats(text);
+    if (c.playing.playRepeats) unfolded = unfoldRepeats(text);
     TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
-    MusicXmlReading read = ReadMusicXml({c.piece.path, c.piece.scoreName, c.choices.oneHand}, c.piece.settings,
+    MusicXmlReading read = readMusicXml({c.piece.path, c.piece.scoreName, c.choices.oneHand}, c.piece.settings,
                                         c.musicXmlCarry, c.port, lines);
     read.piece.WrittenBars = unfolded.writtenBarTable();
-    if (unfolded.unfolded) c.port.insertLog(RepeatsLogLine(read.piece));
+    if (unfolded.unfolded) c.port.insertLog(repeatsLogLine(read.piece));
     c.piece.Title = read.piece.Title;
     c.publish(std::make_shared<const Piece>(std::move(read.piece)));
 }
@@ -160,16 +160,16 @@ void readInOneHandMode(AppContext& c) {
         readMidiXml(c);
     } else {
         c.setTwoHands(false);
-        SelectOneHand(c);
+        selectOneHand(c);
     }
     c.stopPlaying();
 }
 
 }  // namespace
 
-std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterRunner& converter) {
+std::string refusalOfFile(const std::string& path, LineSource& lines, ConverterRunner& converter) {
     const std::string shownName = path.substr(lastSeparator(path) + 1);
-    switch (KindOfPath(path)) {
+    switch (kindOfPath(path)) {
     case PieceKind::MidiXml: return refusalOfReading(lines, path, shownName);
     case PieceKind::Midi: {
         HeadlessPort quiet;
@@ -185,7 +185,7 @@ std::string RefusalOfFile(const std::string& path, LineSource& lines, ConverterR
     }
 }
 
-void SetPathFields(OpenPiece& piece) {
+void setPathFields(OpenPiece& piece) {
     const std::string& path = piece.path;
     if (const auto slash = lastSeparator(path); slash != std::string::npos) {
         piece.folder = path.substr(0, slash + 1);
@@ -199,13 +199,13 @@ void SetPathFields(OpenPiece& piece) {
     }
 }
 
-void OpenMidiFile(AppContext& c) {
-    if (!LetGoOfWork(c, Leaving::Piece)) return;
+void openMidiFile(AppContext& c) {
+    if (!letGoOfWork(c, Leaving::Piece)) return;
     std::optional<OpenPiece> chosen = chooseFile(c, kMidiFilter);
     if (!chosen) return;
     // No refusal of spaces in the path: the converter is started with an argument list, so a
     // space, a quote or a parenthesis is only ever part of a file name.
-    if (KindOfPath(chosen->path) != PieceKind::Midi) {
+    if (kindOfPath(chosen->path) != PieceKind::Midi) {
         c.port.showMessage(kNotMidiExtensionMessage);
         return;
     }
@@ -245,8 +245,8 @@ void OpenMidiFile(AppContext& c) {
     readInOneHandMode(c);
 }
 
-void OpenMidiXmlFile(AppContext& c) {
-    if (!LetGoOfWork(c, Leaving::Piece)) return;
+void openMidiXmlFile(AppContext& c) {
+    if (!letGoOfWork(c, Leaving::Piece)) return;
     std::optional<OpenPiece> chosen = chooseFile(c, kMidiXmlFilter);
     if (!chosen) return;
     if (chosen->extension != ".midxml" && chosen->extension != ".xmid") {
@@ -265,10 +265,10 @@ void OpenMidiXmlFile(AppContext& c) {
     readInOneHandMode(c);
 }
 
-void OpenMusicXmlFile(AppContext& c) {
-    if (!LetGoOfWork(c, Leaving::Piece)) return;
+void openMusicXmlFile(AppContext& c) {
+    if (!letGoOfWork(c, Leaving::Piece)) return;
     c.joinedBarsEditable = false;  // joined bars are for MIDI-derived pieces
-    ShowControls(c);
+    showControls(c);
     c.port.showNotice("musicxml-advice", kMusicXmlNotice);
     OpenPiece piece = c.piece;  // taken only once the file is accepted, as in chooseFile
     piece.path = chooseToOpen(c, kMusicXmlFilter);
@@ -281,13 +281,13 @@ void OpenMusicXmlFile(AppContext& c) {
         piece.pathWithoutExtension = piece.path.substr(0, dot);
         piece.extension = piece.path.substr(dot);
     }
-    if (KindOfPath(piece.path) != PieceKind::MusicXml) {
+    if (kindOfPath(piece.path) != PieceKind::MusicXml) {
         c.port.showMessage(kNotXmlExtensionMessage);
         return;
     }
     if (piece.path.find('.') == std::string::npos) piece.pathWithoutExtension = piece.path;
     // A damaged file, or one that is no partwise score, is refused before anything is cleared.
-    MusicXmlText text = LoadMusicXml(piece.path);
+    MusicXmlText text = loadMusicXml(piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;
@@ -298,19 +298,19 @@ void OpenMusicXmlFile(AppContext& c) {
     // voices in neither hand, and with the split at 0 a left hand no key reaches. It opens in
     // one-hand mode, as a MIDI-derived piece does, so what is shown is what plays.
     enterOneHandMode(c);
-    c.playing.playRepeats = PiecePlaysRepeats(c);
+    c.playing.playRepeats = piecePlaysRepeats(c);
     readMusicXmlText(c, text.text);
-    ReadPieceMap(c);
+    readPieceMap(c);
     c.setBalanceDisabled(false);
     c.stopPlaying();
 }
 
-bool OpenFile(AppContext& c, const std::string& path) {
+bool openFile(AppContext& c, const std::string& path) {
     void (*open)(AppContext&) = nullptr;
-    switch (KindOfPath(path)) {
-    case PieceKind::Midi: open = OpenMidiFile; break;
-    case PieceKind::MidiXml: open = OpenMidiXmlFile; break;
-    case PieceKind::MusicXml: open = OpenMusicXmlFile; break;
+    switch (kindOfPath(path)) {
+    case PieceKind::Midi: open = openMidiFile; break;
+    case PieceKind::MidiXml: open = openMidiXmlFile; break;
+    case PieceKind::MusicXml: open = openMusicXmlFile; break;
     case PieceKind::None:
         c.port.showMessage("Brenvolada opens " + std::string(kPieceKindsText) + "; " + path + " is none of these.");
         return false;
@@ -325,8 +325,8 @@ bool OpenFile(AppContext& c, const std::string& path) {
     return true;
 }
 
-void ReadOpenMusicXml(AppContext& c) {
-    const MusicXmlText text = LoadMusicXml(c.piece.path);
+void readOpenMusicXml(AppContext& c) {
+    const MusicXmlText text = loadMusicXml(c.piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;
@@ -334,44 +334,44 @@ void ReadOpenMusicXml(AppContext& c) {
     readMusicXmlText(c, text.text);
 }
 
-void ReloadPiece(AppContext& c, const ReloadOptions& options) {
+void reloadPiece(AppContext& c, const ReloadOptions& options) {
     // A new setting always stops playing; a player in the middle of a piece is told why.
     if (c.playback.playing()) c.port.setStatus(StatusPart::Notice, kStoppedForNewSettingNotice);
     if (options.caption) c.port.setLabel(Label::PieceHeading, kProcessingFile);
     c.publishEmptyPiece();
     if (options.splitNote) c.setSplitNote(*options.splitNote);
     if (options.stopBefore) c.stopPlaying();
-    if (c.piece.IsMusicXmlSource && options.musicXml) ReadOpenMusicXml(c);
+    if (c.piece.IsMusicXmlSource && options.musicXml) readOpenMusicXml(c);
     if (c.piece.IsMidiSource) readMidiXml(c);
     if (!options.stopBefore) c.stopPlaying();
 }
 
-void SelectOneHand(AppContext& c) {
+void selectOneHand(AppContext& c) {
     c.joinedBarsEditable = false;
-    ShowControls(c);
+    showControls(c);
     if (c.piece.path.empty()) {
         c.port.showMessage(kFirstOpenAFileMessage);
         return;
     }
     enterOneHandMode(c);  // the mode in force, whoever chose it
     c.port.setLabel(Label::PieceHeading, kProcessingFile);
-    ReloadPiece(c, {.caption = false, .splitNote = 0.0});
+    reloadPiece(c, {.caption = false, .splitNote = 0.0});
     c.setBalanceDisabled(false);
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
 }
 
-void SetPlayAllNotes(AppContext& c, bool on) {
+void setPlayAllNotes(AppContext& c, bool on) {
     if (on && c.piece.IsMusicXmlSource) {
         c.port.showMessage(kNotWithMusicXmlMessage);
         on = false;
     }
     c.playAllNotes = on;
-    ShowControls(c);
+    showControls(c);
     c.piece.settings.PlayAllNotes = on;
-    SelectOneHand(c);
+    selectOneHand(c);
 }
 
-std::string RepeatsLogLine(const Piece& piece) {
+std::string repeatsLogLine(const Piece& piece) {
     // "Measures:" above counts the bars as played; a player counts the written ones and their passes.
     const int played = piece.LastBar + (piece.hasPickup() ? 1 : 0);
     return "Played with its repeats: written bars " + std::to_string(piece.hasPickup() ? 0 : 1) + " to " +

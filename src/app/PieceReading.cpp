@@ -45,8 +45,8 @@ void appendJsonArray(std::string& out, int count, Write write) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view raw) {
-    const std::string text = AsUtf8(raw);
+void appendJsonString(std::string& out, std::string_view raw) {
+    const std::string text = asUtf8(raw);
     out += '"';
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -69,7 +69,7 @@ void AppendJsonString(std::string& out, std::string_view raw) {
     out += '"';
 }
 
-std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options) {
+std::string parseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::size_t n) -> bool { return i + n < args.size(); };
@@ -114,16 +114,16 @@ std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOpt
     return {};
 }
 
-std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading) {
-    if (KindOfPath(options.file) == PieceKind::None)
+std::string readPieceFile(const ReadingOptions& options, PieceReading& reading) {
+    if (kindOfPath(options.file) == PieceKind::None)
         return options.file + ": not one of the " + std::string(kPieceKindsText);
-    const std::optional<std::string> bytes = ReadWholeFile(options.file);
+    const std::optional<std::string> bytes = readWholeFile(options.file);
     if (!bytes) return "cannot read " + options.file;
-    return ReadPieceBytes(options, *bytes, reading);
+    return readPieceBytes(options, *bytes, reading);
 }
 
-std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileBytes, PieceReading& reading) {
-    const PieceKind kind = KindOfPath(options.file);
+std::string readPieceBytes(const ReadingOptions& options, std::string_view fileBytes, PieceReading& reading) {
+    const PieceKind kind = kindOfPath(options.file);
     const bool isMidi = kind == PieceKind::Midi;
     const bool isMusicXml = kind == PieceKind::MusicXml;
     if (kind == PieceKind::None) return options.file + ": not one of the " + std::string(kPieceKindsText);
@@ -131,17 +131,17 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
     std::string text;
     std::vector<int> writtenBars;  // played bar -> written bar, for a score read with its repeats
     if (isMusicXml) {
-        MusicXmlText prepared = PrepareMusicXml(*bytes);
+        MusicXmlText prepared = prepareMusicXml(*bytes);
         if (!prepared.ok()) return options.file + ": " + prepared.error;
         text = std::move(prepared.text);
         if (options.playRepeats) {
-            UnfoldedScore unfolded = UnfoldRepeats(text);
+            UnfoldedScore unfolded = unfoldRepeats(text);
             text = std::move(unfolded.text);
             writtenBars = unfolded.writtenBarTable();
             reading.playOrder = std::move(unfolded.writtenBars);
         }
     } else if (isMidi) {
-        SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
+        SmfConversion conversion = convertSmfToMidiXml(*bytes);
         if (!conversion.ok()) return options.file + ": " + conversion.error;
         text = std::move(conversion.text);
         for (const std::string& notice : conversion.notices) reading.port.insertLog(notice + "\r\n");
@@ -163,13 +163,13 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
     // that ends early gives what it holds.
     std::optional<MapContents> map;
     if (!options.mapFile.empty()) {
-        const std::optional<std::string> mapText = ReadWholeFile(options.mapFile);
+        const std::optional<std::string> mapText = readWholeFile(options.mapFile);
         if (!mapText) return "cannot read " + options.mapFile;
         map.emplace();
         map->TimeUnitsPerBar = settings.TimeUnitsPerBar;
         map->NoteDivisor = settings.NoteDivisor;
         // A map that ends early gives what it holds, as opening a piece does with it.
-        (void)ReadMapFileText(*mapText, *map);
+        (void)readMapFileText(*mapText, *map);
         reading.map = map;
     }
     const std::string name = std::filesystem::path(options.file).filename().string();
@@ -179,7 +179,7 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
         // The map is read after a MusicXML piece, so its line 1 decides the last bar.
         MusicXmlCarry carry;
         MusicXmlReading read =
-            ReadMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
+            readMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
         reading.source = "musicxml";
         reading.piece = std::move(read.piece);
         reading.piece.WrittenBars = std::move(writtenBars);
@@ -199,11 +199,11 @@ std::string ReadPieceBytes(const ReadingOptions& options, std::string_view fileB
     request.oneHandMode = !options.twoHands;
 
     reading.source = "midixml";
-    reading.piece = ReadMidiXml(request, settings, reading.port, lines);
+    reading.piece = readMidiXml(request, settings, reading.port, lines);
     return {};
 }
 
-int RunSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error) {
+int runSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error) {
     const auto times = std::find(args.begin(), args.end(), std::string("--times"));
     const bool printTimes = times != args.end();
     if (printTimes) args.erase(times);
@@ -224,29 +224,29 @@ int RunSteps(std::vector<std::string> args, const std::string* bytes, std::strin
         return 0;
     }
     ReadingOptions options;
-    if (std::string why = ParseReadingOptions(args, options); !why.empty()) {
+    if (std::string why = parseReadingOptions(args, options); !why.empty()) {
         error = "brenvolada-steps: " + why + "\n" + kStepsUsage;
         return 2;
     }
     PieceReading reading;
-    if (std::string why = bytes ? ReadPieceBytes(options, *bytes, reading) : ReadPieceFile(options, reading);
+    if (std::string why = bytes ? readPieceBytes(options, *bytes, reading) : readPieceFile(options, reading);
         !why.empty()) {
         error = "brenvolada-steps: " + why + "\n";
         return 2;
     }
-    out = viewPresses   ? ViewMomentsJson(reading, options.file, options.twoHands, *viewPresses)
-          : printVoices ? VoicesJson(reading)
-          : printTimes  ? TimesJson(reading)
-                        : PieceJson(reading);
+    out = viewPresses   ? viewMomentsJson(reading, options.file, options.twoHands, *viewPresses)
+          : printVoices ? voicesJson(reading)
+          : printTimes  ? timesJson(reading)
+                        : pieceJson(reading);
     return 0;
 }
 
-std::string PieceJson(const PieceReading& reading) {
+std::string pieceJson(const PieceReading& reading) {
     const Piece& piece = reading.piece;
     std::string out = "{\n  \"source\": ";
-    AppendJsonString(out, reading.source);
+    appendJsonString(out, reading.source);
     out += ",\n  \"title\": ";
-    AppendJsonString(out, piece.Title);
+    appendJsonString(out, piece.Title);
     out += ",\n  \"lastBar\": " + std::to_string(piece.LastBar);
     out += ",\n  \"voiceCount\": " + std::to_string(piece.VoiceCount);
     out += ",\n  \"barCounter\": " + std::to_string(piece.BarCounter);
@@ -257,9 +257,9 @@ std::string PieceJson(const PieceReading& reading) {
         out += hand == 0 ? "\n    {" : ",\n    {";
         out += "\n      \"stepCount\": " + std::to_string(piece.stepCount(hand));
         out += ",\n      \"press\": ";
-        appendJsonArray(out, steps + 1, [&](int s) { AppendJsonString(out, piece.press(hand, s)); });
+        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.press(hand, s)); });
         out += ",\n      \"release\": ";
-        appendJsonArray(out, steps + 1, [&](int s) { AppendJsonString(out, piece.release(hand, s)); });
+        appendJsonArray(out, steps + 1, [&](int s) { appendJsonString(out, piece.release(hand, s)); });
         out += ",\n      \"barStartPress\": ";
         appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
         out += ",\n      \"barStartRelease\": ";
@@ -267,12 +267,12 @@ std::string PieceJson(const PieceReading& reading) {
         out += "\n    }";
     }
     out += "\n  ],\n  \"log\": ";
-    AppendJsonString(out, reading.port.log);
+    appendJsonString(out, reading.port.log);
     out += ",\n  \"label4\": ";
-    AppendJsonString(out, reading.port.label(Label::PieceHeading));
+    appendJsonString(out, reading.port.label(Label::PieceHeading));
     out += ",\n  \"messages\": ";
     appendJsonArray(out, int(reading.port.messages.size()),
-                    [&](int i) { AppendJsonString(out, reading.port.messages[i]); });
+                    [&](int i) { appendJsonString(out, reading.port.messages[i]); });
     if (!reading.playOrder.empty()) {
         out += ",\n  \"playOrder\": ";
         appendJsonArray(out, int(reading.playOrder.size()),
@@ -296,27 +296,27 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string VoicesJson(const PieceReading& reading) {
-    const std::vector<VoiceFact> facts = VoiceFacts(reading.piece);
-    auto note = [](int pitch) { return pitch < 0 ? std::string() : NoteName(pitch); };
+std::string voicesJson(const PieceReading& reading) {
+    const std::vector<VoiceFact> facts = voiceFacts(reading.piece);
+    auto note = [](int pitch) { return pitch < 0 ? std::string() : noteName(pitch); };
     std::string out = "{\n  \"voices\": [";
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const VoiceFact& f = facts[i];
         out += i ? ",\n    {\"number\": " : "\n    {\"number\": ";
         out += std::to_string(f.number) + ", \"name\": ";
-        AppendJsonString(out, f.name);
+        appendJsonString(out, f.name);
         out += ", \"notes\": " + std::to_string(f.notes) + ", \"lowest\": ";
-        AppendJsonString(out, note(f.lowest));
+        appendJsonString(out, note(f.lowest));
         out += ", \"highest\": ";
-        AppendJsonString(out, note(f.highest));
+        appendJsonString(out, note(f.highest));
         out += ", \"median\": ";
-        AppendJsonString(out, note(f.median));
+        appendJsonString(out, note(f.median));
         if (!f.origins.empty()) {
             out += ", \"origins\": ";
             appendJsonArray(out, int(f.origins.size()), [&](int k) {
                 const Piece::VoiceOrigin& o = f.origins[std::size_t(k)];
                 out += "{\"part\": " + std::to_string(o.part) + ", \"partName\": ";
-                AppendJsonString(out, o.partName);
+                appendJsonString(out, o.partName);
                 out += ", \"staff\": " + std::to_string(o.staff) + ", \"staves\": " + std::to_string(o.staves) +
                        ", \"voice\": " + std::to_string(o.voice) + "}";
             });
@@ -324,18 +324,18 @@ std::string VoicesJson(const PieceReading& reading) {
         out += "}";
     }
     out += facts.empty() ? "],\n" : "\n  ],\n";
-    const HandSuggestion s = SuggestHands(facts);
+    const HandSuggestion s = suggestHands(facts);
     out += "  \"suggestion\": {\"right\": ";
-    AppendJsonString(out, s.choice.rightAnswer());
+    appendJsonString(out, s.choice.rightAnswer());
     out += ", \"left\": ";
-    AppendJsonString(out, s.choice.leftAnswer());
+    appendJsonString(out, s.choice.leftAnswer());
     out += ", \"split\": " + std::to_string(s.choice.splitNote) + ", \"how\": ";
-    AppendJsonString(out, s.how);
+    appendJsonString(out, s.how);
     out += std::string(", \"exact\": ") + (s.exact ? "true" : "false") + "}\n}\n";
     return out;
 }
 
-std::string TimesJson(const PieceReading& reading) {
+std::string timesJson(const PieceReading& reading) {
     const PieceTime& time = reading.piece.Time;
     std::string out = "{\n  \"ticksPerCrotchet\": " + number(time.ticksPerCrotchet) + ",\n  \"tempo\": ";
     appendJsonArray(out, int(time.tempo.size()), [&](int i) {

@@ -36,10 +36,10 @@ struct PieceReading {
 // Reads one piece as the window would with the same settings. Returns an empty text and fills
 // `reading`, or returns the one-line reason the file cannot be read at all. A reading that stopped
 // early with a message to the user is a reading: its messages are in `reading.port`.
-[[nodiscard]] std::string ReadPieceFile(const ReadingOptions& options, PieceReading& reading);
+[[nodiscard]] std::string readPieceFile(const ReadingOptions& options, PieceReading& reading);
 // The same with the file's bytes given (the browser hands them over; `options.file` still names the
 // file, for its kind and the reading's messages).
-[[nodiscard]] std::string ReadPieceBytes(const ReadingOptions& options, std::string_view bytes, PieceReading& reading);
+[[nodiscard]] std::string readPieceBytes(const ReadingOptions& options, std::string_view bytes, PieceReading& reading);
 
 inline constexpr const char* kStepsUsage =
     "usage: brenvolada-steps [--times | --voices | --view N] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
@@ -54,28 +54,28 @@ inline constexpr const char* kStepsUsage =
 
 // brenvolada-steps as a function: its arguments, the file's bytes when they are given (else the file
 // is read), what it prints on standard output and on standard error; returns its exit status.
-int RunSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error);
+int runSteps(std::vector<std::string> args, const std::string* bytes, std::string& out, std::string& error);
 
 // Parses the options of the tools; an empty text when they are usable, else the usage error.
-[[nodiscard]] std::string ParseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);
+[[nodiscard]] std::string parseReadingOptions(const std::vector<std::string>& args, ReadingOptions& options);
 
 // The piece as one JSON object (the steps tool's output contract).
-std::string PieceJson(const PieceReading& reading);
+std::string pieceJson(const PieceReading& reading);
 
 // The piece's time as one JSON object (`brenvolada-steps --times`): "ticksPerCrotchet" (0 when the
 // reading kept no time), "tempo" as [tick, microseconds per crotchet] pairs, "bars" from bar 1 as
 // {"tick", "length", "beats", "beatLength"}, and per hand "stepTick" and "noteEnds" from step 1 (the
 // ticks where each step begins and where each note of its press text ends); "bar0" before "bars" where
 // the score numbers a bar 0 (a pickup, counted from its end: it begins before tick 0).
-std::string TimesJson(const PieceReading& reading);
+std::string timesJson(const PieceReading& reading);
 
 // The piece's voices as one JSON object (`brenvolada-steps --voices`): "voices", one per voice in
 // order, {"number", "name", "notes", "lowest", "highest", "median"} (note names, "" for a voice
 // without notes) with "origins" for MusicXML ({"part", "partName", "staff", "staves", "voice"});
 // then "suggestion": {"right", "left" (the prompts' answers), "split", "how", "exact"}.
-std::string VoicesJson(const PieceReading& reading);
+std::string voicesJson(const PieceReading& reading);
 
 // `raw` as a JSON string (quotes, escapes, UTF-8), appended to `out`.
-void AppendJsonString(std::string& out, std::string_view raw);
+void appendJsonString(std::string& out, std::string_view raw);
 
 }  // namespace brv

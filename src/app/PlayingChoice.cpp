@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kFirstLine = "Brenvolada playing";
 
 void rememberChoice(AppContext& c) {
-    const std::string path = PlayingFilePath(c);
+    const std::string path = playingFilePath(c);
     if (path.empty()) return;
     std::error_code error;
     if (c.playing == PlayingChoice{}) {
@@ -24,17 +24,17 @@ void rememberChoice(AppContext& c) {
                                " could not be removed (" + error.message() + ").");
         return;
     }
-    if (const std::string why = WriteFileAtomically(path, PlayingFileText(c.playing)); !why.empty())
+    if (const std::string why = writeFileAtomically(path, playingFileText(c.playing)); !why.empty())
         c.port.showMessage("The way of playing could not be kept for this piece: " + why +
                            ". It holds until the piece is closed.");
 }
 
 }  // namespace
 
-std::string PlayingFileText(const PlayingChoice& choice) {
+std::string playingFileText(const PlayingChoice& choice) {
     std::string text(kFirstLine);
     text += "\npress-plays=";
-    text += PressPlaysName(choice.plays);
+    text += pressPlaysName(choice.plays);
     text += "\nleft-hand-plays-by-itself=";
     text += choice.leftPlaysItself ? "yes" : "no";
     // Written only when chosen, so files of the two choices before it read as they always did.
@@ -44,7 +44,7 @@ std::string PlayingFileText(const PlayingChoice& choice) {
     return text;
 }
 
-std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
+std::string readPlayingFileText(std::string_view text, PlayingChoice& choice) {
     std::istringstream lines{std::string(text)};
     std::string line;
     if (!std::getline(lines, line) ||
@@ -58,7 +58,7 @@ std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
         const std::string key = line.substr(0, equals);
         const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
         if (key == "press-plays") {
-            const auto plays = PressPlaysNamed(value);
+            const auto plays = pressPlaysNamed(value);
             if (!plays) return "\"" + value + "\" is no way a press plays (step, beat or bar)";
             read.plays = *plays;
         } else if (key == "left-hand-plays-by-itself") {
@@ -76,58 +76,58 @@ std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice) {
     return {};
 }
 
-std::string PlayingFilePath(const AppContext& c) {
+std::string playingFilePath(const AppContext& c) {
     return c.piece.pathWithoutExtension.empty() ? std::string() : c.piece.pathWithoutExtension + ".play";
 }
 
-void ChoosePressPlays(AppContext& c, PressPlays plays) {
+void choosePressPlays(AppContext& c, PressPlays plays) {
     c.playing.plays = plays;
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
     rememberChoice(c);
 }
 
-void ToggleLeftPlaysItself(AppContext& c) {
+void toggleLeftPlaysItself(AppContext& c) {
     c.playing.leftPlaysItself = !c.playing.leftPlaysItself;
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
     rememberChoice(c);
 }
 
-void ToggleEveryBeat(AppContext& c) {
+void toggleEveryBeat(AppContext& c) {
     c.playing.everyBeat = !c.playing.everyBeat;
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
     rememberChoice(c);
 }
 
-void TogglePlayRepeats(AppContext& c) {
+void togglePlayRepeats(AppContext& c) {
     c.playing.playRepeats = !c.playing.playRepeats;
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
     rememberChoice(c);
-    if (c.piece.IsMusicXmlSource) ReloadPiece(c, ReloadOptions{});  // the score read again in the order chosen
+    if (c.piece.IsMusicXmlSource) reloadPiece(c, ReloadOptions{});  // the score read again in the order chosen
 }
 
-bool PiecePlaysRepeats(const AppContext& c) {
+bool piecePlaysRepeats(const AppContext& c) {
     PlayingChoice choice;
-    if (const std::string path = PlayingFilePath(c); !path.empty())
-        if (const auto text = ReadWholeFile(path)) (void)ReadPlayingFileText(*text, choice);
+    if (const std::string path = playingFilePath(c); !path.empty())
+        if (const auto text = readWholeFile(path)) (void)readPlayingFileText(*text, choice);
     return choice.playRepeats;
 }
 
-void ReadPiecePlaying(AppContext& c) {
+void readPiecePlaying(AppContext& c) {
     c.playing = {};
-    if (const std::string path = PlayingFilePath(c); !path.empty()) {
-        if (const auto text = ReadWholeFile(path)) {
-            if (const std::string why = ReadPlayingFileText(*text, c.playing); !why.empty())
+    if (const std::string path = playingFilePath(c); !path.empty()) {
+        if (const auto text = readWholeFile(path)) {
+            if (const std::string why = readPlayingFileText(*text, c.playing); !why.empty())
                 c.port.showMessage("The way of playing kept in " + path + " could not be read: " + why +
                                    ". A press plays a step.");
         }
     }
-    ApplyPlayingChoice(c);
+    applyPlayingChoice(c);
 }
 
-void ApplyPlayingChoice(AppContext& c) {
+void applyPlayingChoice(AppContext& c) {
     const bool twoHands = c.choices.twoHands;
     c.playback.setPressPlays(c.playing.plays, c.playing.leftPlaysItself && twoHands, c.playing.everyBeat);
-    ShowControls(c);
+    showControls(c);
 }
 
 }  // namespace brv

@@ -15,29 +15,29 @@ inline constexpr std::string_view kPlayRepeatsCaption = "Play repeats";
 
 // The choice is kept per piece in a small file beside its map, "PIECE.play", so that the map file
 // stays as every version of the program reads it.
-std::string PlayingFileText(const PlayingChoice& choice);
+std::string playingFileText(const PlayingChoice& choice);
 // Reads the text of a playing file into `choice`; "" or what in it cannot be read (then `choice`
 // is left as it was).
-[[nodiscard]] std::string ReadPlayingFileText(std::string_view text, PlayingChoice& choice);
+[[nodiscard]] std::string readPlayingFileText(std::string_view text, PlayingChoice& choice);
 // The playing file of the open piece, "" while none is open.
-std::string PlayingFilePath(const AppContext& c);
+std::string playingFilePath(const AppContext& c);
 
 // Options > "A press plays" > a step / a beat / a bar, and Options > "Left hand plays by itself":
 // the engine plays so from the hands' places on, and the open piece remembers it.
-void ChoosePressPlays(AppContext& c, PressPlays plays);
-void ToggleLeftPlaysItself(AppContext& c);
+void choosePressPlays(AppContext& c, PressPlays plays);
+void toggleLeftPlaysItself(AppContext& c);
 // Options > "Every beat takes a press (rests too)": for players who beat time through the rests.
-void ToggleEveryBeat(AppContext& c);
+void toggleEveryBeat(AppContext& c);
 // Options > "Play repeats": a MusicXML score read again, in the order it is played (on) or as its
 // measures stand (off).
-void TogglePlayRepeats(AppContext& c);
+void togglePlayRepeats(AppContext& c);
 // Whether the piece about to be read is played with its repeats, as its playing file says (a file
 // that cannot be read says so when the piece's choice is read after it).
-bool PiecePlaysRepeats(const AppContext& c);
+bool piecePlaysRepeats(const AppContext& c);
 // The choice the open piece remembers (the default where it has none), on opening it.
-void ReadPiecePlaying(AppContext& c);
+void readPiecePlaying(AppContext& c);
 // Hands the choice to the engine as the hand mode allows (the left hand plays by itself only with
 // two hands) and shows it on the menu.
-void ApplyPlayingChoice(AppContext& c);
+void applyPlayingChoice(AppContext& c);
 
 }  // namespace brv

@@ -7,17 +7,17 @@
 
 namespace brv {
 
-BarRange ParseBarRange(std::string_view answer) {
+BarRange parseBarRange(std::string_view answer) {
     const int wide = std::numeric_limits<int>::max();
     BarRange range;
-    range.first = RoundToInt(LeadingNumber(answer), -wide, wide);
+    range.first = roundToInt(leadingNumber(answer), -wide, wide);
     const auto dash = answer.find('-', answer.find_first_of("0123456789"));
     range.last =
-        dash == std::string_view::npos ? range.first : RoundToInt(LeadingNumber(answer.substr(dash + 1)), -wide, wide);
+        dash == std::string_view::npos ? range.first : roundToInt(leadingNumber(answer.substr(dash + 1)), -wide, wide);
     return range;
 }
 
-PlayState::Loop PlayedLoop(const Piece& piece, int first, int last) {
+PlayState::Loop playedLoop(const Piece& piece, int first, int last) {
     // The shortest run of played bars from a pass of `first` to a pass of `last` after it: where a
     // repeat falls inside the written bars, the pass that goes straight on (7 8 9 10, not 7 8, the
     // repeat back to the start, 9 10).
@@ -37,12 +37,12 @@ PlayState::Loop PlayedLoop(const Piece& piece, int first, int last) {
     return {from, std::max(from, piece.firstPassOf(last))};
 }
 
-void ClearLoop(AppContext& c) {
+void clearLoop(AppContext& c) {
     c.shared.with([](PlayState& s) { s.loop.reset(); });
     c.port.playStateChanged();
 }
 
-Outcome LoopBars(AppContext& c, int first, int last, std::string_view asked) {
+Outcome loopBars(AppContext& c, int first, int last, std::string_view asked) {
     const std::shared_ptr<const Piece> piece = c.shared.with([](PlayState& s) { return s.piece; });
     const bool repeats = piece && !piece->WrittenBars.empty();
     const int lastBar =
@@ -57,7 +57,7 @@ Outcome LoopBars(AppContext& c, int first, int last, std::string_view asked) {
     // A score played with its repeats: the bars asked for are written ones, looped on their first
     // pass (from the first pass of the first bar to the next pass of the last).
     PlayState::Loop loop{first, last};
-    if (repeats) loop = PlayedLoop(*piece, first, last);
+    if (repeats) loop = playedLoop(*piece, first, last);
     const bool past = c.shared.with([&](PlayState& s) {
         s.loop = loop;
         return s.CurrentBar > loop.last;
@@ -65,20 +65,20 @@ Outcome LoopBars(AppContext& c, int first, int last, std::string_view asked) {
     c.port.playStateChanged();  // the ruler shows it
     // A loop behind the player would never come round again: playing goes there.
     if (past && c.playback.playing()) {
-        c.playback.Stop();
-        c.playback.PositionAtBar(loop.first);
+        c.playback.stop();
+        c.playback.positionAtBar(loop.first);
     }
     return {};
 }
 
-void AskLoopBars(AppContext& c) {
+void askLoopBars(AppContext& c) {
     const std::string answer = c.dialogs.ask(kLoopBarsPrompt);
     if (answer.find_first_not_of(" \t") == std::string::npos) {
-        ClearLoop(c);
+        clearLoop(c);
         return;
     }
-    const BarRange bars = ParseBarRange(answer);
-    if (const Outcome outcome = LoopBars(c, bars.first, bars.last, answer); !outcome.done())
+    const BarRange bars = parseBarRange(answer);
+    if (const Outcome outcome = loopBars(c, bars.first, bars.last, answer); !outcome.done())
         c.port.showMessage(outcome.refusal);
 }
 
@@ -96,24 +96,24 @@ bool namesANumber(std::string_view answer) {
 
 }  // namespace
 
-void AskGoToBar(AppContext& c) {
+void askGoToBar(AppContext& c) {
     // The question comes before anything changes, so a player who cancels it plays on where they were.
     for (;;) {
         const std::optional<std::string> answer = c.dialogs.askOrCancel(kBarNumberPrompt);
         if (!answer) return;
         const int last = c.playback.lastWrittenBar();
         if (!namesANumber(*answer)) {
-            c.port.showMessage(NoBarNumberMessage(*answer, last));
+            c.port.showMessage(noBarNumberMessage(*answer, last));
             continue;
         }
         // The operation the bar box and the page call: it refuses a bar past the last with its words.
-        const Outcome outcome = c.playback.GoToWrittenBar(Playback::barOf(*answer));
+        const Outcome outcome = c.playback.goToWrittenBar(Playback::barOf(*answer));
         if (outcome.done()) return;
         c.port.showMessage(outcome.refusal);
     }
 }
 
-std::string NoBarNumberMessage(std::string_view answer, int lastBar) {
+std::string noBarNumberMessage(std::string_view answer, int lastBar) {
     const std::string typed = answer.find_first_not_of(" \t") == std::string_view::npos
                                   ? std::string("Nothing")
                                   : "\"" + std::string(answer) + "\"";

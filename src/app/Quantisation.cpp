@@ -10,15 +10,15 @@
 
 namespace brv {
 
-void ChangeNoteDivisor(AppContext& c) {
+void changeNoteDivisor(AppContext& c) {
     const std::string answer = c.dialogs.ask(
         "Minimum note/value (for midi/midixml files)\r\n(tipically as a divisor of a crotchet)(RET=default=64)\r\n"
         "(Save map when you find the best value)");
-    SetNoteDivisor(c, RoundToInt(LeadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
+    setNoteDivisor(c, roundToInt(leadingNumber(answer), std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-void SetNoteDivisor(AppContext& c, int divisor) {
+void setNoteDivisor(AppContext& c, int divisor) {
     if (divisor == 0) divisor = 64;
     c.piece.settings.NoteDivisor = divisor;
     if (c.piece.path.empty()) {
@@ -26,19 +26,19 @@ void SetNoteDivisor(AppContext& c, int divisor) {
         return;
     }
     c.port.setPane(Pane::Log, " ");
-    c.port.setPane(Pane::Log, "Value-NoteDivisor=" + SignedNumberText(divisor));
-    ReloadPiece(c, {.caption = false, .splitNote = std::nullopt, .musicXml = true, .stopBefore = true});
+    c.port.setPane(Pane::Log, "Value-NoteDivisor=" + signedNumberText(divisor));
+    reloadPiece(c, {.caption = false, .splitNote = std::nullopt, .musicXml = true, .stopBefore = true});
 }
 
-void ChangeTimeUnits(AppContext& c) {
-    SetTimeUnits(c, c.dialogs.ask("Number of 'time units' per bar (only if this information is not included in the "
+void changeTimeUnits(AppContext& c) {
+    setTimeUnits(c, c.dialogs.ask("Number of 'time units' per bar (only if this information is not included in the "
                                   "file)\r\n(Save map when you find the best value)"));
 }
 
-void SetTimeUnits(AppContext& c, const std::string& answer) {
+void setTimeUnits(AppContext& c, const std::string& answer) {
     c.piece.settings.TimeUnitsPerBar = answer;
     c.port.insertLog("'time units': " + answer + " / Remember to save map\r\n");
-    SelectOneHand(c);
+    selectOneHand(c);
 }
 
 }  // namespace brv

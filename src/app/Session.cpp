@@ -12,19 +12,19 @@ Session::Session(UserPort& port, Dialogs& dialogs, MidiSystem& midi, LineSource*
       m_app(port, dialogs, midi, m_shared, m_playback, lines ? *lines : *m_ownLines,
             converter ? *converter : *m_ownConverter) {}
 
-void Session::Load(const DeviceChoice& devices) {
+void Session::load(const DeviceChoice& devices) {
     m_port.playingChanged(false);
-    ListDevices(m_app, devices);
+    listDevices(m_app, devices);
     if (m_midi.statusText() == kNoMidiSystemMessage) m_port.insertLog(std::string(kNoMidiSystemMessage) + "\r\n");
     m_app.piece.settings = PieceSettings{};
-    m_app.setSplitNote(LeadingNumber(m_app.piece.settings.SplitNoteText));
-    ApplyPlayingChoice(m_app);
+    m_app.setSplitNote(leadingNumber(m_app.piece.settings.SplitNoteText));
+    applyPlayingChoice(m_app);
 }
 
-bool Session::Listen(int first, int last) {
-    StopListening();
+bool Session::listen(int first, int last) {
+    stopListening();
     std::vector<PreviewMessage> messages =
-        m_shared.with([&](PlayState& s) { return VoicePreview(*s.piece, first, last); });
+        m_shared.with([&](PlayState& s) { return voicePreview(*s.piece, first, last); });
     if (messages.empty()) {
         m_port.showMessage(first == last ? "Voice " + std::to_string(first) + " has no notes to listen to."
                                          : "Voices " + std::to_string(first) + " to " + std::to_string(last) +
@@ -43,16 +43,16 @@ bool Session::Listen(int first, int last) {
     return true;
 }
 
-void Session::StopListening() {
+void Session::stopListening() {
     m_preview.stop();
     if (m_previewOpenedOutput && !m_playback.playing()) m_midi.closeOutput();
     m_previewOpenedOutput = false;
 }
 
-void Session::SetShowNotes(bool on) {
+void Session::setShowNotes(bool on) {
     m_app.choices.showNotes = on;
     m_shared.with([on](PlayState& s) { s.ShowNotesAndVoices = on; });
-    ShowControls(m_app);
+    showControls(m_app);
 }
 
 }  // namespace brv

@@ -37,71 +37,71 @@ public:
 
     // Window load: idle state, device lists in device order with the devices of the last run
     // selected, start-up settings.
-    void Load(const DeviceChoice& devices = {});
+    void load(const DeviceChoice& devices = {});
     // Exit, or the window closing.
-    void Unload() {
-        StopListening();
-        m_playback.CloseDown();
+    void unload() {
+        stopListening();
+        m_playback.closeDown();
     }
     // Before Exit, Quit or closing the window: asks about an unsaved take or map. False when the
     // player chose to stay (the program must not close then).
-    bool MayClose() { return LetGoOfWork(m_app, Leaving::Program); }
-    std::string ChangedMapQuestion(Leaving leaving) { return brv::ChangedMapQuestion(m_app, leaving); }
+    bool mayClose() { return letGoOfWork(m_app, Leaving::Program); }
+    std::string changedMapQuestion(Leaving leaving) { return brv::changedMapQuestion(m_app, leaving); }
 
-    void SetShowNotes(bool on);                                         // "Show notes and voices"
-    void SetPlayAllNotes(bool on) { brv::SetPlayAllNotes(m_app, on); }  // "Playing all notes"
+    void setShowNotes(bool on);                                         // "Show notes and voices"
+    void setPlayAllNotes(bool on) { brv::setPlayAllNotes(m_app, on); }  // "Playing all notes"
     const Choices& choices() const { return m_app.choices; }
-    void SelectOneHand() { brv::SelectOneHand(m_app); }
-    void OpenMidiFile() { brv::OpenMidiFile(m_app); }
-    void OpenMidiXmlFile() { brv::OpenMidiXmlFile(m_app); }
-    void OpenMusicXmlFile() { brv::OpenMusicXmlFile(m_app); }
-    bool OpenFile(const std::string& path) { return brv::OpenFile(m_app, path); }
+    void selectOneHand() { brv::selectOneHand(m_app); }
+    void openMidiFile() { brv::openMidiFile(m_app); }
+    void openMidiXmlFile() { brv::openMidiXmlFile(m_app); }
+    void openMusicXmlFile() { brv::openMusicXmlFile(m_app); }
+    bool openFile(const std::string& path) { return brv::openFile(m_app, path); }
 
-    void SelectTwoHands() { brv::SelectTwoHands(m_app); }                                    // Option2, and "Change"
-    void ApplyHandChoice(const HandChoice& choice) { brv::ApplyHandChoice(m_app, choice); }  // the chooser's OK
-    std::vector<VoiceFact> VoiceFactsOfPiece() { return PieceVoiceFacts(m_app); }
+    void selectTwoHands() { brv::selectTwoHands(m_app); }                                    // Option2, and "Change"
+    void applyHandChoice(const HandChoice& choice) { brv::applyHandChoice(m_app, choice); }  // the chooser's OK
+    std::vector<VoiceFact> voiceFactsOfPiece() { return pieceVoiceFacts(m_app); }
     // The chooser's "Listen": voices `first` to `last` alone for a few seconds through the chosen
     // output (opened for it while not playing), kept out of the take. False, with a message, where
     // no output is chosen or the voices have no notes.
-    bool Listen(int first, int last);
-    void StopListening();
-    bool Listening() const { return m_preview.playing(); }
-    void ChangeSplitNote() { brv::ChangeSplitNote(m_app); }  // "Change keyboard split": asks
-    void SetSplitNote(const std::string& answer) { brv::SetSplitNote(m_app, answer); }
-    void SetBalanceOff(bool off) { brv::SetBalanceOff(m_app, off); }  // "Don't use voice balance ..."
-    void ToggleDontMap() { SetBalanceOff(!m_app.choices.balanceOff); }
-    void EditJoinedBars() { brv::EditJoinedBars(m_app); }        // "Variable Left/Right hands"
-    void EditVoiceBalance() { brv::EditVoiceBalance(m_app); }    // "Voice balance (map)"
-    void ChangeNoteDivisor() { brv::ChangeNoteDivisor(m_app); }  // "Minimum note/value": asks
-    void ChangeTimeUnits() { brv::ChangeTimeUnits(m_app); }      // "Time signature": asks
-    void SetNoteDivisor(int divisor) { brv::SetNoteDivisor(m_app, divisor); }
-    void SetTimeUnits(const std::string& units) { brv::SetTimeUnits(m_app, units); }
+    bool listen(int first, int last);
+    void stopListening();
+    bool listening() const { return m_preview.playing(); }
+    void changeSplitNote() { brv::changeSplitNote(m_app); }  // "Change keyboard split": asks
+    void setSplitNote(const std::string& answer) { brv::setSplitNote(m_app, answer); }
+    void setBalanceOff(bool off) { brv::setBalanceOff(m_app, off); }  // "Don't use voice balance ..."
+    void toggleDontMap() { setBalanceOff(!m_app.choices.balanceOff); }
+    void editJoinedBars() { brv::editJoinedBars(m_app); }        // "Variable Left/Right hands"
+    void editVoiceBalance() { brv::editVoiceBalance(m_app); }    // "Voice balance (map)"
+    void changeNoteDivisor() { brv::changeNoteDivisor(m_app); }  // "Minimum note/value": asks
+    void changeTimeUnits() { brv::changeTimeUnits(m_app); }      // "Time signature": asks
+    void setNoteDivisor(int divisor) { brv::setNoteDivisor(m_app, divisor); }
+    void setTimeUnits(const std::string& units) { brv::setTimeUnits(m_app, units); }
 
-    bool StartPlaying() { return StartWithNewTake(m_app); }  // "Start playing"
-    bool SavePerformanceAs() { return brv::SavePerformanceAs(m_app); }
-    void UpdateTakeState() { brv::UpdateTakeState(m_app); }
-    void RefreshDevices() { brv::RefreshDevices(m_app); }
-    void ChoosePressPlays(PressPlays plays) { brv::ChoosePressPlays(m_app, plays); }  // Options > "A press plays"
-    void ToggleEveryBeat() { brv::ToggleEveryBeat(m_app); }              // Options > "Every beat takes a press"
-    void TogglePlayRepeats() { brv::TogglePlayRepeats(m_app); }          // Options > "Play repeats"
-    void ToggleLeftPlaysItself() { brv::ToggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
-    void LoopBars() { AskLoopBars(m_app); }                              // Options > "Loop bars ...": asks for the bars
-    Outcome LoopBars(int first, int last) { return brv::LoopBars(m_app, first, last); }
-    void ClearLoop() { brv::ClearLoop(m_app); }
-    void GoToBar() { AskGoToBar(m_app); }  // "Go to bar ..": asks for the bar until one is there
-    void Stop() { m_playback.Stop(); }     // "Stop playing"
-    bool CheckDevices() { return brv::CheckDevices(m_app); }
-    void AllNotesOff() { m_playback.AllNotesOff(); }  // Options > "All notes off", Escape
-    DeviceChoice chosenDevices() { return ChosenDevices(m_app); }
+    bool startPlaying() { return startWithNewTake(m_app); }  // "Start playing"
+    bool savePerformanceAs() { return brv::savePerformanceAs(m_app); }
+    void updateTakeState() { brv::updateTakeState(m_app); }
+    void refreshDevices() { brv::refreshDevices(m_app); }
+    void choosePressPlays(PressPlays plays) { brv::choosePressPlays(m_app, plays); }  // Options > "A press plays"
+    void toggleEveryBeat() { brv::toggleEveryBeat(m_app); }              // Options > "Every beat takes a press"
+    void togglePlayRepeats() { brv::togglePlayRepeats(m_app); }          // Options > "Play repeats"
+    void toggleLeftPlaysItself() { brv::toggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
+    void loopBars() { askLoopBars(m_app); }                              // Options > "Loop bars ...": asks for the bars
+    Outcome loopBars(int first, int last) { return brv::loopBars(m_app, first, last); }
+    void clearLoop() { brv::clearLoop(m_app); }
+    void goToBar() { askGoToBar(m_app); }  // "Go to bar ..": asks for the bar until one is there
+    void stop() { m_playback.stop(); }     // "Stop playing"
+    bool checkDevices() { return brv::checkDevices(m_app); }
+    void allNotesOff() { m_playback.allNotesOff(); }  // Options > "All notes off", Escape
+    DeviceChoice chosenDevices() { return brv::chosenDevices(m_app); }
     // The player chose the device at `position` of the input (output) list shown; -1: none.
-    void ChooseInput(int position) { brv::ChooseInput(m_app, position); }
-    void ChooseOutput(int position) { brv::ChooseOutput(m_app, position); }
+    void chooseInput(int position) { brv::chooseInput(m_app, position); }
+    void chooseOutput(int position) { brv::chooseOutput(m_app, position); }
 
-    void LoadMap() { brv::LoadMap(m_app); }
-    bool SaveMap() { return brv::SaveMap(m_app); }
-    bool SaveMapAs() { return brv::SaveMapAs(m_app); }
-    void ShowMap() { brv::ShowMap(m_app); }
-    void ShowVoices() { brv::ShowVoices(m_app); }
+    void loadMap() { brv::loadMap(m_app); }
+    bool saveMap() { return brv::saveMap(m_app); }
+    bool saveMapAs() { return brv::saveMapAs(m_app); }
+    void showMap() { brv::showMap(m_app); }
+    void showVoices() { brv::showVoices(m_app); }
 
     Playback& playback() { return m_playback; }
     KeyPressEngine& engine() { return m_engine; }

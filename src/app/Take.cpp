@@ -10,7 +10,7 @@
 
 namespace brv {
 
-bool TakeUnsaved(AppContext& c) { return !c.takeSaved && c.midi.takeNoteCount() > kTakeWorthKeeping; }
+bool takeUnsaved(AppContext& c) { return !c.takeSaved && c.midi.takeNoteCount() > kTakeWorthKeeping; }
 
 namespace {
 
@@ -20,11 +20,11 @@ std::string takeBytes(AppContext& c) {
     const std::string title = !piece.Title.empty()  ? piece.Title
                               : !piece.path.empty() ? std::filesystem::path(piece.path).stem().string()
                                                     : std::string("Brenvolada performance");
-    return TakeToSmf(c.midi.take(), c.midi.takeStart(), title);
+    return takeToSmf(c.midi.take(), c.midi.takeStart(), title);
 }
 
 bool writeTake(AppContext& c, const std::string& path) {
-    const std::string error = WriteFileAtomically(path, takeBytes(c));
+    const std::string error = writeFileAtomically(path, takeBytes(c));
     if (!error.empty()) {
         c.port.showMessage("The performance could not be saved: " + error);
         return false;
@@ -36,9 +36,9 @@ bool writeTake(AppContext& c, const std::string& path) {
 
 }  // namespace
 
-bool StartWithNewTake(AppContext& c) {
-    if (TakeUnsaved(c)) {
-        const std::string path = SuggestedTakeName(c);
+bool startWithNewTake(AppContext& c) {
+    if (takeUnsaved(c)) {
+        const std::string path = suggestedTakeName(c);
         const std::string piece = c.takePiece.path.empty()
                                       ? std::string()
                                       : " of " + std::filesystem::path(c.takePiece.path).filename().string();
@@ -56,11 +56,11 @@ bool StartWithNewTake(AppContext& c) {
     c.midi.beginTake();
     c.takeSaved = false;
     c.takePiece = c.piece;
-    UpdateTakeState(c);
-    return c.playback.Start();
+    updateTakeState(c);
+    return c.playback.start();
 }
 
-std::string SuggestedTakeName(const AppContext& c) {
+std::string suggestedTakeName(const AppContext& c) {
     const std::filesystem::path piece(c.midi.takeNoteCount() > 0 ? c.takePiece.path : c.piece.path);
     const std::string stem = piece.empty() ? std::string("Brenvolada") : piece.stem().string();
     for (int n = 1;; ++n) {
@@ -71,24 +71,24 @@ std::string SuggestedTakeName(const AppContext& c) {
     }
 }
 
-TakeBytes TakeAsFile(AppContext& c) {
-    if (TakeNoteCount(c.midi.take()) == 0) return {{std::string(kNothingToSaveMessage)}, {}, {}};
-    return {{}, std::filesystem::path(SuggestedTakeName(c)).filename().string(), takeBytes(c)};
+TakeBytes takeAsFile(AppContext& c) {
+    if (takeNoteCount(c.midi.take()) == 0) return {{std::string(kNothingToSaveMessage)}, {}, {}};
+    return {{}, std::filesystem::path(suggestedTakeName(c)).filename().string(), takeBytes(c)};
 }
 
-void TakeKept(AppContext& c) { c.takeSaved = true; }
+void takeKept(AppContext& c) { c.takeSaved = true; }
 
-bool SavePerformanceAs(AppContext& c) {
-    if (TakeNoteCount(c.midi.take()) == 0) {
+bool savePerformanceAs(AppContext& c) {
+    if (takeNoteCount(c.midi.take()) == 0) {
         c.port.showMessage(kNothingToSaveMessage);
         return false;
     }
-    std::string path = c.dialogs.chooseFileToSave(kPerformanceFilter, SuggestedTakeName(c));
+    std::string path = c.dialogs.chooseFileToSave(kPerformanceFilter, suggestedTakeName(c));
     if (path.empty()) return false;
-    if (const std::string ext = LowerExtension(path); ext != ".mid" && ext != ".midi") path += ".mid";
+    if (const std::string ext = lowerExtension(path); ext != ".mid" && ext != ".midi") path += ".mid";
     return writeTake(c, path);
 }
 
-void UpdateTakeState(AppContext& c) { ShowControls(c); }
+void updateTakeState(AppContext& c) { showControls(c); }
 
 }  // namespace brv

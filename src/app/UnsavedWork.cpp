@@ -28,21 +28,21 @@ std::string when(Leaving leaving) {
 }
 }  // namespace
 
-std::string ChangedMapQuestion(AppContext& c, Leaving leaving) {
-    if (!MapChanged(c)) return {};
+std::string changedMapQuestion(AppContext& c, Leaving leaving) {
+    if (!mapChanged(c)) return {};
     const std::string piece = std::filesystem::path(c.piece.path).filename().string();
     return "The voice map of " + piece + " has changed since it was last saved.\r\nSave it " + when(leaving);
 }
 
-bool LetGoOfWork(AppContext& c, Leaving leaving) {
-    if (leaving == Leaving::Program && TakeUnsaved(c) &&
+bool letGoOfWork(AppContext& c, Leaving leaving) {
+    if (leaving == Leaving::Program && takeUnsaved(c) &&
         !askThenSave(c,
                      "The performance you played (" + std::to_string(c.midi.takeNoteCount()) +
                          " notes) has not been saved.\r\nSave it " + when(leaving),
-                     [&] { return SavePerformanceAs(c); }))
+                     [&] { return savePerformanceAs(c); }))
         return false;
-    const std::string map = ChangedMapQuestion(c, leaving);
-    return map.empty() || askThenSave(c, map, [&] { return SaveMap(c); });
+    const std::string map = changedMapQuestion(c, leaving);
+    return map.empty() || askThenSave(c, map, [&] { return saveMap(c); });
 }
 
 }  // namespace brv

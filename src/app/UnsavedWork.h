@@ -14,9 +14,9 @@ enum class Leaving {
 // it was last read or saved), asks Save / Discard / Cancel for each. True when the player may go
 // on; false when they cancelled, or a save they chose did not happen (everything then stays as it
 // was).
-[[nodiscard]] bool LetGoOfWork(AppContext& context, Leaving leaving);
+[[nodiscard]] bool letGoOfWork(AppContext& context, Leaving leaving);
 // The question asked before a map changed since it was last read or saved goes ("" when none
 // would go), for a face that asks it its own way before it opens another piece.
-std::string ChangedMapQuestion(AppContext& context, Leaving leaving);
+std::string changedMapQuestion(AppContext& context, Leaving leaving);
 
 }  // namespace brv

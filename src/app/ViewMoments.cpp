@@ -24,22 +24,22 @@ std::string keys(const std::bitset<128>& set) {
 }
 
 std::string moment(PlayState& s, const RollSource& roll, const std::string& name, bool twoHands) {
-    const PlayView view = ViewOf(s, twoHands);
+    const PlayView view = viewOf(s, twoHands);
     std::string out = "    {\"progress\": ";
-    AppendJsonString(out, ProgressText(view));
+    appendJsonString(out, progressText(view));
     out += ", \"title\": ";
-    AppendJsonString(out, name);
+    appendJsonString(out, name);
     for (const int hand : {kRightHand, kLeftHand}) {
         const char* which = hand == kRightHand ? "right" : "left";
         out += std::string(", \"") + which + "Sounding\": " + keys(view.hands[hand].sounding);
         out += std::string(", \"") + which + "Next\": " + keys(view.hands[hand].next);
     }
-    const RollMoment at = MomentOf(s, twoHands);
+    const RollMoment at = momentOf(s, twoHands);
     RollFrame frame;
     frame.width = 800;
     frame.height = 400;
     frame.barsShown = 4;
-    const Roll r = RollOf(roll, at, NowTick(roll, at, PlayClock::time_point{}), frame);
+    const Roll r = rollOf(roll, at, nowTick(roll, at, PlayClock::time_point{}), frame);
     out += ", \"rollNotes\": [";
     for (std::size_t i = 0; i < r.notes.size(); ++i) {
         const RollNoteBox& n = r.notes[i];
@@ -51,7 +51,7 @@ std::string moment(PlayState& s, const RollSource& roll, const std::string& name
     for (std::size_t i = 0; i < r.bars.size(); ++i)
         out += (i ? ", [" : "[") + hundredths(r.bars[i].y) + "," + std::to_string(r.bars[i].bar) + "]";
     // The strip under the roll, its keys lit or marked: only those that are, the rest being plain.
-    const StripLayout strip = StripOf(view, r.range, 800, 100, 1);
+    const StripLayout strip = stripOf(view, r.range, 800, 100, 1);
     out += "], \"stripKeys\": [";
     bool first = true;
     for (const StripKey& k : strip.keys) {
@@ -62,11 +62,11 @@ std::string moment(PlayState& s, const RollSource& roll, const std::string& name
         first = false;
     }
     out += "], \"stripSplitX\": " + hundredths(strip.splitX) + ", \"rulerBar\": " +
-           std::to_string(BarAtStrip(strip, strip.rulerX + (strip.currentBar - 0.5) * strip.perBar, strip.rulerY + 1));
+           std::to_string(barAtStrip(strip, strip.rulerX + (strip.currentBar - 0.5) * strip.perBar, strip.rulerY + 1));
     // The ruler's numbers, for digits 7 pixels wide: where each face places them.
     out += ", \"rulerLabels\": [";
     first = true;
-    for (const RulerLabel& l : RulerLabelsOf(strip, view, 7, 1)) {
+    for (const RulerLabel& l : rulerLabelsOf(strip, view, 7, 1)) {
         out += (first ? "[" : ", [") + std::to_string(l.bar) + "," + hundredths(l.left) + "," +
                std::to_string(l.shown) + "]";
         first = false;
@@ -76,18 +76,18 @@ std::string moment(PlayState& s, const RollSource& roll, const std::string& name
 
 }  // namespace
 
-std::string ViewMomentsJson(const PieceReading& reading, const std::string& file, bool twoHands, int presses) {
+std::string viewMomentsJson(const PieceReading& reading, const std::string& file, bool twoHands, int presses) {
     OpenPiece open;
     open.IsMusicXmlSource = reading.source == "musicxml";
     open.IsMidiSource = !open.IsMusicXmlSource;
     (open.IsMusicXmlSource ? open.scoreName : open.fileName) = std::filesystem::path(file).filename().string();
-    const std::string name = PieceName(open, reading.piece.Title);
+    const std::string name = pieceName(open, reading.piece.Title);
 
     SharedPlayState shared;
     HeadlessPort port;
     KeyPressEngine engine(shared, port);
     auto piece = std::make_shared<const Piece>(reading.piece);
-    const RollSource roll = MakeRollSource(piece);
+    const RollSource roll = makeRollSource(piece);
     shared.with([&](PlayState& s) {
         s.piece = piece;
         s.BarCounter = 1;
@@ -99,13 +99,13 @@ std::string ViewMomentsJson(const PieceReading& reading, const std::string& file
     std::string out = "{\n  \"moments\": [\n";
     for (int press = 0; press <= presses; ++press) {
         if (press > 0) {
-            engine.OnMidiInput(PackShortMessage(0x90, 72, 100));
-            if (twoHands) engine.OnMidiInput(PackShortMessage(0x90, 48, 100));
+            engine.onMidiInput(packShortMessage(0x90, 72, 100));
+            if (twoHands) engine.onMidiInput(packShortMessage(0x90, 48, 100));
         }
         out += shared.with([&](PlayState& s) { return moment(s, roll, name, twoHands); });
         out += press < presses ? ",\n" : "\n";
-        engine.OnMidiInput(PackShortMessage(0x80, 72, 0));
-        if (twoHands) engine.OnMidiInput(PackShortMessage(0x80, 48, 0));
+        engine.onMidiInput(packShortMessage(0x80, 72, 0));
+        if (twoHands) engine.onMidiInput(packShortMessage(0x80, 48, 0));
     }
     return out + "  ]\n}\n";
 }

@@ -12,6 +12,6 @@ namespace brv {
 // 100 (in hundredths of a pixel), as JSON
 // (`brenvolada-steps --view N`: N presses). The window and the page's core compute their views
 // with these same functions, so what both builds print of it must be the same, byte for byte.
-std::string ViewMomentsJson(const PieceReading& reading, const std::string& file, bool twoHands, int presses);
+std::string viewMomentsJson(const PieceReading& reading, const std::string& file, bool twoHands, int presses);
 
 }  // namespace brv

@@ -111,7 +111,7 @@ private:
         const std::string press = piece.PressText[hand][s];
         const std::size_t half = press.size() / 2;
         for (std::size_t i = 0; i + 3 <= half; i += 3) {
-            const int n = NoteNumber(std::string_view(press).substr(i, 3));
+            const int n = noteNumber(std::string_view(press).substr(i, 3));
             if (n < 0 || n > kHighestPlayableNote) {
                 m_notices.unplayableNote();  // no key sounds it: left out
                 continue;
@@ -128,7 +128,7 @@ private:
         for (auto& p : pitches) p.clear();
         const std::string release(piece.release(hand, s));
         for (std::size_t i = 0; i + 3 <= release.size(); i += 3) {
-            const int n = NoteNumber(std::string_view(release).substr(i, 3));
+            const int n = noteNumber(std::string_view(release).substr(i, 3));
             if (n >= 0 && n <= kHighestPlayableNote) pitches[n] = release.substr(i, 3);
         }
         std::string sortedRelease;
@@ -147,7 +147,7 @@ private:
         std::array<std::vector<int>, kHighestPlayableNote + 1> struck, silenced;
         auto eachPitch = [](std::string_view codes, auto use) {
             for (std::size_t x = 0; x + 3 <= codes.size(); x += 3) {
-                const int n = NoteNumber(codes.substr(x, 3));
+                const int n = noteNumber(codes.substr(x, 3));
                 if (n >= 0 && n <= kHighestPlayableNote) use(n, codes.substr(x, 3));
             }
         };
@@ -195,12 +195,12 @@ private:
 
 }  // namespace
 
-void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
+void gridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
                   ReaderNotices& notices, StepPlaces* places) {
     StepBuilder(grids, lastBar, lastTick, piece, notices, places).build();
 }
 
-void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars) {
+void endInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars) {
     for (const auto& [bar, metre] : bars) {
         if (metre.overfull <= 0) continue;
         const long barline = grid::tickOf(metre.length);
@@ -214,7 +214,7 @@ void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, 
     }
 }
 
-void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
+void keepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
                    const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks,
                    const std::vector<WrittenNote>& written, double ticksPerCrotchet, Piece& piece) {
     PieceTime& time = piece.Time;
@@ -245,12 +245,12 @@ void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& place
             beatType = m.beatType;
         }
         if (b >= 0 && b <= piece.LastBar) {
-            PieceTime::Bar bar = BarOfMetre(at, beats, beatType, ticksPerCrotchet);
+            PieceTime::Bar bar = barOfMetre(at, beats, beatType, ticksPerCrotchet);
             bar.length = length;
             // The first bar, when it holds less than its signature, is a pickup.
             if (b == first && it != bars.end() && length < it->second.length) {
                 bar.length = it->second.length;
-                bar = PickupBar(at + length, bar);
+                bar = pickupBar(at + length, bar);
             }
             if (b == 0) {
                 time.bars[0] = bar;

@@ -21,7 +21,7 @@ inline long clampedLong(double value) {
     if (!(value < kLimit)) return long(kLimit);
     return long(value);
 }
-inline long tickOf(double position) { return clampedLong(RoundHalfEven(position)); }
+inline long tickOf(double position) { return clampedLong(roundHalfEven(position)); }
 // x mod L with both rounded to whole ticks first.
 inline long tickMod(double x, double length) {
     const long l = tickOf(length);
@@ -51,7 +51,7 @@ using HandGrid = std::map<long, BarCells>;  // bar -> its cells
 // counts, BarStart and BarCounter of `piece`.
 // Where each step was struck: [hand][step] = (bar, tick in the bar), index 0 no step.
 using StepPlaces = std::array<std::vector<std::pair<long, long>>, 2>;
-void GridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
+void gridsToSteps(const std::array<HandGrid, 2>& grids, long lastBar, long lastTick, Piece& piece,
                   ReaderNotices& notices, StepPlaces* places = nullptr);
 
 // What the MusicXML reading knows of one bar's time.
@@ -66,7 +66,7 @@ struct BarMetre {
 
 // Ends on the signature's barline of an overfull bar are moved into it, before what it holds past
 // the signature: the bar goes on after them.
-void EndInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars);
+void endInsideOverfullBars(std::array<HandGrid, 2>& grids, const std::map<long, BarMetre>& bars);
 
 // A note as the score writes it: its bar, where it starts in the bar, how long it lasts (ties
 // joined), its pitch and voice.
@@ -80,7 +80,7 @@ struct WrittenNote {
 // lowest bar (an implicit bar as long as its content), each step at its bar's start plus its tick,
 // each note ending at the first end of its code after its step; tempo marks (tick, crotchets a
 // minute) as the score gives them; every written note at its tick.
-void KeepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
+void keepGridTimes(const std::array<HandGrid, 2>& grids, const StepPlaces& places, const std::map<long, BarMetre>& bars,
                    const std::vector<std::pair<std::pair<long, double>, double>>& tempoMarks,
                    const std::vector<WrittenNote>& written, double ticksPerCrotchet, Piece& piece);
 

@@ -40,7 +40,7 @@ std::optional<double> measureNumber(std::string_view line) {
     if (!value || value->empty()) return std::nullopt;
     const char c = (*value)[0];
     if (!(c >= '0' && c <= '9')) return std::nullopt;
-    return LeadingNumber(*value);
+    return leadingNumber(*value);
 }
 
 bool isImplicitMeasureLine(std::string_view line) {
@@ -75,7 +75,7 @@ struct NoteRead {
 
 constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
-int to16(double v) { return RoundToInt(v, kInt16Min, kInt16Max); }
+int to16(double v) { return roundToInt(v, kInt16Min, kInt16Max); }
 
 class Reader {
 public:
@@ -84,13 +84,13 @@ public:
 
     MusicXmlReading read(LineSource& source) {
         if (m_request.oneHandMode) m_settings.giveEveryVoiceToTheRightHand();
-        const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
-        const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
+        const VoiceRange right = readVoiceRange(m_settings.RightHandVoices);
+        const VoiceRange left = readVoiceRange(m_settings.LeftHandVoices);
         m_right = right;
         m_left = left;
-        m_lines = source.LoadFileLines(m_request.path, m_port);
+        m_lines = source.loadFileLines(m_request.path, m_port);
         readPartNames();
-        m_maxDivisions = FindMaxDivisions(m_lines, m_carry.Divisions);
+        m_maxDivisions = findMaxDivisions(m_lines, m_carry.Divisions);
         if (m_maxDivisions <= 0) {
             // No <divisions> at all: durations are counted in divisions of 1 per crotchet.
             m_maxDivisions = 1;
@@ -219,7 +219,7 @@ private:
                 if (contains(m, "</measure>")) break;
                 // A part may change its divisions (LilyPond does): later durations follow the new one.
                 if (contains(m, "<divisions>")) readDivisions(m, false);
-                if (contains(m, "<staves>")) m_staves = RoundToInt(numberAfter(m, "<staves>", 8), 1, 1000);
+                if (contains(m, "<staves>")) m_staves = roundToInt(numberAfter(m, "<staves>", 8), 1, 1000);
                 if (hasElement(m, "<time")) timeSignature(j);
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);
@@ -229,7 +229,7 @@ private:
                 if (const auto sound = elementAt(m, "<sound"); sound != npos)
                     if (const auto tempo = attribute(m, sound, "tempo"))
                         m_tempoMarks.push_back(
-                            {{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, LeadingNumber(*tempo)});
+                            {{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, leadingNumber(*tempo)});
                 reach = std::max(reach, m_barPosition + m_noteDuration);
             }
             keepBarMetre(line, reach, repeatSign);
@@ -240,7 +240,7 @@ private:
 
     // A metronome mark's tempo; a <sound tempo> of the same direction comes after it and is kept.
     void metronome(std::size_t j) {
-        if (const double perMinute = xml::MetronomeCrotchetsPerMinute(m_lines, j); perMinute > 0)
+        if (const double perMinute = xml::metronomeCrotchetsPerMinute(m_lines, j); perMinute > 0)
             m_tempoMarks.push_back({{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, perMinute});
     }
 
@@ -277,8 +277,8 @@ private:
         // the measures keep their length.
         if (beats <= 0 || beatType <= 0) return;
         m_measureLength = 4 * m_carry.Divisions * beats * m_carry.DivisionScale / beatType;
-        m_beats = RoundToInt(beats, 1, 1000);
-        m_beatType = RoundToInt(beatType, 1, 1000);
+        m_beats = roundToInt(beats, 1, 1000);
+        m_beatType = roundToInt(beatType, 1, 1000);
         m_gridLength = std::max(m_gridLength, m_measureLength);
     }
 
@@ -308,7 +308,7 @@ private:
         HandGrid& grid = m_grids[m_buildHand];
         Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
         start.on.insert(0, kRestCode);
-        start.voice.insert(0, VoiceCode(to16(m_carry.CurrentVoice)));
+        start.voice.insert(0, voiceCode(to16(m_carry.CurrentVoice)));
         const double end = m_barPosition + length;
         grid[clampedLong(m_measureNumber + std::floor(end / m_measureLength))][tickMod(end, m_measureLength)]
             .off.insert(0, kRestCode);
@@ -332,7 +332,7 @@ private:
             n.voiceInPart = numberAfter(line, "<voice>", 7);
             m_carry.CurrentVoice = m_partOffset + n.voiceInPart;
         }
-        if (contains(line, "<staff>")) n.staff = RoundToInt(numberAfter(line, "<staff>", 7), 1, 1000);
+        if (contains(line, "<staff>")) n.staff = roundToInt(numberAfter(line, "<staff>", 7), 1, 1000);
         if (hasElement(line, "<grace")) n.grace = true;
         if (contains(line, "<tie") && contains(line, "stop")) n.tieStop = true;
         if (contains(line, "<tie") && contains(line, "start")) n.tieStart = true;
@@ -366,7 +366,7 @@ private:
         // reaching past many bars is no bar anyone wrote, and is left out.
         const double ownEnd = m_barPosition + m_noteDuration;
         if (ownEnd > m_measureLength) {
-            m_port.insertLog("en el compàs" + SignedNumberText(m_measureNumber) + " hi ha més notes\r\n");
+            m_port.insertLog("en el compàs" + signedNumberText(m_measureNumber) + " hi ha més notes\r\n");
             if (!(ownEnd <= kLongestOverfullBar * m_measureLength)) return;
         }
         if (n.grace) return;
@@ -394,13 +394,13 @@ private:
             const double tieBar = crossed == m_voiceTieBar.end() ? 0 : crossed->second;
             skip = (m_carry.PrevTieStart && previousTied) || tieBar == m_measureNumber - 1;
         }
-        const std::string code = SpellNote(n.step, to16(n.alter), to16(n.octave));
-        if (!skip && NoteNumber(code) > kHighestPlayableNote) {
+        const std::string code = spellNote(n.step, to16(n.alter), to16(n.octave));
+        if (!skip && noteNumber(code) > kHighestPlayableNote) {
             m_notices.unplayableNote();  // above G9 no key can sound it: it makes no step
             skip = true;
         }
         if (!skip) {
-            const std::string voiceCode = VoiceCode(to16(voice));
+            const std::string voiceCode = brv::voiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
             Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
             Cell& stop = stopCell(grid, m_barPosition + m_noteDuration, ownEnd);
@@ -436,7 +436,7 @@ private:
     void keepWritten(const NoteRead& n, double voiceNumber) {
         if (n.rest || voiceNumber < 1 || voiceNumber > kMaxVoice) return;
         const int voice = int(voiceNumber);
-        const int pitch = NoteNumber(SpellNote(n.step, to16(n.alter), to16(n.octave)));
+        const int pitch = noteNumber(spellNote(n.step, to16(n.alter), to16(n.octave)));
         if (pitch < 0 || pitch > 127) return;
         const auto key = std::pair{voice, pitch};
         if (n.tieStop) {
@@ -451,7 +451,7 @@ private:
         if (voices.size() <= std::size_t(voice)) voices.resize(std::size_t(voice) + 1);
         const auto name = m_partNames.find(m_partId);
         const Piece::VoiceOrigin origin{m_partIndex, name == m_partNames.end() ? std::string() : name->second, n.staff,
-                                        std::max(m_staves, n.staff), RoundToInt(n.voiceInPart, 0, 1000)};
+                                        std::max(m_staves, n.staff), roundToInt(n.voiceInPart, 0, 1000)};
         auto& origins = voices[std::size_t(voice)].origins;
         for (Piece::VoiceOrigin& known : origins) {
             if (known.part == origin.part && known.staff == origin.staff && known.voice == origin.voice) {
@@ -462,7 +462,7 @@ private:
         origins.push_back(origin);
     }
 
-    void readPartNames() { m_partNames = ReadPartNames(m_lines); }
+    void readPartNames() { m_partNames = brv::readPartNames(m_lines); }
 
     // --- The look-ahead scans ------------------------------------------------------------------
 
@@ -584,17 +584,17 @@ private:
         if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
         Piece& piece = m_result.piece;
         StepPlaces places;
-        EndInsideOverfullBars(m_grids, m_barMetres);
-        GridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
+        endInsideOverfullBars(m_grids, m_barMetres);
+        gridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
                      m_notices, &places);
         piece.LastBar = lastBar;
-        KeepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
-        piece.VoiceCount = RoundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
+        keepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
+        piece.VoiceCount = roundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         piece.decodeSteps();
-        NameHands(piece);
+        nameHands(piece);
         m_port.setLabel(Label::PieceHeading, "MusicXML File: " + m_request.scoreName);
-        m_port.insertLog("No. of voices:" + SignedNumberText(m_voiceCount) +
-                         "\r\nMeasures:" + SignedNumberText(lastBar) + "\r\n");
+        m_port.insertLog("No. of voices:" + signedNumberText(m_voiceCount) +
+                         "\r\nMeasures:" + signedNumberText(lastBar) + "\r\n");
     }
 
     const MusicXmlRequest& m_request;
@@ -633,7 +633,7 @@ private:
 
 }  // namespace
 
-int FindMaxDivisions(const FileLines& lines, double& divisions) {
+int findMaxDivisions(const FileLines& lines, double& divisions) {
     int result = 0;
     for (const std::string_view line : lines) {
         if (!contains(line, "<divisions>")) continue;
@@ -643,7 +643,7 @@ int FindMaxDivisions(const FileLines& lines, double& divisions) {
     return result;
 }
 
-MusicXmlReading ReadMusicXml(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry,
+MusicXmlReading readMusicXml(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry,
                              UserPort& port, LineSource& lines) {
     return Reader(request, settings, carry, port).read(lines);
 }

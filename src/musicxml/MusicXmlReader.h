@@ -37,10 +37,10 @@ inline constexpr std::string_view kDivisionsConflictMessage = "conflicte amb <di
 // crotchet), voices numbered across parts, tied notes held to the end of their last continuation,
 // then one step per start time in pitch order. Reports to the log pane and Label4; in one-hand mode
 // it sets the hand voice settings to "1-100" and "0".
-MusicXmlReading ReadMusicXml(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry,
+MusicXmlReading readMusicXml(const MusicXmlRequest& request, PieceSettings& settings, MusicXmlCarry& carry,
                              UserPort& port, LineSource& lines);
 
 // The largest <divisions> value of the lines, 0 when there is none.
-int FindMaxDivisions(const FileLines& lines, double& divisions);
+int findMaxDivisions(const FileLines& lines, double& divisions);
 
 }  // namespace brv

@@ -93,7 +93,7 @@ bool utf16ToUtf8(std::string_view bytes, std::string& out) {
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        AppendUtf8(out, code);
+        appendUtf8(out, code);
     }
     return true;
 }
@@ -111,7 +111,7 @@ MusicXmlText decode(std::string_view bytes, std::string& text, bool& utf8) {
     const std::string encoding = declaredEncoding(bytes);
     if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "iso8859-1") {
         text.reserve(bytes.size() + bytes.size() / 8);
-        for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
+        for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
         return {};
     }
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
@@ -142,7 +142,7 @@ std::string documentKind(std::string_view root) {
 // Reads the whole document with a real XML parser: empty when it is a well-formed partwise score,
 // else what is wrong, with the line.
 std::string check(std::string_view utf8) {
-    const XmlCheck xml = CheckXml(utf8);
+    const XmlCheck xml = checkXml(utf8);
     if (!xml.root.empty())
         if (std::string kind = documentKind(xml.root); !kind.empty()) return kind;
     if (!xml.error.empty())
@@ -265,7 +265,7 @@ std::string layOut(std::string_view xml) {
 
 }  // namespace
 
-bool IsOneElementPerLine(std::string_view xml) {
+bool isOneElementPerLine(std::string_view xml) {
     std::size_t start = 0;
     while (start < xml.size()) {
         std::size_t end = xml.find('\n', start);
@@ -292,35 +292,35 @@ bool IsOneElementPerLine(std::string_view xml) {
     return true;
 }
 
-MusicXmlText PrepareMusicXml(std::string_view bytes) {
+MusicXmlText prepareMusicXml(std::string_view bytes) {
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {{}, std::string(bytes.empty() ? kEmptyFileMessage : kBlankFileMessage)};
     if (bytes.substr(0, kZipMagic.size()) == kZipMagic) {
-        MusicXmlText root = ExtractMxlRoot(bytes);
+        MusicXmlText root = extractMxlRoot(bytes);
         if (!root.ok()) return root;
         if (std::string_view(root.text).substr(0, kZipMagic.size()) == kZipMagic)
             return {{}, "This .mxl file holds another archive instead of a score: nothing was read."};
-        return PrepareMusicXml(root.text);
+        return prepareMusicXml(root.text);
     }
     std::string text;
     bool utf8 = false;
     if (MusicXmlText decoded = decode(bytes, text, utf8); !decoded.ok()) return decoded;
     if (std::string error = check(utf8 ? bytes : std::string_view(text)); !error.empty()) return {{}, std::move(error)};
-    if (utf8 && IsOneElementPerLine(bytes)) return {std::string(bytes), {}};
+    if (utf8 && isOneElementPerLine(bytes)) return {std::string(bytes), {}};
     if (utf8) return {layOut(bytes), {}};
     return {layOut(text), {}};
 }
 
-MusicXmlText LoadMusicXml(const std::string& path) {
-    const std::optional<std::string> bytes = ReadWholeFile(path);
+MusicXmlText loadMusicXml(const std::string& path) {
+    const std::optional<std::string> bytes = readWholeFile(path);
     if (!bytes) return {{}, "The file " + path + " could not be read."};
-    if (LowerExtension(path) == ".mxl" && !bytes->empty() &&
+    if (lowerExtension(path) == ".mxl" && !bytes->empty() &&
         std::string_view(*bytes).substr(0, kZipMagic.size()) != kZipMagic)
         return {{},
                 "The file " + path +
                     " is not a compressed MusicXML file: an .mxl file is a zip archive, and this "
                     "one is not. Nothing was read."};
-    return PrepareMusicXml(*bytes);
+    return prepareMusicXml(*bytes);
 }
 
 }  // namespace brv

@@ -26,22 +26,22 @@ inline constexpr std::size_t kMaxScoreBytes = 64u * 1024 * 1024;
 //    start and end tag on a line of its own and a text-only element on one line, with its tags,
 //    attributes and text as they were written. A UTF-8 file already so laid out is kept byte for
 //    byte, so it reads exactly as it always did.
-MusicXmlText PrepareMusicXml(std::string_view bytes);
+MusicXmlText prepareMusicXml(std::string_view bytes);
 
 inline constexpr std::string_view kEmptyFileMessage = "This file is empty: nothing was read.";
 inline constexpr std::string_view kBlankFileMessage = "This file holds nothing but blanks: nothing was read.";
 
 // PrepareMusicXml on the file at `path`; a file that cannot be read gets its own error, and so does
 // an .mxl file that is no zip archive.
-MusicXmlText LoadMusicXml(const std::string& path);
+MusicXmlText loadMusicXml(const std::string& path);
 
 // The root score of an .mxl archive, or an error. Exposed for the tests and the fuzzer.
-MusicXmlText ExtractMxlRoot(std::string_view archive);
+MusicXmlText extractMxlRoot(std::string_view archive);
 
 // The version of the zip library that unpacks .mxl files, for the About box.
-std::string ZipLibraryVersion();
+std::string zipLibraryVersion();
 
 // Whether every line holds at most one tag, or one text-only element (`<step>C</step>`).
-bool IsOneElementPerLine(std::string_view xml);
+bool isOneElementPerLine(std::string_view xml);
 
 }  // namespace brv

@@ -66,14 +66,14 @@ std::optional<std::string> containerRoot(zip_t* archive) {
     if (index < 0) return std::nullopt;
     const MusicXmlText container = readEntry(archive, zip_uint64_t(index));
     if (!container.ok()) return std::nullopt;
-    std::string path = FirstAttributeOf(container.text, "rootfile", "full-path");
+    std::string path = firstAttributeOf(container.text, "rootfile", "full-path");
     if (path.empty()) return std::nullopt;
     return path;
 }
 
 }  // namespace
 
-MusicXmlText ExtractMxlRoot(std::string_view bytes) {
+MusicXmlText extractMxlRoot(std::string_view bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -107,6 +107,6 @@ MusicXmlText ExtractMxlRoot(std::string_view bytes) {
     return {{}, "This .mxl file holds no MusicXML score: nothing was read."};
 }
 
-std::string ZipLibraryVersion() { return zip_libzip_version(); }
+std::string zipLibraryVersion() { return zip_libzip_version(); }
 
 }  // namespace brv

@@ -5,10 +5,10 @@
 
 namespace brv {
 
-MusicXmlText ExtractMxlRoot(std::string_view) {
+MusicXmlText extractMxlRoot(std::string_view) {
     return {{}, "This .mxl file was not unpacked before it was read: nothing was read."};
 }
 
-std::string ZipLibraryVersion() { return "the page's"; }
+std::string zipLibraryVersion() { return "the page's"; }
 
 }  // namespace brv

@@ -7,7 +7,7 @@
 
 namespace brv {
 
-std::map<std::string, std::string> ReadPartNames(const FileLines& lines) {
+std::map<std::string, std::string> readPartNames(const FileLines& lines) {
     using namespace xml;
     std::map<std::string, std::string> names;
     std::string id, name, instrument, abbreviation;
@@ -21,9 +21,9 @@ std::map<std::string, std::string> ReadPartNames(const FileLines& lines) {
     };
     auto settle = [&] {
         if (id.empty() || names.contains(id)) return;
-        names[id] = NamesAPart(name)           ? name
-                    : NamesAPart(instrument)   ? instrument
-                    : NamesAPart(abbreviation) ? abbreviation
+        names[id] = namesAPart(name)           ? name
+                    : namesAPart(instrument)   ? instrument
+                    : namesAPart(abbreviation) ? abbreviation
                                                : std::string("Piano");
     };
     for (const std::string_view line : lines) {

@@ -56,7 +56,7 @@ void readWords(std::string_view text, WrittenMeasure& m, bool& toCodaSeen) {
 
 }  // namespace
 
-std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_view>& lines) {
+std::vector<WrittenMeasure> scanWrittenMeasures(const std::vector<std::string_view>& lines) {
     std::vector<WrittenMeasure> measures;
     bool inPart = false, toCodaSeen = false;
     std::vector<std::size_t> codaSigns;  // the measures with a coda sign (not words)
@@ -74,7 +74,7 @@ std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_vi
             const std::string_view direction = attribute(line, at, "direction").value_or("");
             if (direction == "forward") m.forward = true;
             if (direction == "backward") {
-                const double times = LeadingNumber(attribute(line, at, "times").value_or("2"));
+                const double times = leadingNumber(attribute(line, at, "times").value_or("2"));
                 m.backwardTimes = times >= 1 && times <= 16 ? int(times) : 2;
                 m.repeatAfterJump = attribute(line, at, "after-jump").value_or("") == "yes";
             }
@@ -114,7 +114,7 @@ std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_vi
     return measures;
 }
 
-std::vector<int> PlayOrder(const std::vector<WrittenMeasure>& m) {
+std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
     const int n = int(m.size());
     std::vector<int> order;
     if (n == 0) return order;
@@ -219,7 +219,7 @@ std::vector<int> PlayOrder(const std::vector<WrittenMeasure>& m) {
 namespace brv {
 namespace {
 
-std::vector<std::string_view> splitLines(std::string_view text) {
+std::vector<std::string_view> newlineSeparated(std::string_view text) {
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
         auto end = text.find('\n', at);
@@ -266,12 +266,12 @@ std::vector<int> UnfoldedScore::writtenBarTable() const {
     return table;
 }
 
-UnfoldedScore UnfoldRepeats(const std::string& text) {
+UnfoldedScore unfoldRepeats(const std::string& text) {
     UnfoldedScore out;
     out.text = text;
-    const std::vector<std::string_view> lines = splitLines(text);
-    const std::vector<WrittenMeasure> measures = ScanWrittenMeasures(lines);
-    const std::vector<int> order = PlayOrder(measures);
+    const std::vector<std::string_view> lines = newlineSeparated(text);
+    const std::vector<WrittenMeasure> measures = scanWrittenMeasures(lines);
+    const std::vector<int> order = playOrder(measures);
 
     std::vector<PartLines> parts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -289,7 +289,7 @@ UnfoldedScore UnfoldRepeats(const std::string& text) {
         for (const auto& [first, last] : parts.front().measures) {
             const auto value = attribute(lines[first], elementAt(lines[first], "<measure"), "number");
             const bool numeric = value && !value->empty() && (*value)[0] >= '0' && (*value)[0] <= '9';
-            number = numeric ? LeadingNumber(*value) : number + 1;
+            number = numeric ? leadingNumber(*value) : number + 1;
             written.push_back(int(number));
         }
     for (const int index : order)

@@ -27,7 +27,7 @@ struct WrittenMeasure {
 // structure), from MusicXML laid out one element per line; `<sound>` attributes first, and words
 // ("D.C.", "Da Capo", "D.S.", "Dal Segno", "al Fine", "al Coda", "Fine", "To Coda", "Coda") where a
 // score writes only those.
-std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_view>& lines);
+std::vector<WrittenMeasure> scanWrittenMeasures(const std::vector<std::string_view>& lines);
 
 // The written measures (indices into `measures`) in the order they are played. The rules are the
 // ones notation programs play by: a backward repeat goes back to the last forward repeat, else to
@@ -37,7 +37,7 @@ std::vector<WrittenMeasure> ScanWrittenMeasures(const std::vector<std::string_vi
 // are not taken again (unless the repeat says so) and the last ending of each is played; "fine" and
 // "to coda" act only after such a jump. Never longer than a score could sensibly ask for: a
 // malformed structure ends the walk rather than looping.
-std::vector<int> PlayOrder(const std::vector<WrittenMeasure>& measures);
+std::vector<int> playOrder(const std::vector<WrittenMeasure>& measures);
 
 // A score with its measures written out in the order they are played, every part alike, numbered
 // as played (from the first measure's number on); where the music jumps back to a measure whose
@@ -52,6 +52,6 @@ struct UnfoldedScore {
     // [played bar]: the written bar it plays, for Piece::WrittenBars; empty where nothing unfolded.
     std::vector<int> writtenBarTable() const;
 };
-UnfoldedScore UnfoldRepeats(const std::string& text);
+UnfoldedScore unfoldRepeats(const std::string& text);
 
 }  // namespace brv

@@ -12,6 +12,6 @@ namespace brv {
 // An alter beyond a double sharp or flat has no accidental letter: such a note is named by the
 // pitch it sounds, as the MIDI path names it (C with alter 3 in octave 4 is "D#4"), so it plays
 // the right key instead of reusing the accidental of the note before it.
-std::string SpellNote(std::string_view step, int alter, int octave);
+std::string spellNote(std::string_view step, int alter, int octave);
 
 }  // namespace brv

@@ -14,10 +14,10 @@ struct [[nodiscard]] XmlCheck {
     std::string error;  // why the document is not well formed, without a final full stop; empty when it is
     int line = 0;       // the line of the error
 };
-XmlCheck CheckXml(std::string_view utf8);
+XmlCheck checkXml(std::string_view utf8);
 
 // The value of `attribute` on the first `element` of a UTF-8 document that has it, empty when none
 // has (an .mxl archive's container names its score so).
-std::string FirstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute);
+std::string firstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute);
 
 }  // namespace brv

@@ -8,7 +8,7 @@
 
 namespace brv {
 
-XmlCheck CheckXml(std::string_view utf8) {
+XmlCheck checkXml(std::string_view utf8) {
     const emscripten::val check = emscripten::val::module_property("brvCheckXml");
     if (check.isUndefined()) return {{}, "no XML parser was given to the core", 0};
     const emscripten::val result = check(std::string(utf8));
@@ -19,7 +19,7 @@ XmlCheck CheckXml(std::string_view utf8) {
     return out;
 }
 
-std::string FirstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
+std::string firstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
     const emscripten::val first = emscripten::val::module_property("brvFirstAttribute");
     if (first.isUndefined()) return {};
     return first(std::string(utf8), std::string(element), std::string(attribute)).as<std::string>();

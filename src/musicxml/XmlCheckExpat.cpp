@@ -66,13 +66,13 @@ XmlCheck parse(std::string_view utf8, Search& search) {
 
 }  // namespace
 
-XmlCheck CheckXml(std::string_view utf8) {
+XmlCheck checkXml(std::string_view utf8) {
     Search search;
     search.stopAtRoot = true;
     return parse(utf8, search);
 }
 
-std::string FirstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
+std::string firstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
     Search search;
     search.element = element;
     search.attribute = attribute;

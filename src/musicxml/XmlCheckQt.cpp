@@ -10,7 +10,7 @@ namespace brv {
 
 // The text goes in decoded, so an encoding the declaration names (the file was UTF-16 or Latin-1
 // before it was made UTF-8) is not applied a second time.
-XmlCheck CheckXml(std::string_view utf8) {
+XmlCheck checkXml(std::string_view utf8) {
     QXmlStreamReader xml(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     XmlCheck result;
     while (!xml.atEnd()) {
@@ -31,7 +31,7 @@ XmlCheck CheckXml(std::string_view utf8) {
     return result;
 }
 
-std::string FirstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
+std::string firstAttributeOf(std::string_view utf8, std::string_view element, std::string_view attribute) {
     QXmlStreamReader xml(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())));
     const QString name = QString::fromUtf8(element.data(), qsizetype(element.size()));
     const QString key = QString::fromUtf8(attribute.data(), qsizetype(attribute.size()));

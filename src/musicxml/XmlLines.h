@@ -33,7 +33,7 @@ inline bool hasElement(std::string_view line, std::string_view name) { return el
 inline double numberAfter(std::string_view line, std::string_view marker, std::size_t k) {
     const auto at = line.find(marker);
     if (at == npos || at + k >= line.size()) return 0;
-    return LeadingNumber(line.substr(at + k));
+    return leadingNumber(line.substr(at + k));
 }
 
 // The text between `open` and the first `close` after it, on one line; empty when either is missing.
@@ -68,7 +68,7 @@ inline std::optional<std::string_view> attribute(std::string_view line, std::siz
 
 // The metronome mark starting at line `j` (a beat unit, maybe dotted, so many a minute) as crotchets a
 // minute; 0 for a mark that gives no number ("Allegro", a modulation of one unit to another).
-inline double MetronomeCrotchetsPerMinute(const FileLines& lines, std::size_t j) {
+inline double metronomeCrotchetsPerMinute(const FileLines& lines, std::size_t j) {
     static constexpr std::pair<std::string_view, double> kUnits[] = {
         {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
     double unit = 0, perMinute = 0;

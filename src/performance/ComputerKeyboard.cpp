@@ -38,7 +38,7 @@ bool ComputerKeyboardBackend::listening() const {
     return m_open && m_open->started();
 }
 
-ComputerKey ComputerKeyAtCode(int code) {
+ComputerKey computerKeyAtCode(int code) {
     if (code >= 2 && code <= 13) return {0, code - 2};
     if (code >= 16 && code <= 27) return {1, code - 16};
     if (code >= 30 && code <= 40) return {2, code - 30};
@@ -54,7 +54,7 @@ ComputerKey ComputerKeyAtCode(int code) {
     return {};
 }
 
-ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote) {
+ShortMessage computerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote) {
     static constexpr int kVelocity[] = {112, 96, 80, 60, 80};
     if (key.row < 0 || key.row > 4 || key.column < 0 || key.column > 13) return 0;
     const int split = std::clamp(splitNote, 0, 126);
@@ -67,17 +67,17 @@ ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int s
         number = std::min(127, split + 1 + key.column);
     }
     const auto channel = std::uint8_t(key.row);
-    return down ? PackShortMessage(std::uint8_t(0x90 | channel), std::uint8_t(number), std::uint8_t(kVelocity[key.row]))
-                : PackShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(number), 0);
+    return down ? packShortMessage(std::uint8_t(0x90 | channel), std::uint8_t(number), std::uint8_t(kVelocity[key.row]))
+                : packShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(number), 0);
 }
 
-int TapVelocity(double y, double height) {
+int tapVelocity(double y, double height) {
     constexpr int kLoudest = 120, kSoftest = 24;
     const double share = std::clamp(y / std::max(1.0, height - 1), 0.0, 1.0);
     return int(std::lround(kLoudest - share * (kLoudest - kSoftest)));
 }
 
-int TapKey(bool left, int split, const std::function<bool(int key)>& held) {
+int tapKey(bool left, int split, const std::function<bool(int key)>& held) {
     auto key = [&](int index) { return std::clamp(left ? split - index : split + 1 + index, 0, 127); };
     int index = 0;
     while (index < 127 && held(key(index))) ++index;

@@ -51,10 +51,10 @@ struct ComputerKey {
 };
 // The place of the key with a Linux input event code (the PC scan code: Windows reports the same
 // numbers); no place for a key that plays nothing.
-ComputerKey ComputerKeyAtCode(int code);
+ComputerKey computerKeyAtCode(int code);
 // The message a key sends going down (velocity > 0) or coming up (note-off); 0 for a key that
 // plays nothing.
-ShortMessage ComputerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote);
+ShortMessage computerKeyMessage(ComputerKey key, bool down, bool twoHands, int splitNote);
 
 // The columns of each row that belong to the left hand in two-hand mode.
 inline constexpr int kLeftHandColumns = 5;
@@ -63,8 +63,8 @@ inline constexpr int kLeftHandColumns = 5;
 // (its top) to 24 (its bottom); each pointer strikes its own key on its hand's side of the split
 // (`left`: at or below the split note, else above it), the nearest one no pointer holds (`held`),
 // within 0..127; on a channel of its own, so its keys never meet the computer keys'.
-int TapVelocity(double y, double height);
-int TapKey(bool left, int split, const std::function<bool(int key)>& held);
+int tapVelocity(double y, double height);
+int tapKey(bool left, int split, const std::function<bool(int key)>& held);
 inline constexpr std::uint8_t kTapChannel = 5;
 
 }  // namespace brv

@@ -5,7 +5,7 @@
 
 namespace brv {
 
-int ShapedVelocity(const InputSettings& settings, int velocity) {
+int shapedVelocity(const InputSettings& settings, int velocity) {
     velocity = std::clamp(velocity, 1, 127);
     double shaped = velocity;
     switch (settings.loudness) {
@@ -19,14 +19,14 @@ int ShapedVelocity(const InputSettings& settings, int velocity) {
 
 InputShaper::Out InputShaper::shape(ShortMessage message, std::chrono::steady_clock::time_point now) {
     Out out;
-    const std::uint8_t status = StatusOf(message);
+    const std::uint8_t status = statusOf(message);
     if (status < 0x80 || status > 0x9F) {
         out.messages[0] = message;
         out.count = 1;
         return out;
     }
-    const std::size_t key = std::size_t(status & 0x0F) * 128 + Data1Of(message);
-    const bool press = status >= 0x90 && Data2Of(message) > 0;
+    const std::size_t key = std::size_t(status & 0x0F) * 128 + data1Of(message);
+    const bool press = status >= 0x90 && data2Of(message) > 0;
     if (!press) {
         if (m_swallowed[key] > 0) {
             --m_swallowed[key];  // the release of a press that was ignored
@@ -52,10 +52,10 @@ InputShaper::Out InputShaper::shape(ShortMessage message, std::chrono::steady_cl
     m_lastAnyPress = now;
     if (m_settings.latch && m_latched) {
         out.messages[out.count++] =
-            PackShortMessage(std::uint8_t(0x80 | (StatusOf(*m_latched) & 0x0F)), Data1Of(*m_latched), 0);
+            packShortMessage(std::uint8_t(0x80 | (statusOf(*m_latched) & 0x0F)), data1Of(*m_latched), 0);
     }
     const ShortMessage shaped =
-        PackShortMessage(status, Data1Of(message), std::uint8_t(ShapedVelocity(m_settings, Data2Of(message))));
+        packShortMessage(status, data1Of(message), std::uint8_t(shapedVelocity(m_settings, data2Of(message))));
     out.messages[out.count++] = shaped;
     if (m_settings.latch) m_latched = shaped;
     return out;

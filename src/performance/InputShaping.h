@@ -32,7 +32,7 @@ struct InputSettings {
 // The velocity the engine gets for a strike of `velocity` (1..127): as played; softer (a curve
 // that keeps the quietest and the loudest strikes and brings the middle down, v^1.6); harder (the
 // middle up, v^0.6); or always the fixed value. Never below the floor, never above 127.
-int ShapedVelocity(const InputSettings& settings, int velocity);
+int shapedVelocity(const InputSettings& settings, int velocity);
 
 // Applies the settings to the messages of one input, in the order they come. Keys are notes (0x80,
 // 0x90) on any channel; everything else passes untouched.

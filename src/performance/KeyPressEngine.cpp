@@ -17,7 +17,7 @@ namespace {
 // `hand` is the hand whose step sounds or silences the note, -1 for both (silencing everything).
 void sendNote(PlayState& state, std::uint8_t status, int note, int velocity, int hand) {
     if (note < 0 || note > 127) return;  // a code beyond MIDI has no key to sound
-    if (state.output) state.output->send(PackShortMessage(status, std::uint8_t(note), std::uint8_t(velocity)));
+    if (state.output) state.output->send(packShortMessage(status, std::uint8_t(note), std::uint8_t(velocity)));
     const bool on = status == 0x90 && velocity > 0;
     state.soundingNotes.set(std::size_t(note), on);
     // A note-off silences the note on the synthesizer whichever hand sounded it.
@@ -39,10 +39,10 @@ std::uint8_t pedalBit(int number) {
 
 // Remembers which pedals are down on which channel, so that silencing can lift them again.
 void notePedal(PlayState& state, ShortMessage message) {
-    if ((StatusOf(message) & 0xF0) != 0xB0) return;
-    const std::uint8_t bit = pedalBit(Data1Of(message));
-    std::uint8_t& down = state.pedalsDown[StatusOf(message) & 0x0F];
-    down = Data2Of(message) >= 64 ? std::uint8_t(down | bit) : std::uint8_t(down & ~bit);
+    if ((statusOf(message) & 0xF0) != 0xB0) return;
+    const std::uint8_t bit = pedalBit(data1Of(message));
+    std::uint8_t& down = state.pedalsDown[statusOf(message) & 0x0F];
+    down = data2Of(message) >= 64 ? std::uint8_t(down | bit) : std::uint8_t(down & ~bit);
 }
 
 // --- Notes that sound by themselves ------------------------------------------------------------
@@ -134,18 +134,18 @@ int pressCount(const PlayState& state, int hand) {
 
 }  // namespace
 
-void KeyPressEngine::OnMidiInput(ShortMessage message) {
+void KeyPressEngine::onMidiInput(ShortMessage message) {
     m_shared.with([&](PlayState& state) {
         if (!state.inputEnabled) return;
-        const std::uint8_t status = StatusOf(message);
+        const std::uint8_t status = statusOf(message);
         if (status < 0x80 || status > 0x9F) {
             // Pedals, controllers, pitch bend and the rest keep their own channel.
             if (state.output) state.output->send(message);
             notePedal(state, message);
             return;
         }
-        const int key = Data1Of(message);
-        const int velocity = Data2Of(message);
+        const int key = data1Of(message);
+        const int velocity = data2Of(message);
         const bool rightHand = key > state.SplitNote;
         const bool press = status >= 0x90 && velocity > 0;
         const std::size_t keyIndex = std::size_t(status & 0x0F) * 128 + std::size_t(key);
@@ -212,7 +212,7 @@ bool KeyPressEngine::loopEnds(const PlayState& state) {
 void KeyPressEngine::jumpToLoop(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
-    PlaceAtBar(state, state.loop->first, true);  // the player plays on at the tempo they keep
+    placeAtBar(state, state.loop->first, true);  // the player plays on at the tempo they keep
     state.CurrentBar = state.loop->first;
 }
 
@@ -232,13 +232,13 @@ void KeyPressEngine::announceBar(PlayState& state) {
         const int written = state.piece->writtenBar(bar);
         if (bar < 0 || written < 0 || written > kMaxBar || state.BalanceDisabled) return;
         if (bar > 0 && written != state.piece->writtenBar(bar - 1) + 1) {
-            RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, written, false);
+            rebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, written, false);
             return;
         }
         const std::string& text = state.VoiceMapText[written];
-        if (!text.empty()) ApplyBarBalance(state.VoiceReduction, text);
+        if (!text.empty()) applyBarBalance(state.VoiceReduction, text);
     };
-    m_panes.setPane(Pane::BarNumber, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
+    m_panes.setPane(Pane::BarNumber, signedNumberText(state.piece->writtenBar(state.BarCounter)));
     state.ViewBar = state.BarCounter;
     applyBalance(state.BarCounter);
     state.CurrentBar = state.BarCounter;
@@ -249,7 +249,7 @@ void KeyPressEngine::announceBar(PlayState& state) {
         if (state.BarCounter > kMaxBar || state.piece->barStart(kRightHand, kPressKind, state.BarCounter) != step)
             break;
         applyBalance(state.BarCounter);
-        m_panes.setPane(Pane::BarNumber, SignedNumberText(state.piece->writtenBar(state.BarCounter)));
+        m_panes.setPane(Pane::BarNumber, signedNumberText(state.piece->writtenBar(state.BarCounter)));
         state.ViewBar = state.BarCounter;
     }
 }
@@ -271,7 +271,7 @@ void KeyPressEngine::soundStep(PlayState& state, int hand, int step, int velocit
         const int outVelocity = std::clamp(int(std::floor((100.0 - reduction) * velocity / 100.0)), 0, 127);
         if (state.ShowNotesAndVoices) {
             log.append(note.name());
-            log += " voice:" + SignedNumberText(voice) + "  -" + std::to_string(reduction) + "%\r\n";
+            log += " voice:" + signedNumberText(voice) + "  -" + std::to_string(reduction) + "%\r\n";
             if (n + 1 == notes.size()) {
                 log.append(kStepSeparator);
                 log += "\r\n";
@@ -304,7 +304,7 @@ void KeyPressEngine::release(PlayState& state, int hand) {
     for (const StepNote& note : state.piece->step(hand, step).release) sendNote(state, 0x80, note.pitch, 0, hand);
 }
 
-void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {
+void placeAtBar(PlayState& state, int bar, bool keepTempo) {
     const Piece& piece = *state.piece;
     state.keysDown.fill(0);
     state.RightPressCount = piece.barStart(kRightHand, kPressKind, bar) - 1;
@@ -312,28 +312,28 @@ void PlaceAtBar(PlayState& state, int bar, bool keepTempo) {
     state.LeftPressCount = piece.barStart(kLeftHand, kPressKind, bar) - 1;
     state.LeftReleaseCount = piece.barStart(kLeftHand, kReleaseKind, bar) - 1;
     state.BarCounter = bar;
-    RebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, piece.writtenBar(bar), state.BalanceDisabled);
-    SettleTimedPlay(state, keepTempo);
+    rebuildVoiceReduction(state.VoiceReduction, state.VoiceMapText, piece.writtenBar(bar), state.BalanceDisabled);
+    settleTimedPlay(state, keepTempo);
 }
 
-void ReleaseSoundingNotes(PlayState& state) {
+void releaseSoundingNotes(PlayState& state) {
     for (int note = 0; note < 128; ++note)
         if (state.soundingNotes.test(std::size_t(note))) sendNote(state, 0x80, note, 0, -1);
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         for (std::size_t key = 0; key < 128; ++key)
             if (state.passedKeys[channel].test(key) && state.output)
-                state.output->send(PackShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(key), 0));
+                state.output->send(packShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(key), 0));
         state.passedKeys[channel].reset();
     }
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         for (const int number : {64, 66, 67}) {
             if (!(state.pedalsDown[channel] & pedalBit(number))) continue;
             if (state.output)
-                state.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), std::uint8_t(number), 0));
+                state.output->send(packShortMessage(std::uint8_t(0xB0 | channel), std::uint8_t(number), 0));
         }
         state.pedalsDown[channel] = 0;
     }
-    SettleTimedPlay(state, true);
+    settleTimedPlay(state, true);
 }
 
 }  // namespace brv
@@ -491,7 +491,7 @@ std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayState& state, 
     }
 }
 
-std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_point now,
+std::optional<PlayClock::time_point> KeyPressEngine::soundDue(PlayClock::time_point now,
                                                               std::vector<double>* lateness) {
     return m_shared.with([&](PlayState& state) {
         int sounded = 0;
@@ -501,13 +501,13 @@ std::optional<PlayClock::time_point> KeyPressEngine::SoundDue(PlayClock::time_po
     });
 }
 
-void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat) {
+void setPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat) {
     // Notes left to end by themselves would hang once what waits is forgotten; so would the notes of
     // keys held down in one way of playing whose releases end nothing in the next. Playing a step at
     // a time on, nothing is sent: a new piece or setting silences as it always has.
     const bool changes =
         plays != state.timed.plays || leftFollows != state.timed.leftFollows || everyBeat != state.timed.everyBeat;
-    if (state.timed.active() || (changes && state.soundingNotes.any())) ReleaseSoundingNotes(state);
+    if (state.timed.active() || (changes && state.soundingNotes.any())) releaseSoundingNotes(state);
     if (state.timed.active()) {
         // The steps that sounded by themselves had no releases: the next release is the next step's,
         // and a key held from before lets nothing go, as after a jump.
@@ -519,11 +519,11 @@ void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool ev
     timed.plays = plays;
     timed.leftFollows = leftFollows;
     timed.everyBeat = everyBeat;
-    timed.plan = MakePressPlan(state.piece, plays, leftFollows, everyBeat);
-    SettleTimedPlay(state, false);
+    timed.plan = makePressPlan(state.piece, plays, leftFollows, everyBeat);
+    settleTimedPlay(state, false);
 }
 
-void SettleTimedPlay(PlayState& state, bool keepTempo) {
+void settleTimedPlay(PlayState& state, bool keepTempo) {
     TimedPlay& timed = state.timed;
     for (const int hand : {kRightHand, kLeftHand}) {
         TimedPlay::Clock& clock = timed.clocks[std::size_t(hand)];

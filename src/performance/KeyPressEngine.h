@@ -33,12 +33,12 @@ public:
 
     // Called by the MIDI layer on its thread for every received message, one at a time. Holds the
     // play-state lock for the whole message; pane updates go to the port, which queues them.
-    void OnMidiInput(ShortMessage message);
+    void onMidiInput(ShortMessage message);
 
     // Sounds, in time order, everything waiting whose time has come by `now`, and returns when the
     // next thing is due (none: nothing waits, or it waits for a press). Where `lateness` is given,
     // each thing sounded adds how late it went out, in seconds, by the time source.
-    std::optional<PlayClock::time_point> SoundDue(PlayClock::time_point now, std::vector<double>* lateness = nullptr);
+    std::optional<PlayClock::time_point> soundDue(PlayClock::time_point now, std::vector<double>* lateness = nullptr);
 
     // The clock a press is read on: the steady clock, unless a tool keeps time of its own. Set it
     // before input starts.
@@ -78,23 +78,23 @@ private:
 // Both hands before the first step of `bar` (0..2000), as a position change puts them: the counters,
 // BarCounter, the balance that holds there, and no key counted as down. Call with the state locked.
 // `keepTempo`: a score clock keeps the tempo the presses gave (a loop starting over).
-void PlaceAtBar(PlayState& state, int bar, bool keepTempo = false);
+void placeAtBar(PlayState& state, int bar, bool keepTempo = false);
 
 // Makes `plays` (and the left hand playing by itself, where `leftFollows`) the way the engine
 // plays the state's piece from the hands' places on; nothing waiting from before sounds. Call with
 // the state locked, and again when the piece changes.
-void SetPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat = false);
+void setPressPlays(PlayState& state, PressPlays plays, bool leftFollows, bool everyBeat = false);
 
 // Forgets whatever waits to sound and puts each score clock at its hand's place (the counters), to
 // wait for a press; `keepTempo` keeps the tempo the presses gave (a loop starting over), else the
 // next press plays at the written tempo. Call with the state locked.
-void SettleTimedPlay(PlayState& state, bool keepTempo);
+void settleTimedPlay(PlayState& state, bool keepTempo);
 
 // A note-off for every note the engine has sounded and not yet silenced, then, on each channel, the
 // sustain, sostenuto and soft pedals that a passed-through controller left down are lifted
 // (controller 64, 66, 67 to 0): nothing keeps ringing on the synthesizer when playing stops or
 // jumps. Nothing that waited to sound will. Call with the play state locked.
-void ReleaseSoundingNotes(PlayState& state);
+void releaseSoundingNotes(PlayState& state);
 
 // The 35 hyphens that close the notes-and-voices lines of a step.
 inline constexpr std::string_view kStepSeparator = "-----------------------------------";

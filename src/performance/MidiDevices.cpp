@@ -116,7 +116,7 @@ int MidiSystem::send(ShortMessage message, bool kept) noexcept {
     if (m_out && result != kMidiOk) m_sendFailed = true;
     if (kept && result == kMidiOk && m_recording.load(std::memory_order_relaxed)) {
         m_take.push_back({t_receivedAt ? *t_receivedAt : std::chrono::steady_clock::now(), message});
-        if ((StatusOf(message) & 0xF0) == 0x90 && Data2Of(message) > 0) ++m_takeNotes;
+        if ((statusOf(message) & 0xF0) == 0x90 && data2Of(message) > 0) ++m_takeNotes;
     }
     return MidiResult = result;
 }
@@ -176,9 +176,9 @@ std::string MidiSystem::statusText() const {
     return "MIDI devices through " + working + (problems.empty() ? "" : " (" + problems + ")");
 }
 
-void MidiSystem::SendLocalControl(int value) {
+void MidiSystem::sendLocalControl(int value) {
     for (int n = 1; n <= 16; ++n)
-        send(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value & 0x7F)));
+        send(packShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value & 0x7F)));
 }
 
 }  // namespace brv

@@ -24,7 +24,7 @@ struct DeviceChoice {
 };
 
 // Where `name` stands in a device list; -1 for "" or a name not listed.
-inline int DevicePosition(const std::vector<std::string>& names, const std::string& name) {
+inline int devicePosition(const std::vector<std::string>& names, const std::string& name) {
     if (name.empty()) return -1;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return int(i);
@@ -43,7 +43,7 @@ enum MidiResultCode : int {
 // ones (clock, start, continue, stop, active sensing) included, since everything that is not a key
 // passes through to the sound. System exclusive arrives as a long message of any length, which
 // the engine has no way to pass on whole: it is never handed on.
-constexpr bool InputHandsOn(ShortMessage message) { return ShortMessageLength(StatusOf(message)) != 0; }
+constexpr bool inputHandsOn(ShortMessage message) { return shortMessageLength(statusOf(message)) != 0; }
 
 // Says nothing of the built-in synthesizer: its own part of the status line tells whether it sounds.
 inline constexpr std::string_view kNoMidiSystemMessage = "No MIDI system was found: MIDI keyboards cannot be reached.";
@@ -79,7 +79,7 @@ public:
     bool started() const noexcept { return m_open; }
     // True when the message went to the callback.
     bool deliver(ShortMessage message) {
-        if (!m_open || !InputHandsOn(message)) return false;
+        if (!m_open || !inputHandsOn(message)) return false;
         m_callback(message);
         return true;
     }
@@ -170,7 +170,7 @@ public:
     std::string statusText() const;
 
     // Local control (controller 122) to value v on all sixteen channels, 0xB1..0xBF, then 0xB0.
-    void SendLocalControl(int value);
+    void sendLocalControl(int value);
 
     // A take: from beginTake() on, every message that goes out to an open output device is kept
     // with the time it was sent (a monotonic clock, read when the received message that caused it

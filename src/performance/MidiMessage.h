@@ -8,16 +8,16 @@ namespace brv {
 // byte in bits 8-15, second data byte in bits 16-23.
 using ShortMessage = std::uint32_t;
 
-constexpr ShortMessage PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0) {
+constexpr ShortMessage packShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0) {
     return ShortMessage(status) | (ShortMessage(data1) << 8) | (ShortMessage(data2) << 16);
 }
-constexpr std::uint8_t StatusOf(ShortMessage m) { return m & 0xFF; }
-constexpr std::uint8_t Data1Of(ShortMessage m) { return (m >> 8) & 0xFF; }
-constexpr std::uint8_t Data2Of(ShortMessage m) { return (m >> 16) & 0xFF; }
+constexpr std::uint8_t statusOf(ShortMessage m) { return m & 0xFF; }
+constexpr std::uint8_t data1Of(ShortMessage m) { return (m >> 8) & 0xFF; }
+constexpr std::uint8_t data2Of(ShortMessage m) { return (m >> 16) & 0xFF; }
 
 // How many bytes the message with this status byte has on the wire (1 to 3); 0 for a status that
 // starts no short message (system exclusive, or a data byte).
-constexpr int ShortMessageLength(std::uint8_t status) {
+constexpr int shortMessageLength(std::uint8_t status) {
     if (status < 0x80) return 0;
     if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;  // program change, channel pressure: 2
     switch (status) {

@@ -68,7 +68,7 @@ std::optional<int> MotionDetector::frame(const std::uint8_t* grey, int width, in
         m_calibrationChanges.push_back(change);
         m_level = 0;
         if (seconds < m_calibrateUntil) return std::nullopt;
-        const Calibration calibration = Calibrate(std::exchange(m_calibrationChanges, {}), threshold);
+        const Calibration calibration = brv::calibrate(std::exchange(m_calibrationChanges, {}), threshold);
         m_floor = calibration.floor;
         m_calibrationDisturbed = calibration.disturbed;
         m_calibrateUntil = 0;
@@ -86,7 +86,7 @@ std::optional<int> MotionDetector::frame(const std::uint8_t* grey, int width, in
 
 // The quiet fills most of a calibration and what stood out (a cough, a hand passing) a small part:
 // the 80th percentile is above the quiet's own ripple and below a sound of a few tenths of a second.
-Calibration Calibrate(std::vector<double> measured, double threshold) {
+Calibration calibrate(std::vector<double> measured, double threshold) {
     if (measured.empty()) return {};
     auto at = [&](std::size_t tenths) {
         const auto nth =
@@ -131,7 +131,7 @@ std::optional<int> OnsetDetector::window(double db, double seconds) {
     if (m_calibrateUntil > 0) {
         m_calibrationLevels.push_back(db);
         if (seconds < m_calibrateUntil) return std::nullopt;
-        const Calibration calibration = Calibrate(std::exchange(m_calibrationLevels, {}), m_settings.thresholdDb);
+        const Calibration calibration = brv::calibrate(std::exchange(m_calibrationLevels, {}), m_settings.thresholdDb);
         m_floorDb = calibration.floor;
         m_calibrationDisturbed = calibration.disturbed;
         m_calibrateUntil = 0;

@@ -27,7 +27,7 @@ struct Calibration {
     double floor = 0;
     bool disturbed = false;
 };
-Calibration Calibrate(std::vector<double> measured, double threshold);
+Calibration calibrate(std::vector<double> measured, double threshold);
 
 struct MotionSettings {
     // The movement that presses, in the mean change of a pixel's grey (0 to 1) above the noise

@@ -8,11 +8,11 @@
 
 namespace brv {
 
-double MotionThresholdFor(double sensitivity) {
+double motionThresholdFor(double sensitivity) {
     return MotionSettings{}.threshold * std::pow(2.0, 1 - 2 * std::clamp(sensitivity, 0.0, 1.0));
 }
 
-double SoundThresholdDbFor(double sensitivity) {
+double soundThresholdDbFor(double sensitivity) {
     return SoundSettings{}.thresholdDb + 10 * (1 - 2 * std::clamp(sensitivity, 0.0, 1.0));
 }
 
@@ -34,11 +34,11 @@ std::vector<ShortMessage> MovementKeys::update(int hand, std::optional<int> pres
     if (held && (settled || press)) out.push_back(std::exchange(held, 0));
     if (!press) return out;
     const bool left = m_twoHands && hand == 0;
-    const int key = TapKey(left, m_split, [&](int candidate) {
-        return std::any_of(m_held.begin(), m_held.end(), [&](ShortMessage m) { return m && Data1Of(m) == candidate; });
+    const int key = tapKey(left, m_split, [&](int candidate) {
+        return std::any_of(m_held.begin(), m_held.end(), [&](ShortMessage m) { return m && data1Of(m) == candidate; });
     });
-    held = PackShortMessage(0x80 | kMovementChannel, std::uint8_t(key), 0);
-    out.push_back(PackShortMessage(0x90 | kMovementChannel, std::uint8_t(key), std::uint8_t(*press)));
+    held = packShortMessage(0x80 | kMovementChannel, std::uint8_t(key), 0);
+    out.push_back(packShortMessage(0x90 | kMovementChannel, std::uint8_t(key), std::uint8_t(*press)));
     return out;
 }
 
@@ -75,7 +75,7 @@ void CameraKeys::setZone(int hand, Zone zone) {
 
 void CameraKeys::setSensitivity(double sensitivity) {
     MotionSettings settings;
-    settings.threshold = MotionThresholdFor(sensitivity);
+    settings.threshold = motionThresholdFor(sensitivity);
     for (MotionDetector& detector : m_detectors) detector.setSettings(settings);
 }
 
@@ -111,7 +111,7 @@ SoundKeys::SoundKeys(double sampleRate) : m_detector(sampleRate) {}
 
 void SoundKeys::setSensitivity(double sensitivity) {
     SoundSettings settings;
-    settings.thresholdDb = SoundThresholdDbFor(sensitivity);
+    settings.thresholdDb = soundThresholdDbFor(sensitivity);
     m_detector.setSettings(settings);
 }
 

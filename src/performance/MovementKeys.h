@@ -25,8 +25,8 @@ inline constexpr const char* kCalibrationDisturbedMessage =
 
 // Sensitivity from 0 (least) to 1 (most); the middle is the detectors' usual threshold, and each
 // end halves or doubles it (for the microphone, 10 dB either way).
-double MotionThresholdFor(double sensitivity);
-double SoundThresholdDbFor(double sensitivity);
+double motionThresholdFor(double sensitivity);
+double soundThresholdDbFor(double sensitivity);
 
 // Presses made by the detectors, as the key messages every input sends: a detector's press strikes
 // a key on its hand's side of the split note, held until the movement or the sound has settled

@@ -75,7 +75,7 @@ void NoteScheduler::run() {
             }
             m_woken = false;
         }
-        next = m_engine.SoundDue(PlayClock::now(), lateness);
+        next = m_engine.soundDue(PlayClock::now(), lateness);
     }
 }
 

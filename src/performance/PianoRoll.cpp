@@ -10,7 +10,7 @@
 
 namespace brv {
 
-bool IsBlackKey(int note) {
+bool isBlackKey(int note) {
     const int pc = ((note % 12) + 12) % 12;
     return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
 }
@@ -26,26 +26,26 @@ int whitesBetween(int from, int note) {
     count += octaves * 7;
     n += octaves * 12;
     for (; n < note; ++n)
-        if (!IsBlackKey(n)) ++count;
+        if (!isBlackKey(n)) ++count;
     return count;
 }
 
 }  // namespace
 
-int WhiteKeysIn(KeyboardRange range) { return whitesBetween(range.lowest, range.highest + 1); }
+int whiteKeysIn(KeyboardRange range) { return whitesBetween(range.lowest, range.highest + 1); }
 
-KeySpan KeySpanOf(int note, KeyboardRange range, double left, double width) {
-    const double white = width / std::max(1, WhiteKeysIn(range));
+KeySpan keySpanOf(int note, KeyboardRange range, double left, double width) {
+    const double white = width / std::max(1, whiteKeysIn(range));
     const double x = left + whitesBetween(range.lowest, note) * white;
-    if (IsBlackKey(note)) return {x - white * 0.3, white * 0.6};
+    if (isBlackKey(note)) return {x - white * 0.3, white * 0.6};
     return {x, white};
 }
 
-double LineAfter(int note, KeyboardRange range, double left, double width) {
-    return KeySpanOf(note, range, left, width).right();
+double lineAfter(int note, KeyboardRange range, double left, double width) {
+    return keySpanOf(note, range, left, width).right();
 }
 
-KeyboardRange RangeFor(int lowestNote, int highestNote, int split) {
+KeyboardRange rangeFor(int lowestNote, int highestNote, int split) {
     if (lowestNote > highestNote) return kFullKeyboard;
     if (split >= 0) {
         lowestNote = std::min(lowestNote, split);
@@ -65,7 +65,7 @@ KeyboardRange RangeFor(int lowestNote, int highestNote, int split) {
     return {lowest, highest};
 }
 
-RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
+RollSource makeRollSource(std::shared_ptr<const Piece> piece) {
     RollSource source;
     source.piece = std::move(piece);
     if (!source.piece) return source;
@@ -73,7 +73,7 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     const PieceTime& time = p.Time;
     source.known = time.known();
     if (!source.known) return source;
-    const int firstBar = FirstBar(time);
+    const int firstBar = brv::firstBar(time);
     auto barOf = [&](double tick) { return std::max(firstBar, time.barAt(tick)); };
     for (int hand : {kRightHand, kLeftHand}) {
         const auto& ticks = time.stepTick[std::size_t(hand)];
@@ -106,7 +106,7 @@ RollSource MakeRollSource(std::shared_ptr<const Piece> piece) {
     return source;
 }
 
-int ZoomFor(const RollSource& source, double height, int preferred) {
+int zoomFor(const RollSource& source, double height, int preferred) {
     if (source.shortCommon <= 0 || source.barTicks <= 0 || height <= 0) return std::clamp(preferred, 1, 16);
     for (const int bars : {16, 8, 4, 2}) {
         if (bars > preferred) continue;
@@ -115,7 +115,7 @@ int ZoomFor(const RollSource& source, double height, int preferred) {
     return 1;
 }
 
-RollMoment MomentOf(const PlayState& state, bool twoHands) {
+RollMoment momentOf(const PlayState& state, bool twoHands) {
     RollMoment moment;
     moment.pressCount = {state.RightPressCount, state.LeftPressCount};
     moment.sounding = state.handSounding;
@@ -148,7 +148,7 @@ double stepTickOf(const Piece& piece, int hand, int step) {
 
 }  // namespace
 
-double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::time_point at) {
+double nowTick(const RollSource& source, const RollMoment& moment, PlayClock::time_point at) {
     if (!source.piece || !source.known) return 0;
     const Piece& piece = *source.piece;
     double now = std::numeric_limits<double>::infinity();
@@ -169,20 +169,20 @@ double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::ti
     return end;
 }
 
-bool ClockRuns(const RollMoment& moment, PlayClock::time_point at) {
+bool clockRuns(const RollMoment& moment, PlayClock::time_point at) {
     if (!moment.timed) return false;
     for (const ScoreClock& clock : moment.clocks)
         if (clock.anchored && clock.secondsPerTick > 0 && clock.tickAt(at) < clock.holdTick) return true;
     return false;
 }
 
-Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, const RollFrame& frame) {
+Roll rollOf(const RollSource& source, const RollMoment& moment, double nowTick, const RollFrame& frame) {
     Roll roll;
-    roll.range = RangeFor(source.lowest, source.highest, moment.twoHands ? moment.splitNote : -1);
+    roll.range = rangeFor(source.lowest, source.highest, moment.twoHands ? moment.splitNote : -1);
     roll.nowTick = nowTick;
     const double left = kRollInset, width = std::max(1.0, frame.width - 2 * kRollInset);
     if (moment.twoHands)
-        roll.splitX = std::clamp(LineAfter(moment.splitNote, roll.range, left, width), left, left + width);
+        roll.splitX = std::clamp(lineAfter(moment.splitNote, roll.range, left, width), left, left + width);
     if (!source.piece || source.notes.empty()) {
         roll.hint = source.piece && source.piece->RightStepCount + source.piece->LeftStepCount > 0 && !source.known
                         ? kRollNoTimeHint
@@ -217,7 +217,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
             nextItem = 0;
         }
         while (nextItem < moment.balance.size() && moment.balance[nextItem].first <= bar)
-            ApplyBarBalance(reduction, moment.balance[nextItem++].second);
+            applyBarBalance(reduction, moment.balance[nextItem++].second);
         balanceBar = bar;
         return reduction[std::size_t(voice)] > 0;
     };
@@ -230,7 +230,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
         const RollNote& n = *it;
         if (n.end < from) continue;
         if (n.pitch < roll.range.lowest || n.pitch > roll.range.highest) continue;
-        const KeySpan key = KeySpanOf(n.pitch, roll.range, left, width);
+        const KeySpan key = keySpanOf(n.pitch, roll.range, left, width);
         double top = std::max(0.0, yOf(n.end));
         const double bottom = std::min(frame.height, yOf(n.tick));
         // A gap at the note's end, where it ends inside the picture: a key struck again right after
@@ -256,14 +256,14 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
             if (index >= 0) roll.notes[std::size_t(index)].lit = true;
 
     // A pickup's bar begins before the piece: no line stands there, as none does in a score.
-    for (int bar = FirstBar(time); bar < int(time.bars.size()); ++bar) {
+    for (int bar = firstBar(time); bar < int(time.bars.size()); ++bar) {
         const double tick = time.bars[std::size_t(bar)].tick;
         if (tick < from || tick < 0) continue;
         if (tick > to) break;
         const bool looped = moment.loop && bar >= moment.loop->first && bar <= moment.loop->last;
         roll.bars.push_back({yOf(tick), bar, looped, source.piece->writtenBar(bar)});
     }
-    for (int bar = FirstBar(time); bar < int(time.bars.size()); ++bar) {
+    for (int bar = firstBar(time); bar < int(time.bars.size()); ++bar) {
         const PieceTime::Bar& b = time.bars[std::size_t(bar)];
         if (b.tick > to) break;
         if (b.tick + b.length < from || b.beatLength <= 0) continue;
@@ -281,7 +281,7 @@ Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, 
     return roll;
 }
 
-int BarAtRoll(const Roll& roll, double x, double y, double numberWidth, double numberHeight) {
+int barAtRoll(const Roll& roll, double x, double y, double numberWidth, double numberHeight) {
     for (const RollBarLine& line : roll.bars) {
         const bool onLine = std::abs(y - line.y) <= 4;
         const bool onNumber = x <= kRollInset + numberWidth && y <= line.y && y >= line.y - numberHeight;

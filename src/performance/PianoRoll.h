@@ -21,21 +21,21 @@ struct KeyboardRange {
 };
 inline constexpr KeyboardRange kFullKeyboard{};
 
-bool IsBlackKey(int note);
-int WhiteKeysIn(KeyboardRange range);
+bool isBlackKey(int note);
+int whiteKeysIn(KeyboardRange range);
 // Where a key lies across a picture `width` wide starting at `left`: the white keys share the width
 // equally; a black key is 0.6 of a white key, centred on the line between its white neighbours.
 struct KeySpan {
     double left, width;
     double right() const { return left + width; }
 };
-KeySpan KeySpanOf(int note, KeyboardRange range, double left, double width);
+KeySpan keySpanOf(int note, KeyboardRange range, double left, double width);
 // The x of the line after `note` (the split line after the left hand's last key).
-double LineAfter(int note, KeyboardRange range, double left, double width);
+double lineAfter(int note, KeyboardRange range, double left, double width);
 // The keys a piece needs: from the C at or below its lowest note to the C at or above its highest,
 // two octaves at least, the split note included in two-hand mode (`split` < 0: none); the full
 // 88 keys when that is no narrower, or when the piece has no notes (lowest > highest).
-KeyboardRange RangeFor(int lowestNote, int highestNote, int split);
+KeyboardRange rangeFor(int lowestNote, int highestNote, int split);
 
 // --- The piano roll: what comes next, as bars of their written length falling towards the keys.
 
@@ -55,12 +55,12 @@ struct RollSource {
     int lowest = 128, highest = -1;
     bool known = false;  // the reading kept the piece's time (else there is nothing to draw)
 };
-RollSource MakeRollSource(std::shared_ptr<const Piece> piece);
+RollSource makeRollSource(std::shared_ptr<const Piece> piece);
 
 // The bars a roll `height` pixels high first shows for a piece: the most of 16, 8, 4, 2 or 1, but
 // no more than the player's `preferred`, that still draws the shortest common note at least 6
 // pixels long (1 where even one bar cannot).
-int ZoomFor(const RollSource& source, double height, int preferred);
+int zoomFor(const RollSource& source, double height, int preferred);
 inline constexpr double kShortestNotePixels = 6;
 // The gap left at the end of a note's box, so notes struck again on one key stay apart.
 inline constexpr double kNoteGap = 2;
@@ -79,13 +79,13 @@ struct RollMoment {
     bool timed = false;
     std::array<ScoreClock, 2> clocks;
 };
-RollMoment MomentOf(const PlayState& state, bool twoHands);
+RollMoment momentOf(const PlayState& state, bool twoHands);
 
 // Where the music stands at `at`: in step mode the tick of the earliest next step of the hands in
 // play; in the beat and bar modes, the score clock as it runs (never past where it waits).
-double NowTick(const RollSource& source, const RollMoment& moment, PlayClock::time_point at);
+double nowTick(const RollSource& source, const RollMoment& moment, PlayClock::time_point at);
 // Whether NowTick moves by itself (a score clock runs): the roll is then redrawn as time passes.
-bool ClockRuns(const RollMoment& moment, PlayClock::time_point at);
+bool clockRuns(const RollMoment& moment, PlayClock::time_point at);
 
 // The picture's size and what the player chose to see.
 struct RollFrame {
@@ -128,8 +128,8 @@ inline constexpr const char* kRollHint =
 inline constexpr const char* kRollNoTimeHint = "This piece was read without its timing: there is nothing to show here";
 
 // The roll at `nowTick` for a frame: a plain function, so what the window draws is tested as data.
-Roll RollOf(const RollSource& source, const RollMoment& moment, double nowTick, const RollFrame& frame);
+Roll rollOf(const RollSource& source, const RollMoment& moment, double nowTick, const RollFrame& frame);
 // The bar whose line or number lies at (x, y) of the roll, -1 where none does.
-int BarAtRoll(const Roll& roll, double x, double y, double numberWidth, double numberHeight);
+int barAtRoll(const Roll& roll, double x, double y, double numberWidth, double numberHeight);
 
 }  // namespace brv

@@ -7,7 +7,7 @@
 
 namespace brv {
 
-PlayView ViewOf(const PlayState& state, bool twoHands) {
+PlayView viewOf(const PlayState& state, bool twoHands) {
     PlayView view;
     const Piece& piece = *state.piece;
     view.bar = std::max(0, state.ViewBar);
@@ -31,7 +31,7 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
     }
     std::vector<std::string> way;
     if (state.timed.plays != PressPlays::Step)
-        way.push_back("a press plays a " + std::string(PressPlaysName(state.timed.plays)));
+        way.push_back("a press plays a " + std::string(pressPlaysName(state.timed.plays)));
     if (state.timed.plays != PressPlays::Step && state.timed.everyBeat)
         way.push_back(state.timed.plays == PressPlays::Bar ? "every bar takes a press" : "every beat takes a press");
     if (state.timed.leftFollows && twoHands) way.push_back("the left hand plays by itself");
@@ -51,7 +51,7 @@ PlayView ViewOf(const PlayState& state, bool twoHands) {
     return view;
 }
 
-std::string PassText(int pass) {
+std::string passText(int pass) {
     switch (pass) {
     case 2: return "second time";
     case 3: return "third time";
@@ -67,12 +67,12 @@ std::string PassText(int pass) {
     return std::to_string(pass) + suffix + " time";
 }
 
-std::string ProgressText(const PlayView& view) {
+std::string progressText(const PlayView& view) {
     if (view.hands[kRightHand].steps + view.hands[kLeftHand].steps == 0) return std::string(kNothingToPlayText);
     std::string text = "Bar " + std::to_string(view.writtenBar) + " of " + std::to_string(view.lastWrittenBar);
     if (view.pickup || view.pass > 1)
         text += std::string(" (") + (view.pickup ? "pickup" : "") + (view.pickup && view.pass > 1 ? ", " : "") +
-                (view.pass > 1 ? PassText(view.pass) : "") + ")";
+                (view.pass > 1 ? passText(view.pass) : "") + ")";
     auto hand = [&](const char* name, const HandView& h) {
         text += std::string("   ") + name;
         if (view.twoHands && !h.voices.empty()) text += " (" + h.voices + ")";

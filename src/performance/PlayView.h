@@ -37,10 +37,10 @@ struct PlayView {
 };
 
 // The view of a play state: a plain function, so what the window draws is tested as data.
-PlayView ViewOf(const PlayState& state, bool twoHands);
+PlayView viewOf(const PlayState& state, bool twoHands);
 
 // "second time", "third time", "4th time": how the progress line names a pass.
-std::string PassText(int pass);
+std::string passText(int pass);
 
 // "Bar 12 of 35" (a written bar, with "(second time)" on a repeat, "(pickup)" for a pickup's bar 0), then each hand's
 // "step 130 of 545" (the left hand only in two-hand mode, each hand then with the names of its voices: "Right hand
@@ -48,7 +48,7 @@ std::string PassText(int pass);
 // not a step a press
 // ("A press plays a beat, the left hand plays by itself"); with no steps at all (no piece, or one
 // being read), what to do first.
-std::string ProgressText(const PlayView& view);
+std::string progressText(const PlayView& view);
 
 inline constexpr std::string_view kEndOfPieceText = "End of the piece: press Stop, or go to a bar";
 inline constexpr std::string_view kNothingToPlayText = "Nothing to play yet: open a piece from the File menu";

@@ -6,17 +6,17 @@
 
 namespace brv {
 
-bool Playback::Start() {
+bool Playback::start() {
     m_shared.with([](PlayState& s) {
         s.keysDown.fill(0);
         // A pickup is bar 0: its first step announces it, as its pass on a repeat does.
         s.BarCounter = s.piece->hasPickup() ? 0 : 1;
         s.ViewBar = s.BarCounter;
-        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
+        rebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, s.BalanceDisabled);
         s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
-        SettleTimedPlay(s, false);
+        settleTimedPlay(s, false);
     });
-    return StartPlaying();
+    return startPlaying();
 }
 
 namespace {
@@ -29,16 +29,16 @@ std::string nameAt(const std::vector<std::string>& names, int position) {
 
 void Playback::chooseInput(int position) { m_devices.input = nameAt(m_midi.inputNames(), position); }
 void Playback::chooseOutput(int position) { m_devices.output = nameAt(m_midi.outputNames(), position); }
-int Playback::inputPosition() const { return DevicePosition(m_midi.inputNames(), m_devices.input); }
-int Playback::outputPosition() const { return DevicePosition(m_midi.outputNames(), m_devices.output); }
+int Playback::inputPosition() const { return devicePosition(m_midi.inputNames(), m_devices.input); }
+int Playback::outputPosition() const { return devicePosition(m_midi.outputNames(), m_devices.output); }
 
-bool Playback::StartPlaying() {
+bool Playback::startPlaying() {
     const int input = inputPosition();
     if (input < 0) {
         m_port.showMessage(kSelectInputMessage);
         return false;
     }
-    m_midi.openInput(input, [this](ShortMessage message) { m_engine.OnMidiInput(message); });
+    m_midi.openInput(input, [this](ShortMessage message) { m_engine.onMidiInput(message); });
     const int output = outputPosition();
     if (output < 0) {
         m_port.showMessage(kSelectOutputMessage);
@@ -53,7 +53,7 @@ bool Playback::StartPlaying() {
         return false;
     }
     m_port.playingChanged(true);
-    m_midi.SendLocalControl(0);
+    m_midi.sendLocalControl(0);
     if (!m_ownTime) m_scheduler.start();
     m_shared.with([this](PlayState& s) {
         s.output = &m_midi;
@@ -70,12 +70,12 @@ void Playback::holdEngineAndSilence(bool resetPosition) {
     m_shared.with([resetPosition](PlayState& s) {
         s.inputEnabled = false;
         s.keysDown.fill(0);
-        ReleaseSoundingNotes(s);
+        releaseSoundingNotes(s);
         if (resetPosition) {
             s.RightPressCount = s.RightReleaseCount = s.LeftPressCount = s.LeftReleaseCount = 0;
-            ClearVoiceReduction(s.VoiceReduction);
+            clearVoiceReduction(s.VoiceReduction);
             s.ViewBar = s.piece->hasPickup() ? 0 : std::min(1, s.LastBar.value_or(0));  // where the next Start begins
-            SettleTimedPlay(s, false);
+            settleTimedPlay(s, false);
         }
     });
 }
@@ -89,10 +89,10 @@ void Playback::closeDevices() {
     m_midi.closeOutput();
 }
 
-void Playback::Stop() {
+void Playback::stop() {
     m_port.playingChanged(false);
     holdEngineAndSilence(true);
-    m_midi.SendLocalControl(127);
+    m_midi.sendLocalControl(127);
     m_port.setPane(Pane::RightHand, "");
     m_port.setPane(Pane::BarNumber, "");
     m_port.setPane(Pane::LeftHand, "");
@@ -100,19 +100,19 @@ void Playback::Stop() {
     m_port.playStateChanged();
 }
 
-void Playback::CloseDown() {
+void Playback::closeDown() {
     holdEngineAndSilence(false);
-    m_midi.SendLocalControl(127);
+    m_midi.sendLocalControl(127);
     closeDevices();
 }
 
-void Playback::AllNotesOff() {
+void Playback::allNotesOff() {
     m_shared.with([](PlayState& s) {
-        ReleaseSoundingNotes(s);
+        releaseSoundingNotes(s);
         if (!s.output) return;
         for (std::uint8_t channel = 0; channel < 16; ++channel)
             for (const std::uint8_t controller : {64, 66, 67, 123, 120})
-                s.output->send(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
+                s.output->send(packShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
     });
     // The hands' panes and the strip showed notes that no longer sound.
     m_port.setPane(Pane::RightHand, "");
@@ -124,22 +124,22 @@ bool Playback::playing() {
     return m_shared.with([](PlayState& s) { return s.inputEnabled; });
 }
 
-void Playback::PositionAtBar(int bar) {
+void Playback::positionAtBar(int bar) {
     bar = std::clamp(bar, 0, kMaxBar);
     m_shared.with([bar](PlayState& s) {
-        PlaceAtBar(s, bar);
+        placeAtBar(s, bar);
         s.ViewBar = bar;
         // "<" and ">" step from the bar the player went to, before a key has announced it.
         s.CurrentBar = bar;
     });
-    m_port.setPane(Pane::BarNumber, SignedNumberText(m_shared.with(
+    m_port.setPane(Pane::BarNumber, signedNumberText(m_shared.with(
                                         [bar](PlayState& s) { return s.piece ? s.piece->writtenBar(bar) : bar; })));
     m_port.playStateChanged();
-    StartPlaying();
+    startPlaying();
 }
 
 int Playback::barOf(std::string_view answer) {
-    return std::max(0, RoundToInt(LeadingNumber(answer), -1000000000, 1000000000));
+    return std::max(0, roundToInt(leadingNumber(answer), -1000000000, 1000000000));
 }
 
 int Playback::lastBar() {
@@ -159,50 +159,50 @@ int Playback::firstPassOf(int written) {
 }
 
 namespace {
-std::string lastBarIs(int last) { return std::string(kLastBarIsMessage) + SignedNumberText(last); }
+std::string lastBarIs(int last) { return std::string(kLastBarIsMessage) + signedNumberText(last); }
 }  // namespace
 
-Outcome Playback::GoToWrittenBar(int bar) {
+Outcome Playback::goToWrittenBar(int bar) {
     bar = std::max(0, bar);
     if (const int last = lastWrittenBar(); bar > last) return {lastBarIs(last)};
-    Stop();
-    PositionAtBar(firstPassOf(bar));
+    stop();
+    positionAtBar(firstPassOf(bar));
     return {};
 }
 
-void Playback::GoToBarNumber(int bar) {
-    Stop();
-    PositionAtBar(std::clamp(bar, 0, lastBar()));
+void Playback::goToBarNumber(int bar) {
+    stop();
+    positionAtBar(std::clamp(bar, 0, lastBar()));
 }
 
-void Playback::BarBoxChanged(std::string_view text) {
-    Stop();
+void Playback::barBoxChanged(std::string_view text) {
+    stop();
     int bar = barOf(text);
     const int last = lastWrittenBar();
     if (bar > last) {
-        m_port.showMessage(std::string(kLastBarIsMessage) + SignedNumberText(last));
+        m_port.showMessage(std::string(kLastBarIsMessage) + signedNumberText(last));
         bar = last;
     }
-    PositionAtBar(firstPassOf(bar));
+    positionAtBar(firstPassOf(bar));
 }
 
-void Playback::NextBar() {
-    Stop();
+void Playback::nextBar() {
+    stop();
     const int last = lastBar();
     const int bar =
         m_shared.with([last](PlayState& s) { return s.CurrentBar = std::clamp(s.CurrentBar + 1, 0, last); });
-    PositionAtBar(bar);
+    positionAtBar(bar);
 }
 
-void Playback::PreviousBar() {
-    Stop();
+void Playback::previousBar() {
+    stop();
     const int bar = m_shared.with([](PlayState& s) { return --s.CurrentBar; });
     if (bar < 0) return;  // stays stopped; ">" comes back to bar 0
-    PositionAtBar(bar);
+    positionAtBar(bar);
 }
 
 void Playback::setPressPlays(PressPlays plays, bool leftFollows, bool everyBeat) {
-    m_shared.with([&](PlayState& s) { SetPressPlays(s, plays, leftFollows, everyBeat); });
+    m_shared.with([&](PlayState& s) { brv::setPressPlays(s, plays, leftFollows, everyBeat); });
     m_port.playStateChanged();
 }
 
@@ -218,7 +218,7 @@ void Playback::publish(std::shared_ptr<const Piece> piece) {
         s.ViewBar = piece->openingBar();  // the bar shown belonged to the piece before
         s.piece = std::move(piece);
         s.loop.reset();  // its bars belonged to the piece before
-        SetPressPlays(s, s.timed.plays, s.timed.leftFollows, s.timed.everyBeat);
+        brv::setPressPlays(s, s.timed.plays, s.timed.leftFollows, s.timed.everyBeat);
     });
     m_port.playStateChanged();
 }

@@ -26,7 +26,7 @@ public:
 
     // Start playing ("Start playing"): both hands at their first step, the balance of bars 0
     // and 1, then StartPlaying; its answer.
-    bool Start();
+    bool start();
     // The devices the next StartPlaying opens, by position in the MIDI layer's lists as last
     // enumerated (outside them: none), kept by name.
     void chooseInput(int position);
@@ -37,32 +37,32 @@ public:
     int outputPosition() const;
     // Checks the chosen devices and the piece, opens the devices, enters the playing state and
     // starts input. False (with a message, devices closed again) when it cannot.
-    bool StartPlaying();
+    bool startPlaying();
     // Stop playing ("Stop playing"): idle state, every sounding note silenced, local control
     // on, counters and balance reset, panes Text1, Text3 and Text4 emptied, devices closed.
-    void Stop();
+    void stop();
     // The closing sequence of Exit and of closing the window.
-    void CloseDown();
+    void closeDown();
     // Options > "All notes off" (and Escape while playing): a note-off for every sounding note,
     // then on all sixteen channels the sustain, sostenuto and soft pedals up and controllers 123
     // (all notes off) and 120 (all sound off). Playing goes on from where it was.
-    void AllNotesOff();
+    void allNotesOff();
     // True while playing (between a Start that opened the devices and the next Stop).
     bool playing();
 
     // Both hands at the first step of `bar`, the balance that holds there, the bar shown and
     // "<" ">" stepping from it; then StartPlaying. `bar` is clamped into 0..2000.
-    void PositionAtBar(int bar);
+    void positionAtBar(int bar);
     // Playing stopped, then written bar `bar` (its first pass; below 0 as 0) as "Go to bar .."
     // takes an answer; a bar after the last is refused ("Last bar is N") and changes nothing.
-    Outcome GoToWrittenBar(int bar);
+    Outcome goToWrittenBar(int bar);
     // The bar an answer to the bar prompt names: its leading number to the nearest whole bar,
     // negative as 0.
     static int barOf(std::string_view answer);
-    void GoToBarNumber(int bar);                // the same for a bar already chosen (the bar ruler)
-    void BarBoxChanged(std::string_view text);  // the bar box Text5 changed
-    void NextBar();                             // ">"
-    void PreviousBar();                         // "<"
+    void goToBarNumber(int bar);                // the same for a bar already chosen (the bar ruler)
+    void barBoxChanged(std::string_view text);  // the bar box Text5 changed
+    void nextBar();                             // ">"
+    void previousBar();                         // "<"
 
     // Makes `piece` the one the engine plays; its last bar becomes the one navigation knows.
     void publish(std::shared_ptr<const Piece> piece);

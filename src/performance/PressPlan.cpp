@@ -15,7 +15,7 @@ void addSilentUnits(const PressPlan& plan, std::vector<PressUnit>& units) {
     if (units.empty()) return;
     const PieceTime& time = plan.piece->Time;
     std::vector<double> lines;
-    for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b) {
+    for (std::size_t b = std::size_t(firstBar(time)); b < time.bars.size(); ++b) {
         const PieceTime::Bar& bar = time.bars[b];
         const double beat = plan.plays == PressPlays::Bar ? 0
                             : bar.beatLength > 0          ? bar.beatLength
@@ -45,7 +45,7 @@ void addSilentUnits(const PressPlan& plan, std::vector<PressUnit>& units) {
 
 }  // namespace
 
-std::string_view PressPlaysName(PressPlays plays) {
+std::string_view pressPlaysName(PressPlays plays) {
     switch (plays) {
     case PressPlays::Beat: return "beat";
     case PressPlays::Bar: return "bar";
@@ -54,9 +54,9 @@ std::string_view PressPlaysName(PressPlays plays) {
     return "step";
 }
 
-std::optional<PressPlays> PressPlaysNamed(std::string_view name) {
+std::optional<PressPlays> pressPlaysNamed(std::string_view name) {
     for (const PressPlays plays : {PressPlays::Step, PressPlays::Beat, PressPlays::Bar})
-        if (PressPlaysName(plays) == name) return plays;
+        if (pressPlaysName(plays) == name) return plays;
     return std::nullopt;
 }
 
@@ -106,7 +106,7 @@ double PressPlan::writtenSecondsPerTick(double tick) const {
     return micros / 1e6 / time.ticksPerCrotchet;
 }
 
-std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
+std::shared_ptr<const PressPlan> makePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
                                                bool everyBeat) {
     if (!piece || (plays == PressPlays::Step && !leftFollows)) return nullptr;
     const PieceTime& time = piece->Time;

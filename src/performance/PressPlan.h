@@ -14,8 +14,8 @@ namespace brv {
 // notes of the hand's next beat or bar, the rest of them starting and ending by themselves.
 enum class PressPlays { Step, Beat, Bar };
 
-std::string_view PressPlaysName(PressPlays plays);  // "step", "beat", "bar"
-std::optional<PressPlays> PressPlaysNamed(std::string_view name);
+std::string_view pressPlaysName(PressPlays plays);  // "step", "beat", "bar"
+std::optional<PressPlays> pressPlaysNamed(std::string_view name);
 
 // A beat or bar that holds at least one onset of a hand: one press plays its steps. Where every
 // beat takes a press, a silent one is a unit too, holding no step (firstStep > lastStep).
@@ -56,7 +56,7 @@ struct PressPlan {
 // The plan for `piece` played as `plays`, the left hand following where `leftFollows`, every beat
 // (or bar) asking a press where `everyBeat`; null where every press plays a step as the engine
 // always has (and where the piece keeps no time, which only a reading that failed leaves).
-std::shared_ptr<const PressPlan> MakePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
+std::shared_ptr<const PressPlan> makePressPlan(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows,
                                                bool everyBeat = false);
 
 }  // namespace brv

@@ -141,9 +141,9 @@ public:
         } catch (const std::exception&) {}
     }
     int send(ShortMessage message) noexcept override {
-        const int length = ShortMessageLength(StatusOf(message));
+        const int length = shortMessageLength(statusOf(message));
         if (length == 0) return kMidiDeviceError;
-        const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
+        const unsigned char bytes[3] = {statusOf(message), data1Of(message), data2Of(message)};
         try {
             m_client->sendMessage(bytes, std::size_t(length));
             return m_failed ? kMidiDeviceError : kMidiOk;

@@ -10,7 +10,7 @@ namespace {
 constexpr double kRulerHeight = 26;
 }  // namespace
 
-StripLayout StripOf(const PlayView& view, KeyboardRange range, double width, double height, double scale) {
+StripLayout stripOf(const PlayView& view, KeyboardRange range, double width, double height, double scale) {
     StripLayout s;
     // Whole pixels, as the window's rectangles fall: a 2-pixel margin, the ruler at the bottom with
     // 4 pixels between it and the keys.
@@ -24,8 +24,8 @@ StripLayout StripOf(const PlayView& view, KeyboardRange range, double width, dou
     const double keysLeft = 2, keysWidth = std::max(0.0, width - 4), keysHeight = s.keysBottom - s.keysTop;
     for (const bool black : {false, true}) {
         for (int note = range.lowest; note <= range.highest; ++note) {
-            if (IsBlackKey(note) != black) continue;
-            const KeySpan span = KeySpanOf(note, range, keysLeft, keysWidth);
+            if (isBlackKey(note) != black) continue;
+            const KeySpan span = keySpanOf(note, range, keysLeft, keysWidth);
             StripKey key;
             key.note = note;
             key.black = black;
@@ -43,7 +43,7 @@ StripLayout StripOf(const PlayView& view, KeyboardRange range, double width, dou
         }
     }
     if (view.twoHands && view.splitNote >= range.lowest && view.splitNote < range.highest)
-        s.splitX = LineAfter(view.splitNote, range, keysLeft, keysWidth);
+        s.splitX = lineAfter(view.splitNote, range, keysLeft, keysWidth);
     s.lastBar = std::max(0, view.lastBar);
     s.currentBar = view.bar;
     if (s.lastBar < 1) return s;
@@ -61,20 +61,20 @@ StripLayout StripOf(const PlayView& view, KeyboardRange range, double width, dou
     return s;
 }
 
-int BarAtStrip(const StripLayout& s, double x, double y) {
+int barAtStrip(const StripLayout& s, double x, double y) {
     if (s.lastBar < 1 || y < s.rulerY || y >= s.rulerY + s.rulerH || x < s.rulerX || x >= s.rulerX + s.rulerW)
         return -1;
     return std::clamp(1 + int((x - s.rulerX) / s.perBar), 1, s.lastBar);
 }
 
-std::vector<RulerLabel> RulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale) {
+std::vector<RulerLabel> rulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale) {
     const auto* written = view.writtenBars.get();
     auto shown = [&](int bar) {
         return written && bar >= 0 && std::size_t(bar) < written->size() ? (*written)[std::size_t(bar)] : bar;
     };
     std::vector<RulerLabel> labels;
     for (const auto& [bar, left] :
-         RulerLabels(strip.rulerX, strip.rulerX + strip.rulerW - 1, strip.lastBar, RulerLabelEvery(strip.perBar, scale),
+         rulerLabels(strip.rulerX, strip.rulerX + strip.rulerW - 1, strip.lastBar, rulerLabelEvery(strip.perBar, scale),
                      [&](int n) { return double(std::to_string(shown(n)).size()) * digitWidth; }))
         labels.push_back({bar, left, shown(bar)});
     return labels;

@@ -37,9 +37,9 @@ struct StripLayout {
 };
 
 // `scale` is 1 as usual, larger for larger text (a taller ruler, a wider split line).
-StripLayout StripOf(const PlayView& view, KeyboardRange range, double width, double height, double scale);
+StripLayout stripOf(const PlayView& view, KeyboardRange range, double width, double height, double scale);
 // The bar a press at (x, y) on the ruler chooses, -1 off the ruler or without bars.
-int BarAtStrip(const StripLayout& strip, double x, double y);
+int barAtStrip(const StripLayout& strip, double x, double y);
 
 // Where the ruler's bar numbers stand, as (bar, left edge): bar 1 and every `every`-th bar that
 // fits clear of the next label, and the last bar always, drawn inside the ruler's right end.
@@ -52,16 +52,16 @@ struct RulerLabel {
     double left = 0;
     int shown = 0;
 };
-std::vector<RulerLabel> RulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale);
+std::vector<RulerLabel> rulerLabelsOf(const StripLayout& strip, const PlayView& view, double digitWidth, double scale);
 
 // How many bars apart the ruler's numbers stand (besides the first and the last), for bars
 // `perBar` wide and text `scale` times the usual size.
-inline int RulerLabelEvery(double perBar, double scale) {
+inline int rulerLabelEvery(double perBar, double scale) {
     return std::max(1, int(std::ceil(36 * scale / std::max(perBar, 1.0))));
 }
 
 template <typename TextWidth>
-std::vector<std::pair<int, double>> RulerLabels(double left, double right, int lastBar, int every,
+std::vector<std::pair<int, double>> rulerLabels(double left, double right, int lastBar, int every,
                                                 TextWidth textWidth) {
     std::vector<std::pair<int, double>> labels;
     if (lastBar < 1 || right <= left) return labels;

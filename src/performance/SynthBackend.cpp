@@ -56,9 +56,9 @@ struct SynthOutput::Handles {
     }
 };
 
-std::string FluidSynthVersion() { return fluid_version_str(); }
+std::string fluidSynthVersion() { return fluid_version_str(); }
 
-std::string FindSoundFont() {
+std::string findSoundFont() {
     if (const char* chosen = std::getenv("BRENVOLADA_SOUNDFONT"); chosen && *chosen) return chosen;
     for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",
                              "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/soundfonts/default.sf2"}) {
@@ -89,7 +89,7 @@ std::unique_ptr<SynthOutput> SynthOutput::open(Audio audio, const MidiSystem::Lo
         return output;
     }
 
-    output->m_soundFont = FindSoundFont();
+    output->m_soundFont = findSoundFont();
     if (!output->m_soundFont.empty())
         output->m_soundFontId = fluid_synth_sfload(handles->synth, output->m_soundFont.c_str(), 1);
     if (output->m_soundFontId == FLUID_FAILED) output->m_soundFontId = -1;
@@ -149,10 +149,10 @@ double SynthOutput::bufferMilliseconds() const {
 int SynthOutput::send(ShortMessage message) noexcept {
     if (!m_handles || !m_handles->synth) return kMidiDeviceError;
     fluid_synth_t* synth = m_handles->synth;
-    const int status = StatusOf(message);
+    const int status = statusOf(message);
     const int channel = status & 0x0F;
-    const int data1 = Data1Of(message) & 0x7F;
-    const int data2 = Data2Of(message) & 0x7F;
+    const int data1 = data1Of(message) & 0x7F;
+    const int data2 = data2Of(message) & 0x7F;
     int result = FLUID_OK;
     switch (status & 0xF0) {
     case 0x80: result = fluid_synth_noteoff(synth, channel, data1); break;
@@ -190,8 +190,8 @@ public:
     explicit KeptSynthDevice(std::shared_ptr<SynthOutput> synth) : m_synth(std::move(synth)) {}
     ~KeptSynthDevice() override {
         for (std::uint8_t channel = 0; channel < 16; ++channel) {
-            m_synth->send(PackShortMessage(std::uint8_t(0xB0 | channel), 123, 0));  // all notes off
-            m_synth->send(PackShortMessage(std::uint8_t(0xB0 | channel), 120, 0));  // all sound off
+            m_synth->send(packShortMessage(std::uint8_t(0xB0 | channel), 123, 0));  // all notes off
+            m_synth->send(packShortMessage(std::uint8_t(0xB0 | channel), 120, 0));  // all sound off
         }
     }
     int send(ShortMessage message) noexcept override { return m_synth->send(message); }

@@ -20,8 +20,8 @@ public:
     // works (PulseAudio, ALSA, JACK by default) with a short buffer. What cannot be had is said in
     // one line to `log`; the device then stays silent but still takes every message.
     static std::unique_ptr<SynthOutput> open(Audio audio, const MidiSystem::Log& log,
-                                             const std::vector<std::string>& drivers = DefaultAudioDrivers());
-    static std::vector<std::string> DefaultAudioDrivers() { return {"pulseaudio", "alsa", "jack"}; }
+                                             const std::vector<std::string>& drivers = defaultAudioDrivers());
+    static std::vector<std::string> defaultAudioDrivers() { return {"pulseaudio", "alsa", "jack"}; }
     ~SynthOutput() override;
 
     int send(ShortMessage message) noexcept override;
@@ -52,10 +52,10 @@ private:
 
 // The SoundFont the synthesizer loads: $BRENVOLADA_SOUNDFONT when set, else FluidR3_GM when
 // installed, else TimGM6mb. Empty when none exists.
-std::string FindSoundFont();
+std::string findSoundFont();
 
 // The FluidSynth library's version.
-std::string FluidSynthVersion();
+std::string fluidSynthVersion();
 
 // The back-end with one output device, the built-in synthesizer. The synthesizer is made when the
 // devices are first listed and kept for the whole run: loading a SoundFont and opening audio take
@@ -69,7 +69,7 @@ std::string FluidSynthVersion();
 class SynthBackend : public MidiBackend {
 public:
     explicit SynthBackend(MidiSystem::Log status, SynthOutput::Audio audio = SynthOutput::Audio::Device,
-                          std::vector<std::string> drivers = SynthOutput::DefaultAudioDrivers())
+                          std::vector<std::string> drivers = SynthOutput::defaultAudioDrivers())
         : m_status(std::move(status)), m_audio(audio), m_drivers(std::move(drivers)) {}
     std::vector<std::string> inputNames() override { return {}; }
     std::vector<std::string> outputNames() override;

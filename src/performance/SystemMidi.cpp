@@ -9,7 +9,7 @@
 
 namespace brv {
 
-std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus) {
+std::unique_ptr<MidiSystem> createSystemMidi(const MidiSystem::Log& synthStatus) {
     // JACK must never start a server of its own: that hangs for seconds and leaves one running.
 #ifndef _WIN32
     ::setenv("JACK_NO_START_SERVER", "1", 0);
@@ -29,6 +29,6 @@ std::unique_ptr<MidiSystem> CreateSystemMidi(const MidiSystem::Log& synthStatus)
     return system;
 }
 
-std::string SoundLibraryVersions() { return "RtMidi " + RtMidi::getVersion() + ", FluidSynth " + FluidSynthVersion(); }
+std::string soundLibraryVersions() { return "RtMidi " + RtMidi::getVersion() + ", FluidSynth " + fluidSynthVersion(); }
 
 }  // namespace brv

@@ -29,26 +29,26 @@ std::uint32_t ticksOf(std::chrono::steady_clock::duration elapsed) {
 // channel-mode controllers (120-127: all sound off, local control, all notes off ...) that the
 // program sends around playing, on every channel.
 bool belongsInFile(ShortMessage message) {
-    const std::uint8_t status = StatusOf(message);
+    const std::uint8_t status = statusOf(message);
     if (status < 0x80 || status >= 0xF0) return false;
-    return (status & 0xF0) != 0xB0 || Data1Of(message) < 120;
+    return (status & 0xF0) != 0xB0 || data1Of(message) < 120;
 }
 
 }  // namespace
 
-int TakeNoteCount(const std::vector<SentMessage>& take) {
+int takeNoteCount(const std::vector<SentMessage>& take) {
     return int(std::count_if(take.begin(), take.end(), [](const SentMessage& m) {
-        return (StatusOf(m.message) & 0xF0) == 0x90 && Data2Of(m.message) > 0;
+        return (statusOf(m.message) & 0xF0) == 0x90 && data2Of(m.message) > 0;
     }));
 }
 
-std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
+std::string takeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
                       std::string_view title) {
     // The file begins one crotchet (half a second) before the first note, however long the player
     // waited after Start; what was sent before that moment stands at its very beginning.
     std::chrono::steady_clock::time_point origin = start;
     const auto firstNote = std::find_if(take.begin(), take.end(), [](const SentMessage& m) {
-        return (StatusOf(m.message) & 0xF0) == 0x90 && Data2Of(m.message) > 0;
+        return (statusOf(m.message) & 0xF0) == 0x90 && data2Of(m.message) > 0;
     });
     if (firstNote != take.end()) origin = firstNote->at - std::chrono::microseconds(kTakeMicrosecondsPerCrotchet);
 
@@ -66,14 +66,14 @@ std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_
     std::uint32_t now = 0;
     for (const SentMessage& sent : take) {
         if (!belongsInFile(sent.message)) continue;
-        const std::uint8_t status = StatusOf(sent.message);
+        const std::uint8_t status = statusOf(sent.message);
         const std::uint32_t at = std::max(now, ticksOf(sent.at - origin));
         variableLength(track, at - now);
         now = at;
-        const int length = ShortMessageLength(status);
+        const int length = shortMessageLength(status);
         track += char(status);
-        if (length > 1) track += char(Data1Of(sent.message) & 0x7F);
-        if (length > 2) track += char(Data2Of(sent.message) & 0x7F);
+        if (length > 1) track += char(data1Of(sent.message) & 0x7F);
+        if (length > 2) track += char(data2Of(sent.message) & 0x7F);
     }
     variableLength(track, 0);
     track += std::string("\xFF\x2F\x00", 3);

@@ -18,12 +18,12 @@ inline constexpr int kTakeMicrosecondsPerCrotchet = 500000;
 // and 120 crotchets a minute, starting one crotchet before the first note (at `start` when there is
 // none), each channel message at the tick of the time it was sent, then the end of the track.
 // System messages (clock, start, stop, active sensing) have no place in a file, and the
-// channel-mode controllers the program sends at Start and Stop (local control, all notes off) are
+// channel-mode controllers the program sends at Start and stop (local control, all notes off) are
 // no part of the performance: both are left out.
-std::string TakeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
+std::string takeToSmf(const std::vector<SentMessage>& take, std::chrono::steady_clock::time_point start,
                       std::string_view title);
 
 // The note-ons (velocity above 0) of a take: what makes it worth keeping.
-int TakeNoteCount(const std::vector<SentMessage>& take);
+int takeNoteCount(const std::vector<SentMessage>& take);
 
 }  // namespace brv

@@ -17,12 +17,12 @@ using VoiceMap = std::array<std::string, kMaxBar + 1>;
 // the percentage the number after the next "-" (or the same number when no "-" follows), so
 // ",5" sets voice 5 to 5 and ",3,5-40" sets voices 3 and 5 to 40. Later items win. Items naming a
 // voice outside 0..100 change nothing; percentages beyond a 16-bit number are held at its limits.
-void ApplyBarBalance(VoiceReductionTable& reduction, std::string_view mapText);
+void applyBarBalance(VoiceReductionTable& reduction, std::string_view mapText);
 
 // Every entry back to 0, then the map texts of bars 0..bar applied in order (none when the balance
 // is disabled): the balance that playing from the beginning would have built by that bar.
-void RebuildVoiceReduction(VoiceReductionTable& reduction, const VoiceMap& map, int bar, bool balanceDisabled);
+void rebuildVoiceReduction(VoiceReductionTable& reduction, const VoiceMap& map, int bar, bool balanceDisabled);
 
-inline void ClearVoiceReduction(VoiceReductionTable& reduction) { reduction.fill(0); }
+inline void clearVoiceReduction(VoiceReductionTable& reduction) { reduction.fill(0); }
 
 }  // namespace brv

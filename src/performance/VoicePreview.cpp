@@ -6,7 +6,7 @@
 
 namespace brv {
 
-std::vector<PreviewMessage> VoicePreview(const Piece& piece, int first, int last, double seconds) {
+std::vector<PreviewMessage> voicePreview(const Piece& piece, int first, int last, double seconds) {
     std::vector<PreviewMessage> out;
     const PieceTime& time = piece.Time;
     if (!time.known()) return out;
@@ -23,13 +23,13 @@ std::vector<PreviewMessage> VoicePreview(const Piece& piece, int first, int last
         const double on = at(note->tick);
         if (on >= seconds) break;
         const double off = std::min(at(note->end), seconds + 1);
-        out.push_back({on, PackShortMessage(0x90, std::uint8_t(note->pitch), 90)});
-        out.push_back({std::max(off, on), PackShortMessage(0x80, std::uint8_t(note->pitch), 0)});
+        out.push_back({on, packShortMessage(0x90, std::uint8_t(note->pitch), 90)});
+        out.push_back({std::max(off, on), packShortMessage(0x80, std::uint8_t(note->pitch), 0)});
     }
     // In time order, an end before a start at one moment (a note repeated ends first).
     std::stable_sort(out.begin(), out.end(), [](const PreviewMessage& a, const PreviewMessage& b) {
         if (a.seconds != b.seconds) return a.seconds < b.seconds;
-        return (StatusOf(a.message) & 0xF0) == 0x80 && (StatusOf(b.message) & 0xF0) != 0x80;
+        return (statusOf(a.message) & 0xF0) == 0x80 && (statusOf(b.message) & 0xF0) != 0x80;
     });
     return out;
 }
@@ -65,10 +65,10 @@ void PreviewPlayer::run(std::vector<PreviewMessage> messages) {
             if (m_stopRequested.wait_until(lock, due, [this] { return m_stop; })) break;
         }
         m_send(m.message);
-        sounding.set(Data1Of(m.message), (StatusOf(m.message) & 0xF0) == 0x90);
+        sounding.set(data1Of(m.message), (statusOf(m.message) & 0xF0) == 0x90);
     }
     for (std::size_t note = 0; note < 128; ++note)
-        if (sounding.test(note)) m_send(PackShortMessage(0x80, std::uint8_t(note), 0));
+        if (sounding.test(note)) m_send(packShortMessage(0x80, std::uint8_t(note), 0));
     m_playing = false;
 }
 

@@ -22,7 +22,7 @@ struct PreviewMessage {
 // written tempo (100 crotchets a minute where the piece names none), on channel 0 at velocity 90,
 // every note begun ended (at its written end, or at the end of the preview). Empty where the
 // voices have no notes.
-std::vector<PreviewMessage> VoicePreview(const Piece& piece, int first, int last, double seconds = 8);
+std::vector<PreviewMessage> voicePreview(const Piece& piece, int first, int last, double seconds = 8);
 
 // Plays a preview on a thread of its own, each message at its time on the steady clock; stop()
 // silences what it began and returns once the thread is done.

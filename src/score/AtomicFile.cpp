@@ -30,7 +30,7 @@ std::string temporaryNameBeside(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::string_view content) {
+std::string writeFileAtomically(const std::string& path, std::string_view content) {
     const std::filesystem::path target(path);
     if (target.filename().empty()) return "no file name in " + path;
 

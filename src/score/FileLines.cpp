@@ -9,7 +9,7 @@
 
 namespace brv {
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     const char* const data = text.data();
     const std::size_t size = text.size();
@@ -31,7 +31,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> readWholeFile(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return std::nullopt;
     std::string content;
@@ -59,12 +59,12 @@ public:
 
 }  // namespace
 
-RetryClock& SystemRetryClock() {
+RetryClock& systemRetryClock() {
     static SteadyRetryClock clock;
     return clock;
 }
 
-FileLines TimedFileLoader::LoadFileLines(const std::string& path, UserPort& port) {
+FileLines TimedFileLoader::loadFileLines(const std::string& path, UserPort& port) {
     const double start = std::nearbyint(m_clock.nowSeconds());
     int warnings = 0;
     for (;;) {
@@ -73,7 +73,7 @@ FileLines TimedFileLoader::LoadFileLines(const std::string& path, UserPort& port
             ++warnings;
         }
         if (warnings > 1) return {};
-        if (auto content = ReadWholeFile(path)) return FileLines(std::move(*content));
+        if (auto content = readWholeFile(path)) return FileLines(std::move(*content));
         m_clock.wait(3);
     }
 }

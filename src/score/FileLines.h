@@ -12,7 +12,7 @@ namespace brv {
 
 // The lines of a text: CR LF, LF and a lone CR each end a line, and a final line break adds no
 // line, so "" has no line and "a\r\n" has one. The views point into `text`.
-std::vector<std::string_view> SplitLines(std::string_view text);
+std::vector<std::string_view> splitLines(std::string_view text);
 
 // The lines of a file as a reader walks them (index 0 is the first line). One buffer holds the
 // text; the lines are views into it, so a large file costs little more than its size. Copies share
@@ -22,7 +22,7 @@ public:
     FileLines() = default;
     explicit FileLines(std::string text) : FileLines(std::make_shared<const std::string>(std::move(text))) {}
     explicit FileLines(std::shared_ptr<const std::string> text)
-        : m_text(std::move(text)), m_lines(SplitLines(*m_text)) {}
+        : m_text(std::move(text)), m_lines(splitLines(*m_text)) {}
 
     std::size_t size() const { return m_lines.size(); }
     bool empty() const { return m_lines.empty(); }
@@ -36,14 +36,14 @@ private:
 };
 
 // The whole content of a file, or nothing when it cannot be opened or read.
-[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
+[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
 
 // Where a reader gets the lines of its file from.
 class LineSource {
 public:
     virtual ~LineSource() = default;
     // The lines of the file at `path`; no line when it cannot be had. May talk to the user.
-    virtual FileLines LoadFileLines(const std::string& path, UserPort& port) = 0;
+    virtual FileLines loadFileLines(const std::string& path, UserPort& port) = 0;
 };
 
 // The clock of the timed retries. Tests give their own so they never sleep.
@@ -55,7 +55,7 @@ public:
 };
 
 // The real clock: steady time, and a real sleep.
-RetryClock& SystemRetryClock();
+RetryClock& systemRetryClock();
 
 inline constexpr std::string_view kFileNotCreatedMessage =
     "Probably error creating file .midxml. Be sure that the program is in C:\\Brenvolada\\ folder with "
@@ -66,8 +66,8 @@ inline constexpr std::string_view kFileNotCreatedMessage =
 // after the start, with no lines.
 class TimedFileLoader : public LineSource {
 public:
-    explicit TimedFileLoader(RetryClock& clock = SystemRetryClock()) : m_clock(clock) {}
-    FileLines LoadFileLines(const std::string& path, UserPort& port) override;
+    explicit TimedFileLoader(RetryClock& clock = systemRetryClock()) : m_clock(clock) {}
+    FileLines loadFileLines(const std::string& path, UserPort& port) override;
 
 private:
     RetryClock& m_clock;
@@ -77,7 +77,7 @@ private:
 class TextLineSource : public LineSource {
 public:
     explicit TextLineSource(std::string text) : m_text(std::make_shared<const std::string>(std::move(text))) {}
-    FileLines LoadFileLines(const std::string&, UserPort&) override { return FileLines(m_text); }
+    FileLines loadFileLines(const std::string&, UserPort&) override { return FileLines(m_text); }
 
 private:
     std::shared_ptr<const std::string> m_text;

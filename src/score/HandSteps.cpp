@@ -22,10 +22,10 @@ struct Entry {
 Entry entryAt(std::string_view list, std::size_t start) {
     const std::string_view text = start < list.size() ? list.substr(start) : std::string_view();
     Entry e;
-    e.note = RoundToInt(LeadingNumber(text), kInt16Min, kInt16Max);
+    e.note = roundToInt(leadingNumber(text), kInt16Min, kInt16Max);
     const auto dash = text.find('-');
     e.voice =
-        RoundToInt(LeadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1)), kInt16Min, kInt16Max);
+        roundToInt(leadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1)), kInt16Min, kInt16Max);
     return e;
 }
 
@@ -73,7 +73,7 @@ void ReaderNotices::voiceOutOfRange() { once(m_voiceRange, kVoiceOutOfRangeMessa
 void ReaderNotices::unreadableEvent() { once(m_unreadable, kUnreadableEventMessage); }
 void ReaderNotices::tooManyBars() { once(m_bars, kTooManyBarsMessage); }
 
-std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, StepKind kind, int buildHand,
+std::string buildHandStep(std::string_view entryList, const HandRanges& ranges, StepKind kind, int buildHand,
                           ReaderNotices& notices) {
     const double low = buildHand == 0 ? ranges.rightLow : ranges.leftLow;
     const double high = buildHand == 0 ? ranges.rightHigh : ranges.leftHigh;
@@ -102,23 +102,23 @@ std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, 
 
     std::string result;
     result.reserve(chosen.size() * 6);
-    for (const Entry& e : chosen) result += NoteName(e.note);
+    for (const Entry& e : chosen) result += noteName(e.note);
     if (kind == StepKind::Press && !chosen.empty()) {
         // Every entry of the list is looked at for the voice warning, whether or not it belongs to
         // this hand, as the player may be about to give those voices to the other hand.
         for (const Entry& e : all)
             if (e.voice > 89) notices.manyVoices();
-        for (const Entry& e : chosen) result += VoiceCode(e.voice);
+        for (const Entry& e : chosen) result += voiceCode(e.voice);
     }
     return result;
 }
 
-void SpreadChord(std::string_view entryList, PitchSlots& slots, ReaderNotices& notices) {
+void spreadChord(std::string_view entryList, PitchSlots& slots, ReaderNotices& notices) {
     for (auto& slot : slots) slot.clear();
     std::size_t pos = 0;
     while (pos < entryList.size()) {
         const std::string_view rest = entryList.substr(pos);
-        const int pitch = RoundToInt(LeadingNumber(rest), kInt16Min, kInt16Max);
+        const int pitch = roundToInt(leadingNumber(rest), kInt16Min, kInt16Max);
         const auto comma = rest.find(',');
         const std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(0, comma + 1);
         if (pitch >= 1 && pitch <= kHighestPlayableNote) {

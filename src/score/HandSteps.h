@@ -51,7 +51,7 @@ enum class StepKind { Press = 1, Release = 2 };
 // The step text of one tick's entry list ("60-1,64-2,") for hand `buildHand`: the notes whose voice
 // lies in that hand's range, as note codes, then (for a press) their voice codes in the same order.
 // Empty when no note belongs to the hand.
-std::string BuildHandStep(std::string_view entryList, const HandRanges& ranges, StepKind kind, int buildHand,
+std::string buildHandStep(std::string_view entryList, const HandRanges& ranges, StepKind kind, int buildHand,
                           ReaderNotices& notices);
 
 // One entry per MIDI pitch; 0..127.
@@ -59,6 +59,6 @@ using PitchSlots = std::array<std::string, kHighestPlayableNote + 1>;
 
 // Files the entries of a note-on list by pitch, entry text and comma included; a later entry of the
 // same pitch replaces an earlier one. Every slot is emptied first.
-void SpreadChord(std::string_view entryList, PitchSlots& slots, ReaderNotices& notices);
+void spreadChord(std::string_view entryList, PitchSlots& slots, ReaderNotices& notices);
 
 }  // namespace brv

@@ -82,8 +82,8 @@ int dataByte(std::string_view line, std::size_t data, std::size_t offset) {
     if (data == std::string_view::npos) return -1;
     const std::size_t pos = data + offset;
     if (pos + 1 >= line.size()) return -1;
-    const int hi = HexDigitValue(line[pos]);
-    const int lo = HexDigitValue(line[pos + 1]);
+    const int hi = hexDigitValue(line[pos]);
+    const int lo = hexDigitValue(line[pos + 1]);
     if (hi < 0 || lo < 0) return -1;
     return hi * 16 + lo;
 }
@@ -118,7 +118,7 @@ std::string unescapeXml(std::string_view text) {
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             for (char c : name.substr(hex ? 2 : 1)) {
-                const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                const int d = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (d < 0 || code > 0x10FFFF) {
                     ok = false;
                     break;
@@ -134,7 +134,7 @@ std::string unescapeXml(std::string_view text) {
             out += text[i];
             continue;
         }
-        AppendUtf8(out, code);
+        appendUtf8(out, code);
         i = semi;
     }
     return out;
@@ -164,7 +164,7 @@ public:
         : m_request(request), m_settings(settings), m_port(port), m_notices(port) {}
 
     Piece read(LineSource& source) {
-        const FileLines lines = source.LoadFileLines(m_request.midiXmlPath, m_port);
+        const FileLines lines = source.loadFileLines(m_request.midiXmlPath, m_port);
         if (!collect(lines)) return std::move(m_piece);
         handRanges();
         mergeCloseNoteOns();
@@ -184,7 +184,7 @@ private:
             m_port.showMessage(kNotMidiXmlMessage);
             return false;
         }
-        m_ticksPerCrotchet = LeadingNumber(textAfter(lines[header], "Ticks", 7));
+        m_ticksPerCrotchet = leadingNumber(textAfter(lines[header], "Ticks", 7));
         // Every bar length and the merge window divide by it: a header without a usable value is no
         // MidiXML we can read.
         if (!(m_ticksPerCrotchet > 0) || !std::isfinite(m_ticksPerCrotchet)) {
@@ -210,7 +210,7 @@ private:
                 if (opening.chunkEnd) break;
                 if (!opening.event) continue;
 
-                double delta = RoundHalfEven(LeadingNumber(textAfter(line, "Ticks", 7)));
+                double delta = roundHalfEven(leadingNumber(textAfter(line, "Ticks", 7)));
                 if (!(delta >= 0)) {  // negative or not a number: an event cannot go back in time
                     m_notices.unreadableEvent();
                     delta = 0;
@@ -230,7 +230,7 @@ private:
                 const std::size_t data = line.find("Data");
                 if (channel < 0 && (contains(line, "NoteOn") || contains(line, "ProgramChange")))
                     if (const auto at = line.find("Channel=\""); at != std::string_view::npos)
-                        channel = RoundToInt(LeadingNumber(line.substr(at + 9, 3)), -1, 15);
+                        channel = roundToInt(leadingNumber(line.substr(at + 9, 3)), -1, 15);
                 if (program < 0 && contains(line, "ProgramChange")) program = dataByte(line, data, 6);
                 if (instrument.empty() && contains(line, "Kind=\"InstrumentName\"")) instrument = trackName(line);
                 if (contains(line, "TimeSignature")) {
@@ -243,8 +243,8 @@ private:
                         denominatorPower = power;
                         const double denominator = std::pow(2.0, power);
                         const double length = 4.0 * numerator / denominator * m_ticksPerCrotchet;
-                        m_port.insertLog(" Time signature: " + SignedNumberText(numerator) + " /" +
-                                         SignedNumberText(denominator) + std::string(kCrLf));
+                        m_port.insertLog(" Time signature: " + signedNumberText(numerator) + " /" +
+                                         signedNumberText(denominator) + std::string(kCrLf));
                         // One byte of the file gives the power: 2^31 and up is no metre anyone
                         // writes and no int, so such a bar keeps its length but counts no beats.
                         const int metreDenominator = power < 31 ? int(denominator) : 0;
@@ -268,7 +268,7 @@ private:
                             // No time signature before the first note: bars of TimeUnitsPerBar crotchets.
                             numerator = 1;
                             denominatorPower = 2;
-                            const double units = LeadingNumber(m_settings.TimeUnitsPerBar);
+                            const double units = leadingNumber(m_settings.TimeUnitsPerBar);
                             const double length = units * m_ticksPerCrotchet;
                             const int metre = units >= 1 && units == std::floor(units) && units < 1000 ? int(units) : 0;
                             if (chunkTick > 0 && m_barLengths.empty())
@@ -309,7 +309,7 @@ private:
             if (chunkHasNotes) {
                 m_piece.Voices.resize(std::size_t(voice) + 1);
                 m_piece.Voices[std::size_t(voice)].trackName = chunkName;
-                m_piece.Voices[std::size_t(voice)].instrument = UnnamedTrackName(program, channel, instrument);
+                m_piece.Voices[std::size_t(voice)].instrument = unnamedTrackName(program, channel, instrument);
                 ++voice;
             }
             i = j;  // the walk goes on after the chunk's end line
@@ -353,9 +353,9 @@ private:
     // Stage 2.
     void handRanges() {
         if (m_request.oneHandMode) m_settings.giveEveryVoiceToTheRightHand();
-        const VoiceRange right = ReadVoiceRange(m_settings.RightHandVoices);
-        const VoiceRange left = ReadVoiceRange(m_settings.LeftHandVoices);
-        m_savedRanges = {right.low, double(RoundToInt(right.high, -32768, 32767)), left.low, left.high};
+        const VoiceRange right = readVoiceRange(m_settings.RightHandVoices);
+        const VoiceRange left = readVoiceRange(m_settings.LeftHandVoices);
+        m_savedRanges = {right.low, double(roundToInt(right.high, -32768, 32767)), left.low, left.high};
         // A divisor of 0 would divide by zero; like a negative one it merges nothing.
         m_mergeWindow = m_settings.NoteDivisor == 0 ? 0.0 : std::floor(m_ticksPerCrotchet / m_settings.NoteDivisor);
     }
@@ -393,7 +393,7 @@ private:
                 continue;
             }
             std::int64_t t = list.tick;
-            SpreadChord(list.entries, slots, m_notices);
+            spreadChord(list.entries, slots, m_notices);
             ++i;
             for (int p = 1; p <= kHighestPlayableNote; ++p) {
                 if (slots[p].empty()) continue;
@@ -459,8 +459,8 @@ private:
                 barMetre = {entry(nextEntry).numerator, entry(nextEntry).denominator};
                 ++nextEntry;
                 if (hand == kRightHand)
-                    m_port.insertLog("Bar:" + SignedNumberText(barCounter + 1) + " Duration of the bar =" +
-                                     SignedNumberText(barLength / m_ticksPerCrotchet) + std::string(kCrLf));
+                    m_port.insertLog("Bar:" + signedNumberText(barCounter + 1) + " Duration of the bar =" +
+                                     signedNumberText(barLength / m_ticksPerCrotchet) + std::string(kCrLf));
                 beginBar(t);
             }
             if (double(t - barStartTick) == barLength) beginBar(t);
@@ -471,7 +471,7 @@ private:
             const double high = hand == kRightHand ? m_ranges.rightHigh : m_ranges.leftHigh;
             const bool takesNotes = high >= 1 && low <= m_voiceNumber - 1 && low <= high;
             if (onIt != m_noteOns.end() && onIt->tick == t && takesNotes) {
-                const std::string step = BuildHandStep(onIt->entries, m_ranges, StepKind::Press, hand, m_notices);
+                const std::string step = buildHandStep(onIt->entries, m_ranges, StepKind::Press, hand, m_notices);
                 if (!step.empty()) {
                     ++stepCount;
                     m_piece.appendPress(hand, stepCount, step);
@@ -481,7 +481,7 @@ private:
             }
             if (onIt != m_noteOns.end() && onIt->tick == t) ++onIt;
             if (offIt != m_noteOffs.end() && offIt->tick == t && takesNotes) {
-                const std::string step = BuildHandStep(offIt->entries, m_ranges, StepKind::Release, hand, m_notices);
+                const std::string step = buildHandStep(offIt->entries, m_ranges, StepKind::Release, hand, m_notices);
                 if (!step.empty()) {
                     // A note-off belongs to the latest step that began strictly before it.
                     const int s = latestStepTick == t ? stepCount - 1 : stepCount;
@@ -490,7 +490,7 @@ private:
             }
             if (offIt != m_noteOffs.end() && offIt->tick == t) ++offIt;
             if (zeroIt != m_zeroLengthOffs.end() && zeroIt->tick == t && takesNotes) {
-                const std::string step = BuildHandStep(zeroIt->entries, m_ranges, StepKind::Release, hand, m_notices);
+                const std::string step = buildHandStep(zeroIt->entries, m_ranges, StepKind::Release, hand, m_notices);
                 if (!step.empty()) m_piece.appendRelease(hand, stepCount, step);  // the step that began here
             }
             if (zeroIt != m_zeroLengthOffs.end() && zeroIt->tick == t) ++zeroIt;
@@ -528,8 +528,8 @@ private:
         std::vector<double>& ends = time.noteEnds[hand][std::size_t(step)];
         const std::size_t half = press.size() / 2;
         for (std::size_t i = 0; i + 3 <= half; i += 3) {
-            const int pitch = NoteNumber(press.substr(i, 3));
-            const int voice = VoiceOfCode(press.substr(half + i, 3));
+            const int pitch = noteNumber(press.substr(i, 3));
+            const int voice = voiceOfCode(press.substr(half + i, 3));
             double end = double(m_lastTick);
             if (m_zeroLengthNotes.count({pitch, voice, t})) {
                 end = double(t);
@@ -569,7 +569,7 @@ private:
         for (const PieceTime::Tempo& change : m_tempo) time.tempo.push_back(change);
         time.bars.assign(1, PieceTime::Bar{0, 0, 0, 0});
         for (const BarTime& bar : m_barTimes) {
-            PieceTime::Bar kept = BarOfMetre(bar.tick, bar.metre.first, bar.metre.second, m_ticksPerCrotchet);
+            PieceTime::Bar kept = barOfMetre(bar.tick, bar.metre.first, bar.metre.second, m_ticksPerCrotchet);
             kept.length = bar.length;  // as the reading measured it (the time units where no metre was given)
             time.bars.push_back(kept);
         }
@@ -579,7 +579,7 @@ private:
             const BarTime &first = m_barTimes[0], &second = m_barTimes[1];
             if (first.tick == 0 && first.metre != second.metre && first.length > 0 && first.length < second.length &&
                 second.tick == first.length)
-                time.bars[1] = PickupBar(first.length, time.bars[2]);
+                time.bars[1] = pickupBar(first.length, time.bars[2]);
         }
         for (int hand : {kRightHand, kLeftHand}) {
             const std::size_t steps = std::size_t(m_piece.stepCount(hand)) + 1;
@@ -592,12 +592,12 @@ private:
     void finish() {
         keepPieceTime();
         m_piece.decodeSteps();
-        NameHands(m_piece);
+        nameHands(m_piece);
         m_piece.LastBar = m_piece.BarCounter;
         m_port.setLabel(Label::PieceHeading, "Midi File: " + m_request.fileName);
         m_piece.VoiceCount = m_voiceNumber - 1;
-        m_port.insertLog("Number of tracks/voices:" + SignedNumberText(m_piece.VoiceCount) + std::string(kCrLf) +
-                         "Measures:" + SignedNumberText(m_piece.LastBar) + std::string(kCrLf));
+        m_port.insertLog("Number of tracks/voices:" + signedNumberText(m_piece.VoiceCount) + std::string(kCrLf) +
+                         "Measures:" + signedNumberText(m_piece.LastBar) + std::string(kCrLf));
     }
 
     const MidiXmlRequest& m_request;
@@ -634,7 +634,7 @@ private:
 
 }  // namespace
 
-Piece ReadMidiXml(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port, LineSource& lines) {
+Piece readMidiXml(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port, LineSource& lines) {
     return Reader(request, settings, port).read(lines);
 }
 

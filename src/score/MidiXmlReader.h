@@ -29,6 +29,6 @@ inline constexpr int kMaxTick = 3000000;
 // Writes its report to the log pane and Label4 through `port`, and shows its messages there.
 // In one-hand mode it sets the hand voice settings to "1-100" and "0". When it stops early (no
 // MidiXML header, a piece longer than 3000000 ticks) the piece it returns has no steps.
-Piece ReadMidiXml(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port, LineSource& lines);
+Piece readMidiXml(const MidiXmlRequest& request, PieceSettings& settings, UserPort& port, LineSource& lines);
 
 }  // namespace brv

@@ -6,7 +6,7 @@
 
 namespace brv {
 
-std::string NoteName(int note) {
+std::string noteName(int note) {
     static constexpr const char* kNames[12] = {"Cn", "C#", "Dn", "Eb", "En", "Fn", "F#", "Gn", "Ab", "An", "Bb", "Bn"};
     const int octave = (note >= 0 ? note / 12 : (note - 11) / 12);
     const int pitchClass = note - octave * 12;
@@ -17,14 +17,14 @@ std::string NoteName(int note) {
     return std::string(kNames[pitchClass]) + std::to_string(octave - 1);
 }
 
-std::string VoiceCode(int voice) {
+std::string voiceCode(int voice) {
     if (voice >= 90) return std::to_string(voice + 10);
     return std::to_string(-10 - voice);
 }
 
-int VoiceOfCode(std::string_view code) { return int(std::fabs(LeadingNumber(code))) - 10; }
+int voiceOfCode(std::string_view code) { return int(std::fabs(leadingNumber(code))) - 10; }
 
-int NoteNumber(std::string_view code) {
+int noteNumber(std::string_view code) {
     if (code.empty()) return 0;
     int step = 0;
     switch (code[0]) {

@@ -12,7 +12,7 @@ std::vector<StepNote> decodeNotes(std::string_view codes) {
     for (std::size_t i = 0; i + 3 <= codes.size(); i += 3) {
         StepNote note;
         std::copy_n(codes.begin() + std::ptrdiff_t(i), 3, note.code.begin());
-        note.pitch = NoteNumber(codes.substr(i, 3));
+        note.pitch = noteNumber(codes.substr(i, 3));
         notes.push_back(note);
     }
     return notes;
@@ -41,7 +41,7 @@ void Piece::decodeSteps() {
             step.press = decodeNotes(text.substr(0, half));
             for (std::size_t n = 0; n < step.press.size(); ++n) {
                 StepNote& note = step.press[n];
-                note.voice = VoiceOfCode(text.substr(half + 3 * n, 3));
+                note.voice = voiceOfCode(text.substr(half + 3 * n, 3));
                 if (s < ends.size() && n < ends[s].size()) {
                     note.end = ends[s][n];
                     note.endKnown = true;

@@ -4,7 +4,7 @@
 
 namespace brv {
 
-std::string LowerExtension(std::string_view path) {
+std::string lowerExtension(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
@@ -14,8 +14,8 @@ std::string LowerExtension(std::string_view path) {
     return ext;
 }
 
-PieceKind KindOfPath(std::string_view path) {
-    const std::string ext = LowerExtension(path);
+PieceKind kindOfPath(std::string_view path) {
+    const std::string ext = lowerExtension(path);
     if (ext == ".mid" || ext == ".midi" || ext == ".kar") return PieceKind::Midi;
     if (ext == ".midxml" || ext == ".xmid") return PieceKind::MidiXml;
     if (ext == ".xml" || ext == ".musicxml" || ext == ".mxl") return PieceKind::MusicXml;

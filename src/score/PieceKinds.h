@@ -10,10 +10,10 @@ namespace brv {
 enum class PieceKind { None, Midi, MidiXml, MusicXml };
 
 // The extension of the file name in `path`, with its dot, in lower case ("" when it has none).
-std::string LowerExtension(std::string_view path);
+std::string lowerExtension(std::string_view path);
 
 // Midi: .mid, .midi, .kar; MidiXml: .midxml, .xmid; MusicXml: .xml, .musicxml, .mxl; else None.
-PieceKind KindOfPath(std::string_view path);
+PieceKind kindOfPath(std::string_view path);
 
 // The kinds and their extensions, as a sentence says them.
 inline constexpr std::string_view kPieceKindsText =

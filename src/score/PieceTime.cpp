@@ -16,19 +16,19 @@ double PieceTime::seconds(double tick) const {
 }
 
 int PieceTime::barAt(double tick) const {
-    const auto first = bars.begin() + std::min<std::ptrdiff_t>(FirstBar(*this), std::ssize(bars));
+    const auto first = bars.begin() + std::min<std::ptrdiff_t>(firstBar(*this), std::ssize(bars));
     const auto after =
         std::upper_bound(first, bars.end(), tick, [](double t, const PieceTime::Bar& bar) { return t < bar.tick; });
     return after == first ? -1 : int(after - bars.begin()) - 1;
 }
 
-PieceTime::Bar PickupBar(double end, const PieceTime::Bar& full) {
+PieceTime::Bar pickupBar(double end, const PieceTime::Bar& full) {
     PieceTime::Bar bar = full;
     bar.tick = end - full.length;
     return bar;
 }
 
-PieceTime::Bar BarOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet) {
+PieceTime::Bar barOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet) {
     PieceTime::Bar bar{tick, 0, 0, 0};
     if (numerator <= 0 || denominator <= 0) return bar;
     const double note = 4.0 / denominator * ticksPerCrotchet;

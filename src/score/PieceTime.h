@@ -51,14 +51,14 @@ struct PieceTime {
 };
 
 // The first bar of `time.bars`: 0 where the score has a bar 0, else 1.
-inline int FirstBar(const PieceTime& time) { return !time.bars.empty() && time.bars[0].length > 0 ? 0 : 1; }
+inline int firstBar(const PieceTime& time) { return !time.bars.empty() && time.bars[0].length > 0 ? 0 : 1; }
 
 // A pickup (anacrusis) ending at `end` as a bar like `full`, counted from its end: a crotchet before
 // 2/4 is the second beat of a bar that began a crotchet before the piece.
-PieceTime::Bar PickupBar(double end, const PieceTime::Bar& full);
+PieceTime::Bar pickupBar(double end, const PieceTime::Bar& full);
 
 // A bar of `numerator`/`denominator` as a player counts it: compound metres (6/8, 9/8, 12/16) beat in
 // dotted notes, every other metre in its denominator's note.
-PieceTime::Bar BarOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet);
+PieceTime::Bar barOfMetre(double tick, int numerator, int denominator, double ticksPerCrotchet);
 
 }  // namespace brv

@@ -13,14 +13,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-int HexDigitValue(char c) {
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-double LeadingNumber(std::string_view text) {
+double leadingNumber(std::string_view text) {
     std::size_t i = 0;
     auto skipBlanks = [&] {
         while (i < text.size() && isBlank(text[i])) ++i;
@@ -33,7 +33,7 @@ double LeadingNumber(std::string_view text) {
         double value = 0;
         for (;;) {
             skipBlanks();
-            const int d = HexDigitValue(peek());
+            const int d = hexDigitValue(peek());
             if (d < 0) break;
             value = value * 16 + d;
             ++i;
@@ -109,21 +109,21 @@ double LeadingNumber(std::string_view text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
-double RoundHalfEven(double value) {
+double roundHalfEven(double value) {
     // nearbyint follows the current rounding mode, which is round-to-nearest-even unless someone
     // changed it; the program never does.
     return std::nearbyint(value);
 }
 
-int RoundToInt(double value, int low, int high) {
+int roundToInt(double value, int low, int high) {
     if (std::isnan(value)) return std::clamp(0, low, high);
-    const double r = RoundHalfEven(value);
+    const double r = roundHalfEven(value);
     if (r <= low) return low;
     if (r >= high) return high;
     return static_cast<int>(r);
 }
 
-std::string SignedNumberText(double value) {
+std::string signedNumberText(double value) {
     if (value == 0) return " 0";  // also for -0
     const char sign = value < 0 ? '-' : ' ';
     const double magnitude = std::fabs(value);
@@ -164,7 +164,7 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string AsUtf8(std::string_view bytes) {
+std::string asUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -184,7 +184,7 @@ std::string AsUtf8(std::string_view bytes) {
     return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
+void appendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -202,11 +202,11 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-VoiceRange ReadVoiceRange(std::string_view text) {
+VoiceRange readVoiceRange(std::string_view text) {
     VoiceRange range;
-    range.low = LeadingNumber(text);
+    range.low = leadingNumber(text);
     const auto dash = text.find('-');
-    range.high = LeadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1));
+    range.high = leadingNumber(dash == std::string_view::npos ? text : text.substr(dash + 1));
     return range;
 }
 

@@ -69,7 +69,7 @@ std::string rangeAnswer(int first, int last) {
 std::string HandChoice::rightAnswer() const { return rangeAnswer(rightFirst, rightLast); }
 std::string HandChoice::leftAnswer() const { return rangeAnswer(leftFirst, leftLast); }
 
-void NameHands(Piece& piece) {
+void nameHands(Piece& piece) {
     for (const int hand : {kRightHand, kLeftHand}) {
         std::set<int> voices;
         for (int step = 1; step <= piece.stepCount(hand); ++step)
@@ -90,7 +90,7 @@ void NameHands(Piece& piece) {
     }
 }
 
-std::vector<VoiceFact> VoiceFacts(const Piece& piece) {
+std::vector<VoiceFact> voiceFacts(const Piece& piece) {
     const int count = std::clamp(piece.VoiceCount, 0, kMaxVoice);
     std::vector<VoiceFact> facts(std::size_t(count), VoiceFact{});
     std::vector<std::vector<int>> pitches(std::size_t(count), std::vector<int>{});
@@ -121,7 +121,7 @@ std::vector<VoiceFact> VoiceFacts(const Piece& piece) {
     return facts;
 }
 
-int SuggestSplitNote(const std::vector<VoiceFact>& facts, const HandChoice& choice) {
+int suggestSplitNote(const std::vector<VoiceFact>& facts, const HandChoice& choice) {
     auto span = [&](int first, int last) {
         struct {
             int lowest = 128, highest = -1;
@@ -146,7 +146,7 @@ int SuggestSplitNote(const std::vector<VoiceFact>& facts, const HandChoice& choi
     return std::clamp((middle(right.medians) + middle(left.medians)) / 2, 0, 127);
 }
 
-HandSuggestion SuggestHands(const std::vector<VoiceFact>& facts) {
+HandSuggestion suggestHands(const std::vector<VoiceFact>& facts) {
     HandSuggestion suggestion;
     const int count = int(facts.size());
     std::vector<int> wanted(std::size_t(count) + 1, -1);  // per voice number: the hand, -1 for no notes
@@ -224,7 +224,7 @@ HandSuggestion SuggestHands(const std::vector<VoiceFact>& facts) {
     };
     place(bestFirst, 1, bestK);
     place(1 - bestFirst, bestK + 1, count);
-    choice.splitNote = SuggestSplitNote(facts, choice);
+    choice.splitNote = suggestSplitNote(facts, choice);
     return suggestion;
 }
 

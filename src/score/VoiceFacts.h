@@ -22,10 +22,10 @@ struct VoiceFact {
 
 // Sets the piece's HandNames from the voices in each hand's steps: their track or part names,
 // each once, at most three. Readers call it when the steps are made.
-void NameHands(Piece& piece);
+void nameHands(Piece& piece);
 
 // Voices 1 to the piece's voice count, in that order.
-std::vector<VoiceFact> VoiceFacts(const Piece& piece);
+std::vector<VoiceFact> voiceFacts(const Piece& piece);
 
 // A choice of hands as the prompts take it: each hand one range of consecutive voices, or none.
 struct HandChoice {
@@ -41,7 +41,7 @@ struct HandChoice {
 // A split note between two hands' voices: halfway between the right hand's lowest note and the
 // left hand's highest, rounded down, where the right hand lies above; where they cross, halfway
 // between the hands' middle notes; middle C where a hand has no notes.
-int SuggestSplitNote(const std::vector<VoiceFact>& facts, const HandChoice& choice);
+int suggestSplitNote(const std::vector<VoiceFact>& facts, const HandChoice& choice);
 
 struct HandSuggestion {
     HandChoice choice;
@@ -54,6 +54,6 @@ struct HandSuggestion {
 // or ensemble, the top part alone to the right (the melody) and the rest to the left. MIDI: track
 // names (right, left, RH, LH, treble, bass, upper, lower and the like), else the voices whose middle
 // note is above middle C to the right.
-HandSuggestion SuggestHands(const std::vector<VoiceFact>& facts);
+HandSuggestion suggestHands(const std::vector<VoiceFact>& facts);
 
 }  // namespace brv

@@ -7,7 +7,7 @@
 
 namespace brv {
 
-std::string_view GeneralMidiName(int program) {
+std::string_view generalMidiName(int program) {
     static constexpr std::array<std::string_view, 128> kNames = {"Acoustic Grand Piano",
                                                                  "Bright Acoustic Piano",
                                                                  "Electric Grand Piano",
@@ -139,15 +139,15 @@ std::string_view GeneralMidiName(int program) {
     return program >= 0 && program < 128 ? kNames[std::size_t(program)] : std::string_view();
 }
 
-std::string UnnamedTrackName(int program, int channel, std::string_view instrumentName) {
+std::string unnamedTrackName(int program, int channel, std::string_view instrumentName) {
     const std::string instrument = !instrumentName.empty() ? std::string(instrumentName)
                                    : channel == 9          ? std::string("Drums")
-                                                           : std::string(GeneralMidiName(program < 0 ? 0 : program));
+                                                           : std::string(generalMidiName(program < 0 ? 0 : program));
     if (channel < 0 || channel > 15) return instrument;
     return instrument + ", channel " + std::to_string(channel + 1);
 }
 
-bool NamesAPart(std::string_view name) {
+bool namesAPart(std::string_view name) {
     std::string letters;
     for (const char c : name)
         if (std::isalpha(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80))
@@ -159,9 +159,9 @@ bool NamesAPart(std::string_view name) {
     return true;
 }
 
-std::string PlayerNoteName(int note) {
+std::string playerNoteName(int note) {
     if (note < 0 || note > 127) return {};
-    std::string name = NoteName(note);
+    std::string name = noteName(note);
     if (name.size() > 1 && name[1] == 'n') name.erase(1, 1);
     return name;
 }

@@ -232,7 +232,7 @@ private:
                 m_out += '"';
                 if (type >= 0x01 && type <= 0x0F) {
                     m_out += '>';
-                    m_out += EscapeEventText(m_data.substr(p, length));
+                    m_out += escapeEventText(m_data.substr(p, length));
                     m_out += "</Event>\n";
                 } else {
                     m_out += "/>\n";
@@ -267,8 +267,8 @@ private:
 
 }  // namespace
 
-std::string EscapeEventText(std::string_view bytes) {
-    const std::string text = AsUtf8(bytes);
+std::string escapeEventText(std::string_view bytes) {
+    const std::string text = asUtf8(bytes);
     std::string out;
     out.reserve(text.size() + 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -297,7 +297,7 @@ std::string EscapeEventText(std::string_view bytes) {
     return out;
 }
 
-SmfConversion ConvertSmfToMidiXml(std::string_view bytes) {
+SmfConversion convertSmfToMidiXml(std::string_view bytes) {
     SmfConversion result;
     if (bytes.empty()) {
         result.error = "the file is empty";
@@ -315,14 +315,14 @@ SmfConversion ConvertSmfToMidiXml(std::string_view bytes) {
     return result;
 }
 
-std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
+std::string convertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
                            std::vector<std::string>* notices) {
-    const std::optional<std::string> bytes = ReadWholeFile(midiPath);
+    const std::optional<std::string> bytes = readWholeFile(midiPath);
     if (!bytes) return "cannot read " + midiPath;
-    SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
+    SmfConversion conversion = convertSmfToMidiXml(*bytes);
     if (!conversion.ok()) return midiPath + ": " + conversion.error;
     if (notices) *notices = std::move(conversion.notices);
-    return WriteFileAtomically(midiXmlPath, conversion.text);
+    return writeFileAtomically(midiXmlPath, conversion.text);
 }
 
 }  // namespace brv

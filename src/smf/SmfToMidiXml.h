@@ -24,17 +24,17 @@ struct [[nodiscard]] SmfConversion {
 // cut short is read up to where it ends (each said in `notices`). An empty file, or one without
 // the "MThd" header, is an error. SMPTE time division is converted at one crotchet per half second (the tempo a
 // file without tempo events plays at), since the steps only need the rhythm, not the clock time.
-SmfConversion ConvertSmfToMidiXml(std::string_view bytes);
+SmfConversion convertSmfToMidiXml(std::string_view bytes);
 
 // Converts the file at `midiPath` and writes the result to `midiXmlPath` through a temporary file
 // renamed into place, so a reader polling for the output never sees half of it. Returns an empty text
 // on success, else the one-line reason; on failure no output file is left behind.
-[[nodiscard]] std::string ConvertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
+[[nodiscard]] std::string convertSmfFile(const std::string& midiPath, const std::string& midiXmlPath,
                                          std::vector<std::string>* notices = nullptr);
 
 // The text of a MIDI text event as it goes between XML tags: UTF-8 (bytes that are not UTF-8 read as
 // Latin-1), XML-escaped, control characters as blanks, and the words the MidiXML reader looks for
 // ("NoteOn", "Data", ...) broken by a character reference so a name can never pose as an event.
-std::string EscapeEventText(std::string_view bytes);
+std::string escapeEventText(std::string_view bytes);
 
 }  // namespace brv

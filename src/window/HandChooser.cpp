@@ -56,7 +56,7 @@ private:
     QColor m_colour = QColor(0x90, 0x90, 0x90);
 };
 
-int firstOf(const std::string& answer) { return std::max(0, RoundToInt(LeadingNumber(answer), 0, kMaxVoice)); }
+int firstOf(const std::string& answer) { return std::max(0, roundToInt(leadingNumber(answer), 0, kMaxVoice)); }
 int lastOf(const std::string& answer) {
     const auto dash = answer.find('-');
     return dash == std::string::npos ? firstOf(answer) : firstOf(answer.substr(dash + 1));
@@ -124,7 +124,7 @@ private:
 };
 
 HandChooser::HandChooser(Session& session, QWidget* parent)
-    : QDialog(parent), m_session(session), m_facts(session.VoiceFactsOfPiece()) {
+    : QDialog(parent), m_session(session), m_facts(session.voiceFactsOfPiece()) {
     setObjectName(QStringLiteral("HandChooser"));
     setWindowTitle(QStringLiteral("Choose hands"));
     auto* layout = new QVBoxLayout(this);
@@ -139,7 +139,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < int(m_facts.size()); ++row) {
         const VoiceFact& f = m_facts[std::size_t(row)];
-        auto note = [](int n) { return n < 0 ? QStringLiteral("-") : QString::fromStdString(PlayerNoteName(n)); };
+        auto note = [](int n) { return n < 0 ? QStringLiteral("-") : QString::fromStdString(playerNoteName(n)); };
         const QString cells[] = {QString::number(f.number),
                                  f.name.empty() ? QStringLiteral("(no name)") : QString::fromStdString(f.name),
                                  note(f.lowest), note(f.highest), QString::number(f.notes)};
@@ -219,7 +219,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
     auto* stop = buttons->addButton(QStringLiteral("Stop"), QDialogButtonBox::ActionRole);
     stop->setObjectName(QStringLiteral("StopListening"));
     connect(suggestButton, &QPushButton::clicked, this, [this] { suggest(); });
-    connect(stop, &QPushButton::clicked, this, [this] { m_session.StopListening(); });
+    connect(stop, &QPushButton::clicked, this, [this] { m_session.stopListening(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -232,7 +232,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
         current.rightLast = lastOf(settings.RightHandVoices);
         current.leftFirst = firstOf(settings.LeftHandVoices);
         current.leftLast = lastOf(settings.LeftHandVoices);
-        current.splitNote = std::clamp(RoundToInt(LeadingNumber(settings.SplitNoteText), 0, 127), 0, 127);
+        current.splitNote = std::clamp(roundToInt(leadingNumber(settings.SplitNoteText), 0, 127), 0, 127);
         setChoice(current);
         m_advice->setText(QStringLiteral("The hands in force. \"Suggest\" proposes hands for this piece."));
     } else {
@@ -240,7 +240,7 @@ HandChooser::HandChooser(Session& session, QWidget* parent)
     }
 }
 
-HandChooser::~HandChooser() { m_session.StopListening(); }
+HandChooser::~HandChooser() { m_session.stopListening(); }
 
 HandChoice HandChooser::choice() const {
     HandChoice c;
@@ -266,7 +266,7 @@ void HandChooser::setChoice(const HandChoice& c) {
 }
 
 void HandChooser::suggest() {
-    const HandSuggestion s = SuggestHands(m_facts);
+    const HandSuggestion s = suggestHands(m_facts);
     setChoice(s.choice);
     QString text = QString::fromStdString(s.how);
     if (!s.exact) {
@@ -299,14 +299,14 @@ void HandChooser::showChoice() {
             leftHigh = std::max(leftHigh, f.highest);
         }
     }
-    m_splitName->setText(QString::fromStdString(PlayerNoteName(c.splitNote)) +
+    m_splitName->setText(QString::fromStdString(playerNoteName(c.splitNote)) +
                          QStringLiteral(" (right hand above it)"));
     m_keyboard->show(rightHigh >= 0 ? rightLow : -1, rightHigh, leftHigh >= 0 ? leftLow : -1, leftHigh, c.splitNote);
 }
 
 void HandChooser::listen(int first, int last) {
     if (first <= 0) return;
-    m_session.Listen(first, last);
+    m_session.listen(first, last);
 }
 
 }  // namespace brv

@@ -54,7 +54,7 @@
 
 namespace brv {
 
-QString FromCrLf(std::string_view text) {
+QString fromCrLf(std::string_view text) {
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -63,7 +63,7 @@ QString FromCrLf(std::string_view text) {
 
 QString MainWindow::programName() { return QStringLiteral("Brenvolada"); }
 
-QIcon ProgramIcon() {
+QIcon programIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         QPixmap pixmap(size, size);
@@ -108,8 +108,8 @@ void MainWindow::refreshView() {
     RollMoment moment;
     const PlayView view = m_session->playState().with([&](PlayState& s) {
         piece = s.piece;
-        moment = MomentOf(s, twoHands);
-        return ViewOf(s, twoHands);
+        moment = momentOf(s, twoHands);
+        return viewOf(s, twoHands);
     });
     m_roll->setPiece(piece);
     markRollBars();  // a new piece may open closer than the zoom chosen
@@ -117,10 +117,10 @@ void MainWindow::refreshView() {
     m_strip->setRange(m_roll->range());
     m_strip->setView(view);
     m_tapArea->update();  // its halves and their labels follow the hand mode
-    m_progress->setText(QString::fromStdString(ProgressText(view)));
+    m_progress->setText(QString::fromStdString(progressText(view)));
     QString title = programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION);
     if (piece->RightStepCount + piece->LeftStepCount > 0) {
-        const QString shown = QString::fromStdString(PieceName(m_session->piece(), piece->Title));
+        const QString shown = QString::fromStdString(pieceName(m_session->piece(), piece->Title));
         if (!shown.isEmpty()) title = shown + QStringLiteral(" - ") + title;
     }
     setWindowTitle(title);
@@ -132,7 +132,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     m_midi->addFirst(std::move(computerKeys));
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName() + QStringLiteral(" ") + QStringLiteral(BRV_VERSION));
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(programIcon());
     buildControls();
     buildMenus();
     m_session = std::make_unique<Session>(*this, *this, *m_midi, lines, nullptr,
@@ -140,7 +140,7 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     buildStatusLine();
     nameForAssistiveTechnology();
     connectEvents();
-    m_session->Load(savedDevices());
+    m_session->load(savedDevices());
     applyInputSettings();
     {
         const QSettings settings;
@@ -167,8 +167,8 @@ MainWindow::MainWindow(std::unique_ptr<MidiSystem> midi, LineSource* lines) : m_
     m_deviceWatch->setInterval(500);
     connect(m_deviceWatch, &QTimer::timeout, this, [this] {
         if (!m_session->playback().playing()) return;
-        m_session->CheckDevices();
-        m_session->UpdateTakeState();
+        m_session->checkDevices();
+        m_session->updateTakeState();
     });
     m_deviceWatch->start();
     rebuildRecentMenu();
@@ -199,7 +199,7 @@ void MainWindow::changeEvent(QEvent* event) {
     // A keyboard plugged in while the program ran shows up when the player comes back to it.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_session && !m_closed &&
         !m_session->playback().playing() && !QApplication::activeModalWidget())
-        m_session->RefreshDevices();
+        m_session->refreshDevices();
 }
 
 // The status line as high as its longest part needs at the window's width: Qt would size it for
@@ -235,7 +235,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 MainWindow::~MainWindow() {
-    if (!m_closed) m_session->Unload();
+    if (!m_closed) m_session->unload();
     delete std::exchange(m_movement, nullptr);  // it closes its devices into inputs the MIDI layer owns
 }
 
@@ -250,26 +250,26 @@ void MainWindow::connectEvents() {
             setStatus(StatusPart::Notice, "Playing from the beginning: the bar box was cleared (type a bar there "
                                           "while playing to go to it).");
         }
-        m_session->StartPlaying();
+        m_session->startPlaying();
         focusWhereKeysPlay();
     });
-    connect(button("Command2"), &QPushButton::clicked, this, [this] { m_session->Stop(); });
+    connect(button("Command2"), &QPushButton::clicked, this, [this] { m_session->stop(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { quit(); });
     connect(button("Command4"), &QPushButton::clicked, this, [this] {
-        m_session->GoToBar();
+        m_session->goToBar();
         focusWhereKeysPlay();
     });
     connect(button("CompasEndavant"), &QPushButton::clicked, this, [this, &playback] {
-        playback.NextBar();
+        playback.nextBar();
         focusWhereKeysPlay();
     });
     connect(button("CompasEnrera"), &QPushButton::clicked, this, [this, &playback] {
-        playback.PreviousBar();
+        playback.previousBar();
         focusWhereKeysPlay();
     });
     auto* barBox = findChild<QLineEdit*>(QStringLiteral("Text5"));
     connect(barBox, &QLineEdit::textChanged, this,
-            [&playback](const QString& text) { playback.BarBoxChanged(text.toStdString()); });
+            [&playback](const QString& text) { playback.barBoxChanged(text.toStdString()); });
     // Enter ends the bar number: the keys play again.
     connect(barBox, &QLineEdit::returnPressed, this, [this] { focusWhereKeysPlay(); });
     for (const char* name : {"List2", "List3"}) {
@@ -279,9 +279,9 @@ void MainWindow::connectEvents() {
             if (m_listing) return;  // the program filling the lists is not the player choosing
             const int row = list->selectedItems().isEmpty() ? -1 : list->row(list->selectedItems().front());
             if (inputs) {
-                m_session->ChooseInput(row);
+                m_session->chooseInput(row);
             } else {
-                m_session->ChooseOutput(row);
+                m_session->chooseOutput(row);
             }
             saveDevices();
             applyInputSettings();
@@ -289,17 +289,17 @@ void MainWindow::connectEvents() {
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_session->playback().playing()) m_session->AllNotesOff();
+        if (m_session->playback().playing()) m_session->allNotesOff();
     });
     connect(findChild<QCheckBox*>(QStringLiteral("Check2")), &QCheckBox::clicked, this,
-            [this](bool checked) { m_session->SetShowNotes(checked); });
+            [this](bool checked) { m_session->setShowNotes(checked); });
     auto menuItem = [this](const char* name, auto run) {
         connect(findChild<QAction*>(QString::fromUtf8(name)), &QAction::triggered, this, run);
     };
     menuItem("mnuOpenItem2", [this] { runOpen(0); });
     menuItem("mnuOpenItem3", [this] { runOpen(1); });
     menuItem("mnuOpenItem", [this] { runOpen(2); });
-    menuItem("SavePerformance", [this] { m_session->SavePerformanceAs(); });
+    menuItem("SavePerformance", [this] { m_session->savePerformanceAs(); });
     menuItem("Quit", [this] { quit(); });
     menuItem("HelpAbout", [this] { showAbout(); });
     menuItem("HelpKeys", [this] { showKeys(); });
@@ -323,71 +323,71 @@ void MainWindow::connectEvents() {
     auto* openAgain = new QShortcut(QKeySequence::Open, this);
     connect(openAgain, &QShortcut::activated, this,
             [this] { runOpen(QSettings().value(QStringLiteral("open/kind"), 0).toInt()); });
-    menuItem("mapLoadItem", [this] { m_session->LoadMap(); });
-    menuItem("mapSaveItem", [this] { m_session->SaveMap(); });
-    menuItem("mapSaveasItem", [this] { m_session->SaveMapAs(); });
+    menuItem("mapLoadItem", [this] { m_session->loadMap(); });
+    menuItem("mapSaveItem", [this] { m_session->saveMap(); });
+    menuItem("mapSaveasItem", [this] { m_session->saveMapAs(); });
     // A listing is written into the log: the log comes back to show it.
     menuItem("mapShowItem", [this] {
         showLog(true);
-        m_session->ShowMap();
+        m_session->showMap();
     });
     menuItem("ShowVoices", [this] {
         showLog(true);
-        m_session->ShowVoices();
+        m_session->showVoices();
     });
-    menuItem("NotaMinima", [this] { m_session->ChangeNoteDivisor(); });
-    menuItem("TimeSignature", [this] { m_session->ChangeTimeUnits(); });
-    menuItem("RefreshDevices", [this] { m_session->RefreshDevices(); });
-    menuItem("LoopBars", [this] { m_session->LoopBars(); });
+    menuItem("NotaMinima", [this] { m_session->changeNoteDivisor(); });
+    menuItem("TimeSignature", [this] { m_session->changeTimeUnits(); });
+    menuItem("RefreshDevices", [this] { m_session->refreshDevices(); });
+    menuItem("LoopBars", [this] { m_session->loopBars(); });
     menuItem("ChooseHands", [this] { chooseHands(); });
     menuItem("InputSettings", [this] { editInput(); });
     connect(button("ChooseHandsButton"), &QPushButton::clicked, this, [this] { chooseHands(); });
-    menuItem("AllNotesOff", [this] { m_session->AllNotesOff(); });
-    menuItem("Note_Split", [this] { m_session->ChangeSplitNote(); });
+    menuItem("AllNotesOff", [this] { m_session->allNotesOff(); });
+    menuItem("Note_Split", [this] { m_session->changeSplitNote(); });
     // The check mark is the Session's to flip: undo the one Qt made on its own.
     auto* dontMap = findChild<QAction*>(QStringLiteral("Dont_map"));
     connect(dontMap, &QAction::triggered, this, [this, dontMap](bool checked) {
         dontMap->setChecked(!checked);
-        m_session->SetBalanceOff(checked);
+        m_session->setBalanceOff(checked);
     });
     // The Session shows the way of playing in force on these items.
     for (const auto& [name, plays] :
          {std::pair{"PressPlaysStep", PressPlays::Step}, std::pair{"PressPlaysBeat", PressPlays::Beat},
           std::pair{"PressPlaysBar", PressPlays::Bar}})
-        menuItem(name, [this, plays] { m_session->ChoosePressPlays(plays); });
+        menuItem(name, [this, plays] { m_session->choosePressPlays(plays); });
     auto* everyBeat = findChild<QAction*>(QStringLiteral("EveryBeat"));
     connect(everyBeat, &QAction::triggered, this, [this, everyBeat](bool checked) {
         everyBeat->setChecked(!checked);  // the session sets the mark it keeps
-        m_session->ToggleEveryBeat();
+        m_session->toggleEveryBeat();
     });
     auto* playRepeats = findChild<QAction*>(QStringLiteral("PlayRepeats"));
     connect(playRepeats, &QAction::triggered, this, [this, playRepeats](bool checked) {
         playRepeats->setChecked(!checked);
-        m_session->TogglePlayRepeats();
+        m_session->togglePlayRepeats();
     });
     auto* leftPlaysItself = findChild<QAction*>(QStringLiteral("LeftPlaysItself"));
     connect(leftPlaysItself, &QAction::triggered, this, [this, leftPlaysItself](bool checked) {
         leftPlaysItself->setChecked(!checked);
-        m_session->ToggleLeftPlaysItself();
+        m_session->toggleLeftPlaysItself();
     });
     connect(findChild<QRadioButton*>(QStringLiteral("Option1")), &QRadioButton::clicked, this,
-            [this] { m_session->SelectOneHand(); });
+            [this] { m_session->selectOneHand(); });
     connect(findChild<QRadioButton*>(QStringLiteral("Option2")), &QRadioButton::clicked, this,
-            [this] { m_session->SelectTwoHands(); });
-    connect(button("Command8"), &QPushButton::clicked, this, [this] { m_session->SelectTwoHands(); });
-    connect(button("Command_var_hands"), &QPushButton::clicked, this, [this] { m_session->EditJoinedBars(); });
-    connect(button("Command9"), &QPushButton::clicked, this, [this] { m_session->EditVoiceBalance(); });
+            [this] { m_session->selectTwoHands(); });
+    connect(button("Command8"), &QPushButton::clicked, this, [this] { m_session->selectTwoHands(); });
+    connect(button("Command_var_hands"), &QPushButton::clicked, this, [this] { m_session->editJoinedBars(); });
+    connect(button("Command9"), &QPushButton::clicked, this, [this] { m_session->editVoiceBalance(); });
     connect(findChild<QCheckBox*>(QStringLiteral("Check3")), &QCheckBox::clicked, this,
-            [this](bool checked) { m_session->SetPlayAllNotes(checked); });
+            [this](bool checked) { m_session->setPlayAllNotes(checked); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
-        if (!m_session->MayClose()) {  // the player chose to stay with what they made
+        if (!m_session->mayClose()) {  // the player chose to stay with what they made
             event->ignore();
             return;
         }
-        m_session->Unload();
+        m_session->unload();
         m_closed = true;
     }
     event->accept();
@@ -396,8 +396,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Exit and File > Quit: as closing the window, then the program ends.
 void MainWindow::quit() {
     if (!m_closed) {
-        if (!m_session->MayClose()) return;
-        m_session->Unload();
+        if (!m_session->mayClose()) return;
+        m_session->unload();
         m_closed = true;
     }
     hide();
@@ -408,9 +408,9 @@ void MainWindow::quit() {
 void MainWindow::runOpen(int kind) {
     const std::string before = m_session->piece().path;
     switch (kind) {
-    case 1: m_session->OpenMidiXmlFile(); break;
-    case 2: m_session->OpenMusicXmlFile(); break;
-    default: m_session->OpenMidiFile(); break;
+    case 1: m_session->openMidiXmlFile(); break;
+    case 2: m_session->openMusicXmlFile(); break;
+    default: m_session->openMidiFile(); break;
     }
     if (!m_session->piece().path.empty() && m_session->piece().path != before) rememberOpened(kind);
 }
@@ -462,10 +462,10 @@ void MainWindow::openPiece(const std::string& path) {
             return;
         }
     }
-    if (!m_session->OpenFile(path) || m_session->piece().path != path) return;
+    if (!m_session->openFile(path) || m_session->piece().path != path) return;
     // The next open dialog starts beside this piece, as it would after choosing it in one.
     QSettings().setValue(QStringLiteral("dialogs/folder"), QFileInfo(name).absolutePath());
-    const PieceKind kind = KindOfPath(path);
+    const PieceKind kind = kindOfPath(path);
     rememberOpened(kind == PieceKind::MidiXml ? 1 : kind == PieceKind::MusicXml ? 2 : 0);
 }
 
@@ -577,7 +577,7 @@ void MainWindow::controlsChanged(const ControlState& s) {
 }
 
 void MainWindow::setStatus(StatusPart part, std::string_view text) {
-    const QString line = FromCrLf(text);
+    const QString line = fromCrLf(text);
     QLabel* label = part == StatusPart::Midi    ? m_midiStatus
                     : part == StatusPart::Synth ? m_synthStatus
                                                 : m_noticeStatus;
@@ -621,7 +621,7 @@ void MainWindow::drainPaneUpdates() {
 }
 
 void MainWindow::apply(const PaneUpdate& update) {
-    const QString text = FromCrLf(update.text);
+    const QString text = fromCrLf(update.text);
     if (update.pane == Pane::Log) {
         if (update.kind == PaneUpdate::Insert) {
             QTextCursor cursor = m_log->textCursor();

@@ -173,9 +173,9 @@ private:
 };
 
 // The program's icon, drawn at the sizes a desktop asks for.
-QIcon ProgramIcon();
+QIcon programIcon();
 
 // A text of the core, whose lines end in CR LF, as Qt shows it.
-QString FromCrLf(std::string_view text);
+QString fromCrLf(std::string_view text);
 
 }  // namespace brv

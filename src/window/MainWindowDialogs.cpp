@@ -61,7 +61,7 @@ QString nameFilter(std::string_view filter) {
 
 void MainWindow::showMessage(std::string_view text) {
     drainPaneUpdates();
-    QMessageBox box(QMessageBox::NoIcon, programName(), FromCrLf(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, programName(), fromCrLf(text), QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -69,7 +69,7 @@ void MainWindow::showNotice(std::string_view key, std::string_view text) {
     const QString setting = QStringLiteral("notices/hide-") + QString::fromUtf8(key.data(), qsizetype(key.size()));
     if (QSettings().value(setting, false).toBool()) return;
     drainPaneUpdates();
-    QMessageBox box(QMessageBox::NoIcon, programName(), FromCrLf(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, programName(), fromCrLf(text), QMessageBox::Ok, this);
     auto* never = new QCheckBox(QStringLiteral("Do not show this again"), &box);
     box.setCheckBox(never);
     box.exec();
@@ -78,13 +78,13 @@ void MainWindow::showNotice(std::string_view key, std::string_view text) {
 
 bool MainWindow::confirm(std::string_view question) {
     drainPaneUpdates();
-    return QMessageBox::question(this, programName(), FromCrLf(question), QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, programName(), fromCrLf(question), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 SaveChoice MainWindow::askToSave(std::string_view question) {
     drainPaneUpdates();
-    QMessageBox box(QMessageBox::Question, programName(), FromCrLf(question),
+    QMessageBox box(QMessageBox::Question, programName(), fromCrLf(question),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -101,7 +101,7 @@ std::optional<std::string> MainWindow::askOrCancel(std::string_view prompt) {
     drainPaneUpdates();
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(this, programName(), FromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
+        QInputDialog::getText(this, programName(), fromCrLf(prompt), QLineEdit::Normal, QString(), &ok);
     if (!ok) return std::nullopt;
     return answer.toStdString();
 }
@@ -180,7 +180,7 @@ QString MainWindow::aboutText() {
                           "<p>Made with Qt %2, %3 and libzip %4.</p>"
                           "<p>The demo piece (ode-to-joy.mid) is in %5.</p>")
         .arg(QStringLiteral(BRV_VERSION), QString::fromLatin1(qVersion()),
-             QString::fromStdString(SoundLibraryVersions()), QString::fromStdString(ZipLibraryVersion()),
+             QString::fromStdString(soundLibraryVersions()), QString::fromStdString(zipLibraryVersion()),
              demo.isEmpty() ? QStringLiteral("the examples folder of the source") : demo.toHtmlEscaped());
 }
 
@@ -278,13 +278,13 @@ void MainWindow::chooseHands() {
         return;
     }
     HandChooser chooser(*m_session, this);
-    if (runDialog(chooser) == QDialog::Accepted) m_session->ApplyHandChoice(chooser.choice());
+    if (runDialog(chooser) == QDialog::Accepted) m_session->applyHandChoice(chooser.choice());
 }
 
 void MainWindow::showPage(const QString& title, const QString& richText) {
     QMessageBox box(QMessageBox::NoIcon, title, richText, QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
-    box.setIconPixmap(ProgramIcon().pixmap(48, 48));
+    box.setIconPixmap(programIcon().pixmap(48, 48));
     box.exec();
 }
 

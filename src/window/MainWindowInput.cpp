@@ -34,7 +34,7 @@ ComputerKey physicalKey(const QKeyEvent& event) {
     } else if (platform == QLatin1String("windows")) {
         code = int(event.nativeScanCode());
     }
-    if (code > 0) return ComputerKeyAtCode(code);
+    if (code > 0) return computerKeyAtCode(code);
     if (event.key() == Qt::Key_Space) return {4, 0};
     if (event.key() == Qt::Key_Return) return {4, 1};
     if (event.key() == Qt::Key_Enter) return {4, 2};
@@ -86,8 +86,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (m_heldKeys.count(identity)) return true;
         const bool twoHands = m_session->choices().twoHands;
         const int split = int(m_session->playState().with([](PlayState& s) { return s.SplitNote; }));
-        const ShortMessage down = ComputerKeyMessage(place, true, twoHands, split);
-        m_heldKeys[identity] = ComputerKeyMessage(place, false, twoHands, split);
+        const ShortMessage down = computerKeyMessage(place, true, twoHands, split);
+        m_heldKeys[identity] = computerKeyMessage(place, false, twoHands, split);
         m_computerKeys->play(down);
     } else if (auto held = m_heldKeys.find(identity); held != m_heldKeys.end()) {
         const ShortMessage up = held->second;
@@ -136,7 +136,7 @@ bool MainWindow::playMouseButton(QObject* watched, QMouseEvent* event) {
                       (widget == m_roll && !m_roll->onBar(event->position().toPoint()));
     if (!idle) return false;
     focusWhereKeysPlay();
-    const int id = TapArea::MouseButtonId(event->button());
+    const int id = TapArea::mouseButtonId(event->button());
     if (event->type() == QEvent::MouseButtonRelease) {
         m_tapArea->release(id);
     } else {

@@ -277,7 +277,7 @@ void MainWindow::buildControls() {
     m_controlsScroll = controlsScroll;
     splitter->addWidget(controlsScroll);
     m_roll = new PianoRollWidget(splitter);
-    m_roll->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
+    m_roll->onBarChosen = [this](int bar) { m_session->playback().goToBarNumber(bar); };
     m_roll->onZoom = [this](int bars) { chooseRollBars(bars); };
     splitter->addWidget(m_roll);
     splitter->setStretchFactor(0, 0);
@@ -286,7 +286,7 @@ void MainWindow::buildControls() {
     column->addWidget(splitter, 1);
     // The strip right under the roll, key for key; the progress line and the tap area below it.
     m_strip = new PlayViewWidget(central);
-    m_strip->onBarChosen = [this](int bar) { m_session->playback().GoToBarNumber(bar); };
+    m_strip->onBarChosen = [this](int bar) { m_session->playback().goToBarNumber(bar); };
     column->addWidget(m_strip);
     // Two hands, a repeat and a way of playing make a long line: it wraps rather than widen the
     // window past a laptop's screen at larger text.
@@ -491,8 +491,8 @@ void MainWindow::applyLook() {
     QFont font = QApplication::font();
     font.setPointSizeF(sizes.program);
     QApplication::setFont(font);
-    QApplication::setPalette(m_highContrast ? HighContrastPalette() : usualPalette);
-    qApp->setStyleSheet(m_highContrast ? HighContrastStyleSheet(sizes, m_area->objectName(), QStringLiteral("Label4"))
+    QApplication::setPalette(m_highContrast ? highContrastPalette() : usualPalette);
+    qApp->setStyleSheet(m_highContrast ? highContrastStyleSheet(sizes, m_area->objectName(), QStringLiteral("Label4"))
                                        : QString());
     for (const auto& [percent, caption] : kTextSizes)
         if (auto* action = findChild<QAction*>(QStringLiteral("TextSize%1").arg(percent)))
@@ -557,7 +557,7 @@ void MainWindow::buildMenus() {
             }
             if (std::string_view(name) == "RestToPlay") {  // for eye-gaze trackers and head mice
                 std::vector<std::pair<QString, QString>> rests{{QStringLiteral("Rest0"), QStringLiteral("off")}};
-                for (int ms : kRestMillis) rests.emplace_back(QStringLiteral("Rest%1").arg(ms), RestCaption(ms));
+                for (int ms : kRestMillis) rests.emplace_back(QStringLiteral("Rest%1").arg(ms), restCaption(ms));
                 addChoices(menu, name, caption, rests);
                 continue;
             }

@@ -33,8 +33,8 @@ namespace {
 
 constexpr int kShownWidth = 160, kShownHeight = 120;
 
-QString ZoneText(Zone z) { return QStringLiteral("%1,%2,%3,%4").arg(z.left).arg(z.top).arg(z.right).arg(z.bottom); }
-std::optional<Zone> ZoneFrom(const QString& text) {
+QString zoneText(Zone z) { return QStringLiteral("%1,%2,%3,%4").arg(z.left).arg(z.top).arg(z.right).arg(z.bottom); }
+std::optional<Zone> zoneFrom(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4) return std::nullopt;
     double v[4];
@@ -151,7 +151,7 @@ private:
     MovementPanel& m_panel;
 };
 
-double MovementPanel::Now() {
+double MovementPanel::now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -230,7 +230,7 @@ MovementPanel::MovementPanel(MidiSystem& midi, QWidget* parent) : QWidget(parent
     for (int hand = 0; hand < 3; ++hand) {
         const bool two = hand > 0;
         m_cameraKeys.setHands(two, 59);
-        if (auto zone = ZoneFrom(settings.value(QStringLiteral("input/cameraZone%1").arg(hand)).toString()))
+        if (auto zone = zoneFrom(settings.value(QStringLiteral("input/cameraZone%1").arg(hand)).toString()))
             m_cameraKeys.setZone(hand == 2 ? 1 : 0, *zone);
     }
     m_cameraKeys.setHands(false, 59);
@@ -382,7 +382,7 @@ bool MovementPanel::openFileCamera(const QString& path) {
                 }
                 const QByteArray pixels = source->read(frameBytes);
                 if (!marker.startsWith("FRAME") || pixels.size() != frameBytes) return;
-                takeGrey(reinterpret_cast<const std::uint8_t*>(pixels.constData()), width, height, width, Now());
+                takeGrey(reinterpret_cast<const std::uint8_t*>(pixels.constData()), width, height, width, now());
             });
     m_fileCamera->start();
     return true;
@@ -415,7 +415,7 @@ void MovementPanel::setZoneFromDrag(QRectF shown) {
     const Zone zone{shown.left(), shown.top(), shown.right(), shown.bottom()};
     m_cameraKeys.setZone(hand, zone);
     QSettings().setValue(QStringLiteral("input/cameraZone%1").arg(two ? 1 + hand : 0),
-                         ZoneText(m_cameraKeys.zone(hand)));
+                         zoneText(m_cameraKeys.zone(hand)));
     m_view->update();
 }
 
@@ -435,7 +435,7 @@ void MovementPanel::takeGrey(const std::uint8_t* grey, int width, int height, in
 }
 
 void MovementPanel::takeFrame(const QVideoFrame& source) {
-    const double seconds = Now();
+    const double seconds = now();
     QVideoFrame frame(source);
     if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly)) return;
     const int w = frame.width(), h = frame.height();
@@ -519,7 +519,7 @@ void MovementPanel::readSound() {
         m_sound[std::size_t(i)] = value;
     }
     // The block ended as it arrived.
-    takeSound(m_sound.data(), frames, m_soundRate, Now() - frames / std::max(1.0, m_soundRate));
+    takeSound(m_sound.data(), frames, m_soundRate, now() - frames / std::max(1.0, m_soundRate));
 }
 
 }  // namespace brv

@@ -45,7 +45,7 @@ public:
     void takeSound(const float* samples, int count, double sampleRate, double seconds);
     const QImage& picture() const { return m_picture; }
 
-    static double Now();
+    static double now();
 
 private:
     enum class Source { None, Camera, Microphone };

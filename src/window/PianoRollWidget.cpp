@@ -27,7 +27,7 @@ PianoRollWidget::PianoRollWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PianoRoll"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_source = std::make_shared<const RollSource>(MakeRollSource(nullptr));
+    m_source = std::make_shared<const RollSource>(makeRollSource(nullptr));
     m_timer = new QTimer(this);
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(16);
@@ -70,13 +70,13 @@ QSize PianoRollWidget::minimumSizeHint() const { return {200, 90}; }
 
 void PianoRollWidget::setPiece(const std::shared_ptr<const Piece>& piece) {
     if (m_source->piece == piece) return;
-    m_source = std::make_shared<const RollSource>(MakeRollSource(piece));
+    m_source = std::make_shared<const RollSource>(makeRollSource(piece));
     // A dense piece opens closer, so its short notes are not mere dashes; the player's zoom is
     // the most it shows.
-    m_frame.barsShown = ZoomFor(*m_source, height() - 2 * kRollInset, m_preferredBars);
+    m_frame.barsShown = zoomFor(*m_source, height() - 2 * kRollInset, m_preferredBars);
     m_gliding = false;
     m_frame.lookTicks = 0;
-    m_target = NowTick(*m_source, m_moment, PlayClock::now());
+    m_target = nowTick(*m_source, m_moment, PlayClock::now());
     requestFrame();
 }
 
@@ -86,7 +86,7 @@ void PianoRollWidget::setMoment(const RollMoment& moment) {
     const bool wasPlaying = m_moment.playing;
     const int pressedBefore = m_moment.pressCount[0] + m_moment.pressCount[1];
     m_moment = moment;
-    const double target = NowTick(*m_source, m_moment, now);
+    const double target = nowTick(*m_source, m_moment, now);
     if (target != m_target || wasPlaying != moment.playing) m_frame.lookTicks = 0;
     if (target != m_target) {
         // A press of each hand at most, forward by less than a bar, glides there; anything else
@@ -94,7 +94,7 @@ void PianoRollWidget::setMoment(const RollMoment& moment) {
         // at once.
         const int pressed = moment.pressCount[0] + moment.pressCount[1] - pressedBefore;
         const double bar = m_source->piece ? 4 * m_source->piece->Time.ticksPerCrotchet : 0;
-        m_gliding = moment.playing && wasPlaying && pressed >= 1 && pressed <= 2 && !ClockRuns(m_moment, now) &&
+        m_gliding = moment.playing && wasPlaying && pressed >= 1 && pressed <= 2 && !clockRuns(m_moment, now) &&
                     target > shown && target - shown <= bar;
         m_glideFrom = shown;
         m_glideStart = now;
@@ -107,13 +107,13 @@ void PianoRollWidget::setMoment(const RollMoment& moment) {
 void PianoRollWidget::keepMoving() {
     const PlayClock::time_point now = PlayClock::now();
     if (m_gliding && now - m_glideStart >= std::chrono::milliseconds(kGlideMillis)) m_gliding = false;
-    const bool moving = m_gliding || ClockRuns(m_moment, now);
+    const bool moving = m_gliding || clockRuns(m_moment, now);
     if (moving && !m_timer->isActive()) m_timer->start();
     if (!moving && m_timer->isActive()) m_timer->stop();
 }
 
 void PianoRollWidget::setLook(bool highContrast, double scale) {
-    m_colours = &ColoursFor(highContrast);
+    m_colours = &coloursFor(highContrast);
     m_scale = std::max(1.0, scale);
     updateGeometry();
     requestFrame();
@@ -124,7 +124,7 @@ void PianoRollWidget::setBarsShown(int bars) {
     requestFrame();
 }
 
-double PianoRollWidget::targetTick() const { return NowTick(*m_source, m_moment, PlayClock::now()); }
+double PianoRollWidget::targetTick() const { return nowTick(*m_source, m_moment, PlayClock::now()); }
 
 bool PianoRollWidget::gliding() const {
     return m_gliding && PlayClock::now() - m_glideStart < std::chrono::milliseconds(kGlideMillis);
@@ -132,7 +132,7 @@ bool PianoRollWidget::gliding() const {
 
 double PianoRollWidget::shownTick() const {
     const PlayClock::time_point now = PlayClock::now();
-    const double target = NowTick(*m_source, m_moment, now);
+    const double target = nowTick(*m_source, m_moment, now);
     if (!m_gliding || target != m_target) return target;
     return m_glideFrom + (target - m_glideFrom) * glideShare(now - m_glideStart);
 }
@@ -144,15 +144,15 @@ RollFrame PianoRollWidget::frameNow() const {
     return frame;
 }
 
-Roll PianoRollWidget::currentRoll() const { return RollOf(*m_source, m_moment, shownTick(), frameNow()); }
+Roll PianoRollWidget::currentRoll() const { return rollOf(*m_source, m_moment, shownTick(), frameNow()); }
 
 KeyboardRange PianoRollWidget::range() const {
-    return RangeFor(m_source->lowest, m_source->highest, m_moment.twoHands ? m_moment.splitNote : -1);
+    return rangeFor(m_source->lowest, m_source->highest, m_moment.twoHands ? m_moment.splitNote : -1);
 }
 
 int PianoRollWidget::barAt(QPointF at) const {
     const QFontMetricsF fm(font());
-    return BarAtRoll(currentRoll(), at.x(), at.y(), fm.horizontalAdvance(QStringLiteral("0000")) + 6, fm.height() + 2);
+    return barAtRoll(currentRoll(), at.x(), at.y(), fm.horizontalAdvance(QStringLiteral("0000")) + 6, fm.height() + 2);
 }
 
 bool PianoRollWidget::onBar(QPoint at) const { return barAt(at) >= 1; }
@@ -194,11 +194,11 @@ void PianoRollWidget::paintEvent(QPaintEvent*) {
         return;
     }
     // No frame of this size yet (the first paint, a resize): drawn here once, then off this thread.
-    PaintRoll(p, currentRoll(), *m_colours, m_scale, QRectF(rect()));
+    paintRoll(p, currentRoll(), *m_colours, m_scale, QRectF(rect()));
     requestFrame();
 }
 
-void PaintRoll(QPainter& p, const Roll& roll, const ViewColours& c, double scale, const QRectF& area) {
+void paintRoll(QPainter& p, const Roll& roll, const ViewColours& c, double scale, const QRectF& area) {
     p.save();
     p.translate(area.topLeft());
     const double width = area.width(), height = area.height();
@@ -219,7 +219,7 @@ void PaintRoll(QPainter& p, const Roll& roll, const ViewColours& c, double scale
     // gives, many times faster: a whole frame of the gliding roll stays within a millisecond.
     const auto first = [](double at, int thick) { return int(std::floor(at + 0.5 - thick / 2.0)); };
     for (int note = (roll.range.lowest + 11) / 12 * 12; note <= roll.range.highest; note += 12) {
-        const double x = KeySpanOf(note, roll.range, left, inner).left;
+        const double x = keySpanOf(note, roll.range, left, inner).left;
         p.fillRect(QRect(first(x, 1), 0, 1, int(std::ceil(height))), c.rollBeatLine);
     }
     for (double y : roll.beats) p.fillRect(QRect(0, first(y, 1), int(std::ceil(width)), 1), c.rollBeatLine);

@@ -72,13 +72,13 @@ private:
     PlayClock::time_point m_glideStart{};
     bool m_gliding = false;
     QTimer* m_timer = nullptr;
-    const ViewColours* m_colours = &ColoursFor(false);
+    const ViewColours* m_colours = &coloursFor(false);
     double m_scale = 1;
     QImage m_frameImage;                       // the newest frame drawn
     std::unique_ptr<RollRenderer> m_renderer;  // last: stopped first, before what it reads goes
 };
 
 // Draws `roll` filling `area`: the bench draws frames with it as the widget does.
-void PaintRoll(class QPainter& painter, const Roll& roll, const ViewColours& colours, double scale, const QRectF& area);
+void paintRoll(class QPainter& painter, const Roll& roll, const ViewColours& colours, double scale, const QRectF& area);
 
 }  // namespace brv

@@ -17,7 +17,7 @@ PlayViewWidget::PlayViewWidget(QWidget* parent) : QWidget(parent) {
 QSize PlayViewWidget::sizeHint() const { return {600, int(std::lround(96 * m_scale))}; }
 
 void PlayViewWidget::setLook(bool highContrast, double scale) {
-    m_colours = &ColoursFor(highContrast);
+    m_colours = &coloursFor(highContrast);
     m_scale = std::max(1.0, scale);
     setMinimumHeight(int(std::lround(80 * m_scale)));
     updateGeometry();
@@ -35,11 +35,11 @@ void PlayViewWidget::setView(const PlayView& view) {
     update();
 }
 
-StripLayout PlayViewWidget::layout() const { return StripOf(m_view, m_range, width(), height(), m_scale); }
+StripLayout PlayViewWidget::layout() const { return stripOf(m_view, m_range, width(), height(), m_scale); }
 
 int PlayViewWidget::barAt(int x) const {
     const StripLayout strip = layout();
-    return BarAtStrip(strip, x, strip.rulerY);
+    return barAtStrip(strip, x, strip.rulerY);
 }
 
 bool PlayViewWidget::onRuler(QPoint at) const {
@@ -49,7 +49,7 @@ bool PlayViewWidget::onRuler(QPoint at) const {
 }
 
 void PlayViewWidget::mousePressEvent(QMouseEvent* event) {
-    const int bar = BarAtStrip(layout(), event->position().toPoint().x(), event->position().toPoint().y());
+    const int bar = barAtStrip(layout(), event->position().toPoint().x(), event->position().toPoint().y());
     if (bar >= 1 && onBarChosen) onBarChosen(bar);
 }
 
@@ -110,7 +110,7 @@ void PlayViewWidget::paintEvent(QPaintEvent*) {
     p.setPen(c.rulerText);
     // The same places the page gives them: the core's rule, for this font's digits.
     const double digitWidth = fm.horizontalAdvance(QStringLiteral("0123456789")) / 10;
-    for (const RulerLabel& l : RulerLabelsOf(strip, m_view, digitWidth, m_scale)) {
+    for (const RulerLabel& l : rulerLabelsOf(strip, m_view, digitWidth, m_scale)) {
         const double x = ruler.left() + (l.bar - 1) * perBar;
         const QString label = QString::number(l.shown);
         p.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 6));

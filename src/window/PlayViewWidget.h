@@ -43,7 +43,7 @@ private:
     StripLayout layout() const;
     PlayView m_view;
     KeyboardRange m_range = kFullKeyboard;
-    const ViewColours* m_colours = &ColoursFor(false);
+    const ViewColours* m_colours = &coloursFor(false);
     double m_scale = 1;
 };
 

@@ -14,13 +14,13 @@
 
 namespace brv {
 
-QImage DrawRoll(const RollJob& job) {
+QImage drawRoll(const RollJob& job) {
     const int width = int(std::lround(job.frame.width * job.pixelRatio));
     const int height = int(std::lround(job.frame.height * job.pixelRatio));
     QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(job.pixelRatio);
     QPainter painter(&image);
-    PaintRoll(painter, RollOf(*job.source, job.moment, job.tick, job.frame), *job.colours, job.scale,
+    paintRoll(painter, rollOf(*job.source, job.moment, job.tick, job.frame), *job.colours, job.scale,
               QRectF(0, 0, job.frame.width, job.frame.height));
     return image;
 }
@@ -58,7 +58,7 @@ void RollRenderer::run() {
             job = std::move(*m_waiting);
             m_waiting.reset();
         }
-        m_done(DrawRoll(job));
+        m_done(drawRoll(job));
     }
 }
 

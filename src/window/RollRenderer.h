@@ -50,6 +50,6 @@ private:
 };
 
 // The roll of `job` drawn into an image of its frame's size at its pixel ratio.
-QImage DrawRoll(const RollJob& job);
+QImage drawRoll(const RollJob& job);
 
 }  // namespace brv

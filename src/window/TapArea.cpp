@@ -68,34 +68,34 @@ void TapArea::leaveEvent(QEvent* event) {
 QSize TapArea::sizeHint() const { return {600, int(std::lround(56 * m_scale))}; }
 
 void TapArea::setLook(bool highContrast, double scale) {
-    m_colours = &ColoursFor(highContrast);
+    m_colours = &coloursFor(highContrast);
     m_scale = std::max(1.0, scale);
     setMinimumHeight(int(std::lround(44 * m_scale)));
     updateGeometry();
     update();
 }
 
-int TapArea::MouseButtonId(Qt::MouseButton button) {
+int TapArea::mouseButtonId(Qt::MouseButton button) {
     // Touch points count up from 0; mouse buttons take the negative numbers, one per button bit.
     int bit = 0;
     for (auto b = unsigned(button); b > 1; b >>= 1) ++bit;
     return -1 - bit;
 }
 
-int TapArea::velocityAt(double y) const { return TapVelocity(y, height()); }
+int TapArea::velocityAt(double y) const { return tapVelocity(y, height()); }
 
 void TapArea::press(int id, QPointF at) {
     if (!play || m_down.count(id)) return;
     const auto [twoHands, split] = handsAndSplit ? handsAndSplit() : std::pair{false, 0};
     const bool left = twoHands && at.x() < width() / 2.0;
     // Each pointer its own key, so a key is never struck twice without its release in between.
-    const int key = TapKey(left, split, [&](int candidate) {
+    const int key = tapKey(left, split, [&](int candidate) {
         for (const auto& [other, off] : m_down)
-            if (Data1Of(off) == candidate) return true;
+            if (data1Of(off) == candidate) return true;
         return false;
     });
-    m_down[id] = PackShortMessage(0x80 | kTapChannel, std::uint8_t(key), 0);
-    play(PackShortMessage(0x90 | kTapChannel, std::uint8_t(key), std::uint8_t(velocityAt(at.y()))));
+    m_down[id] = packShortMessage(0x80 | kTapChannel, std::uint8_t(key), 0);
+    play(packShortMessage(0x90 | kTapChannel, std::uint8_t(key), std::uint8_t(velocityAt(at.y()))));
     update();
 }
 
@@ -108,8 +108,8 @@ void TapArea::release(int id) {
     update();
 }
 
-void TapArea::mousePressEvent(QMouseEvent* event) { press(MouseButtonId(event->button()), event->position()); }
-void TapArea::mouseReleaseEvent(QMouseEvent* event) { release(MouseButtonId(event->button())); }
+void TapArea::mousePressEvent(QMouseEvent* event) { press(mouseButtonId(event->button()), event->position()); }
+void TapArea::mouseReleaseEvent(QMouseEvent* event) { release(mouseButtonId(event->button())); }
 
 bool TapArea::event(QEvent* event) {
     switch (event->type()) {

@@ -13,7 +13,7 @@ namespace brv {
 
 // The rests the window offers, in milliseconds, and how its menu names one ("after 0.8 s").
 inline constexpr int kRestMillis[] = {500, 800, 1200, 2000};
-inline QString RestCaption(int millis) { return QStringLiteral("after %1 s").arg(millis / 1000.0); }
+inline QString restCaption(int millis) { return QStringLiteral("after %1 s").arg(millis / 1000.0); }
 
 // A place on screen to play with a mouse, a touch screen or a switch: pressing it is a key going
 // down, letting go the key coming up; every mouse button plays. The height of the press sets the velocity (top loud,
@@ -38,7 +38,7 @@ public:
     void release(int id);
     // Each mouse button is a key of its own, so a switch on any of them plays and two held buttons
     // are two keys.
-    static int MouseButtonId(Qt::MouseButton button);
+    static int mouseButtonId(Qt::MouseButton button);
     // A pointer resting still on the area this many seconds (0.3 to 2) plays, for an eye-gaze
     // tracker or a head mouse; the key it strikes is held until the pointer moves away or leaves.
     // 0 turns it off.
@@ -55,7 +55,7 @@ protected:
 
 private:
     std::map<int, ShortMessage> m_down;  // pointer or touch id -> the note-off its release sends
-    const ViewColours* m_colours = &ColoursFor(false);
+    const ViewColours* m_colours = &coloursFor(false);
     double m_scale = 1;
     double m_restSeconds = 0;
     RestingPointer m_rest;

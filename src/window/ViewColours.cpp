@@ -5,7 +5,7 @@
 
 namespace brv {
 
-const ViewColours& ColoursFor(bool highContrast) {
+const ViewColours& coloursFor(bool highContrast) {
     static const ViewColours kUsual{
         .right = QColor(0xf2, 0x8c, 0x28),
         .left = QColor(0x2f, 0x78, 0xd0),
@@ -65,7 +65,7 @@ const ViewColours& ColoursFor(bool highContrast) {
     return highContrast ? kHigh : kUsual;
 }
 
-QPalette HighContrastPalette() {
+QPalette highContrastPalette() {
     QPalette p;
     const QColor black(Qt::black), white(Qt::white), yellow(0xff, 0xd4, 0x00), grey(0xa0, 0xa0, 0xa0);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -100,7 +100,7 @@ QPalette HighContrastPalette() {
     return p;
 }
 
-QString HighContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading) {
+QString highContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading) {
     const int frame = std::max(2, int(std::lround(2 * sizes.scale))), focus = frame + 1;
     const int tick = int(std::lround(13 * sizes.scale));
     return QStringLiteral("QWidget { font-size: %1pt; } #%2 QWidget { font-size: %3pt; } "
@@ -145,12 +145,12 @@ double luminance(const QColor& c) {
 
 }  // namespace
 
-double ContrastRatio(const QColor& a, const QColor& b) {
+double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::vector<ColourPair> ContrastPairs(const ViewColours& c) {
+std::vector<ColourPair> contrastPairs(const ViewColours& c) {
     return {
         {"right hand on a white key", c.right, c.whiteKey, 3},
         {"right hand on a black key", c.right, c.blackKey, 3},
@@ -178,7 +178,7 @@ std::vector<ColourPair> ContrastPairs(const ViewColours& c) {
     };
 }
 
-std::vector<ColourPair> ContrastPairs(const QPalette& p) {
+std::vector<ColourPair> contrastPairs(const QPalette& p) {
     return {
         {"window text", p.color(QPalette::Active, QPalette::WindowText), p.color(QPalette::Active, QPalette::Window),
          4.5},

@@ -20,10 +20,10 @@ struct ViewColours {
     QColor rollBack, rollBarLine, rollBeatLine, rollText, rollOutline, rollLit;
 };
 
-const ViewColours& ColoursFor(bool highContrast);
+const ViewColours& coloursFor(bool highContrast);
 
 // The palette the widgets get in high contrast: black ground, white text, yellow focus.
-QPalette HighContrastPalette();
+QPalette highContrastPalette();
 
 // The style sheet that draws every box, button and tick box with a white frame (the usual style
 // draws frames in shades of the ground, which vanish on black) and the focused control in yellow.
@@ -33,11 +33,11 @@ struct TextSizes {
     double scale = 1;  // of the usual size, for the frames' widths
     double program = 9, controls = 8, heading = 12;
 };
-QString HighContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading);
+QString highContrastStyleSheet(const TextSizes& sizes, const QString& controls, const QString& heading);
 
 // The contrast ratio of two colours as the Web Content Accessibility Guidelines define it, from 1
 // (the same) to 21 (black on white).
-double ContrastRatio(const QColor& a, const QColor& b);
+double contrastRatio(const QColor& a, const QColor& b);
 
 // The pairs of colours drawn on one another, with the least ratio each needs: 4.5 for text, 3 for
 // shapes a player must see (WCAG AA).
@@ -46,7 +46,7 @@ struct ColourPair {
     QColor front, back;
     double needed;
 };
-std::vector<ColourPair> ContrastPairs(const ViewColours& colours);
-std::vector<ColourPair> ContrastPairs(const QPalette& palette);
+std::vector<ColourPair> contrastPairs(const ViewColours& colours);
+std::vector<ColourPair> contrastPairs(const QPalette& palette);
 
 }  // namespace brv

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(brv::MainWindow::programName());
-    QApplication::setWindowIcon(brv::ProgramIcon());
+    QApplication::setWindowIcon(brv::programIcon());
 
     QApplication::setOrganizationName(brv::MainWindow::programName());
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     // is made, and again whenever it changes; its part of the status line shows it.
     brv::MainWindow* window = nullptr;
     std::string early;  // what the synthesizer said while the window was being made
-    auto midi = brv::CreateSystemMidi([&window, &early](const std::string& line) {
+    auto midi = brv::createSystemMidi([&window, &early](const std::string& line) {
         if (window) {
             window->setStatus(brv::StatusPart::Synth, line);
         } else {

@@ -37,7 +37,7 @@ TEST_F(PieceOptions, TheBalanceEditorFollowsItsWorkedAnswers) {
     for (const Case& c : cases) {
         port.messages.clear();
         port.answers = {c.answer};
-        session->EditVoiceBalance();
+        session->editVoiceBalance();
         EXPECT_EQ(map(c.bar), c.text) << c.answer;
         EXPECT_EQ(port.messages, c.message[0] ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.answer;
@@ -45,12 +45,12 @@ TEST_F(PieceOptions, TheBalanceEditorFollowsItsWorkedAnswers) {
     // "bar,0" empties the bar and every reduction in force; "0" (or no number) the whole map.
     state([](PlayState& s) { s.VoiceReduction[3] = 40; });
     port.answers = {"23,0", ""};
-    session->EditVoiceBalance();
+    session->editVoiceBalance();
     EXPECT_EQ(map(23), "");
     EXPECT_EQ(map(1), ",2-15,3-15,4-15");
     EXPECT_EQ(state([](PlayState& s) { return s.VoiceReduction[3]; }), 0);
     port.answers = {"x,2,15", "9,1,1"};
-    session->EditVoiceBalance();
+    session->editVoiceBalance();
     EXPECT_EQ(map(1), "");
     EXPECT_EQ(port.answers.size(), 1u);  // the editor ended at once
 }

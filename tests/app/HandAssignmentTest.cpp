@@ -21,12 +21,12 @@ using namespace testing;
 using Messages = std::vector<ShortMessage>;
 
 TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_EQ(port.messages, std::vector<std::string>{"First Open a File"});
     open(twoVoices());
     port.messages.clear();
     port.answers = {"3", "1", "2-9"};
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_EQ(port.messages, std::vector<std::string>{"Voice 3 does not exist"});
     ASSERT_EQ(port.questions.size(), 3u);
     EXPECT_EQ(port.questions[0], "Right hand: Voice or from voice - to voice (none=0)\r\nExamples: 1, 1-2, 1-3\r\n"
@@ -48,31 +48,31 @@ TEST_F(PieceOptions, TwoHandsTakeTheVoicesAskedForAndCheckOnlyTheFirst) {
 
     // Cancelled prompts give a hand no voices.
     port.answers.clear();
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_EQ(state([](PlayState& s) { return s.piece->RightStepCount + s.piece->LeftStepCount; }), 0);
 
     // The mark changes the balance only when two hands are chosen again; one hand always applies it.
-    session->ToggleDontMap();
+    session->toggleDontMap();
     EXPECT_FALSE(port.isChecked(Control::BalanceOff));
     EXPECT_TRUE(state([](PlayState& s) { return s.BalanceDisabled; }));
     port.answers = {"1", "2"};
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_FALSE(state([](PlayState& s) { return s.BalanceDisabled; }));
-    session->SelectOneHand();
+    session->selectOneHand();
     EXPECT_TRUE(port.isChecked(Control::OneHand));
     EXPECT_FALSE(port.isEnabled(Control::VariableHands));
 }
 
 TEST_F(PieceOptions, ANewSplitNoteActsAtOnceWithoutReading) {
     port.answers = {"60"};
-    session->ChangeSplitNote();
+    session->changeSplitNote();
     EXPECT_EQ(port.questions.back(),
               "Enter Split-Note number (when playing with two hands)\r\nC4=60, C#4=61, D4=62,...etc"
               "\r\nActual Split-Note number= 64 (En4)");
     EXPECT_EQ(session->piece().settings.SplitNoteText, "60");
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 60);
     port.answers = {"sixty"};
-    session->ChangeSplitNote();
+    session->changeSplitNote();
     EXPECT_EQ(session->piece().settings.SplitNoteText, "sixty");
     EXPECT_EQ(state([](PlayState& s) { return s.SplitNote; }), 0);
     EXPECT_EQ(port.label(Label::SplitNote), "");
@@ -98,7 +98,7 @@ TEST_F(PieceOptions, JoinedBarsFollowTheirAnswers) {
         session->piece().settings.JoinedBar.fill(0);
         port.messages.clear();
         port.answers = c.answers;
-        session->EditJoinedBars();
+        session->editJoinedBars();
         std::vector<int> joined;
         for (int bar = 0; bar <= kMaxBar; ++bar)
             if (session->piece().settings.JoinedBar[bar] == 1) joined.push_back(bar);
@@ -110,19 +110,19 @@ TEST_F(PieceOptions, JoinedBarsFollowTheirAnswers) {
 TEST_F(PieceOptions, TwoHandsJoinedBarsAndABalanceEndToEnd) {
     open(twoVoices());
     port.answers = {"60"};
-    session->ChangeSplitNote();
+    session->changeSplitNote();
     port.answers = {"1", "2"};
-    session->SelectTwoHands();
+    session->selectTwoHands();
     port.answers = {"2-3", ""};
-    session->EditJoinedBars();
-    session->ToggleDontMap();  // let the balance apply in two-hand mode ...
+    session->editJoinedBars();
+    session->toggleDontMap();  // let the balance apply in two-hand mode ...
     port.answers = {"1", "2"};
-    session->SelectTwoHands();  // ... from the next choice of two hands
+    session->selectTwoHands();  // ... from the next choice of two hands
     port.answers = {"2,2,50", ""};
-    session->EditVoiceBalance();
+    session->editVoiceBalance();
     EXPECT_EQ(map(2), ",2-50");
 
-    session->playback().Start();
+    session->playback().start();
     fake->clearSent();
     auto right = [] { return NoteOn(70, 100); };
     auto left = [] { return NoteOn(40, 100); };
@@ -134,13 +134,13 @@ TEST_F(PieceOptions, TwoHandsJoinedBarsAndABalanceEndToEnd) {
                                              NoteOn(76, 100), NoteOn(52, 50), NoteOn(53, 50)}));
 
     port.answers = {"3"};
-    session->GoToBar();
+    session->goToBar();
     fake->clearSent();
     fake->deliver("Keys", {right()});
     EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(76, 100), NoteOn(52, 50)}));
 
-    session->SaveMap();
-    session->playback().Stop();
+    session->saveMap();
+    session->playback().stop();
     state([](PlayState& s) { s.VoiceMapText.fill({}); });
     session->piece().settings.JoinedBar.fill(0);
     open(twoVoices());
@@ -164,7 +164,7 @@ TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
         state([&](PlayState& s) {
             PieceReading reading;
             reading.piece = *s.piece;
-            o.steps = PieceJson(reading);
+            o.steps = pieceJson(reading);
             o.splitNote = s.SplitNote;
         });
         const PieceSettings& settings = session->piece().settings;
@@ -181,19 +181,19 @@ TEST_F(PieceOptions, TheChoosersChoiceEqualsTheSameAnswersTyped) {
         SCOPED_TRACE(choice.rightAnswer() + " / " + choice.leftAnswer());
         open(twoVoices());
         port.answers = {std::to_string(choice.splitNote)};
-        session->ChangeSplitNote();
+        session->changeSplitNote();
         port.answers = {choice.rightAnswer(), choice.leftAnswer()};
-        session->SelectTwoHands();
+        session->selectTwoHands();
         const Outcome typed = outcome();
         ASSERT_TRUE(typed.twoHands);
 
         open(twoVoices());
-        session->ApplyHandChoice(choice);
+        session->applyHandChoice(choice);
         EXPECT_EQ(outcome(), typed);
         EXPECT_TRUE(port.answers.empty());
     }
     // The voices the chooser lists come from the piece whatever hands play it.
-    const auto facts = session->VoiceFactsOfPiece();
+    const auto facts = session->voiceFactsOfPiece();
     ASSERT_EQ(facts.size(), 2u);
     EXPECT_EQ(facts[0].notes, 4);
     EXPECT_EQ(facts[1].notes, 4);
@@ -206,20 +206,20 @@ TEST_F(PieceOptions, ListeningPlaysTheVoicesAloneAndKeepsNoTake) {
     open(smf::header(1, 3, 480) + smf::track("00 FF 51 03 01 86 A0") + noteTrack(0, {72, 74}, 480) +
          noteTrack(1, {48, 50}, 480));
     midi->beginTake();
-    ASSERT_TRUE(session->Listen(2, 2));
+    ASSERT_TRUE(session->listen(2, 2));
     ASSERT_TRUE(fake->waitForSent("Synth", 4, std::chrono::seconds(10)));
-    for (int i = 0; i < 500 && session->Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(session->Listening());
-    EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(48, 90), NoteOff(48), NoteOn(50, 90), NoteOff(50)}));
+    for (int i = 0; i < 500 && session->listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(session->listening());
+    EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(48, 90), noteOff(48), NoteOn(50, 90), noteOff(50)}));
     EXPECT_TRUE(midi->take().empty());
     EXPECT_EQ(fake->openOutputs(), 1);
-    session->StopListening();
+    session->stopListening();
     EXPECT_EQ(fake->openOutputs(), 0);
 
-    EXPECT_FALSE(session->Listen(3, 3));
+    EXPECT_FALSE(session->listen(3, 3));
     EXPECT_EQ(port.messages, std::vector<std::string>{"Voice 3 has no notes to listen to."});
-    session->ChooseOutput(-1);
-    EXPECT_FALSE(session->Listen(1, 2));
+    session->chooseOutput(-1);
+    EXPECT_FALSE(session->listen(1, 2));
     EXPECT_EQ(port.messages.back(), "Please select an Output Device");
 }
 
@@ -241,7 +241,7 @@ TEST_F(PieceOptions, AHandLeftWithoutNotesIsToldOnTheStatusLine) {
     for (const auto& c : cases) {
         port.status[StatusPart::Notice].clear();
         port.answers = {c.answers.begin(), c.answers.end()};
-        session->SelectTwoHands();
+        session->selectTwoHands();
         EXPECT_EQ(port.status[StatusPart::Notice], c.notice) << c.answers[0] << " / " << c.answers[1];
     }
 }

@@ -18,12 +18,12 @@ using MapCommands = SessionTest;
 
 const char* const kExampleFile = " 3 \r\n4\r\n 64 \r\n\r\n,2-15,3-15,4-15\r\n\r\n\r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n";
 
-TEST(MapFile, WritesTheWorkedExampleByteForByte) { EXPECT_EQ(MapFileText(ExampleMap()), kExampleFile); }
+TEST(MapFile, WritesTheWorkedExampleByteForByte) { EXPECT_EQ(mapFileText(exampleMap()), kExampleFile); }
 
 TEST(MapFile, ReadsBackWhatItWrote) {
     MapContents read;
-    ASSERT_TRUE(ReadMapFileText(kExampleFile, read));
-    EXPECT_EQ(MapFileText(read), kExampleFile);
+    ASSERT_TRUE(readMapFileText(kExampleFile, read));
+    EXPECT_EQ(mapFileText(read), kExampleFile);
     EXPECT_EQ(read.LastBar, 3);
     EXPECT_EQ(read.VoiceMapText[1], ",2-15,3-15,4-15");
     EXPECT_EQ(read.VoiceMapText[2], "");
@@ -32,10 +32,10 @@ TEST(MapFile, ReadsBackWhatItWrote) {
     // Before any piece or map was read: five lines, line 1 empty, read back as last bar 0.
     MapContents fresh;
     fresh.TimeUnitsPerBar = "";
-    const std::string text = MapFileText(fresh);
+    const std::string text = mapFileText(fresh);
     EXPECT_EQ(text, "\r\n\r\n 64 \r\n\r\n 0 \r\n");
     MapContents back;
-    ASSERT_TRUE(ReadMapFileText(text, back));
+    ASSERT_TRUE(readMapFileText(text, back));
     EXPECT_EQ(back.LastBar, 0);
     EXPECT_EQ(back.NoteDivisor, 64);
 }
@@ -49,7 +49,7 @@ TEST(MapFile, ReadsTheFlagsAsNumericFields) {
     };
     for (const auto& [text, flags] : cases) {
         MapContents map;
-        EXPECT_TRUE(ReadMapFileText(text, map)) << text;
+        EXPECT_TRUE(readMapFileText(text, map)) << text;
         EXPECT_EQ(map.JoinedBar[0], flags[0]) << text;
         EXPECT_EQ(map.JoinedBar[1], flags[1]) << text;
     }
@@ -58,7 +58,7 @@ TEST(MapFile, ReadsTheFlagsAsNumericFields) {
 TEST(MapFile, AFileThatEndsEarlyKeepsWhatWasRead) {
     MapContents map;
     map.VoiceMapText[2] = "untouched";
-    EXPECT_FALSE(ReadMapFileText(" 3 \r\n2\r\n 32 \r\n,1-5\r\n,2-10\r\n", map));
+    EXPECT_FALSE(readMapFileText(" 3 \r\n2\r\n 32 \r\n,1-5\r\n,2-10\r\n", map));
     EXPECT_EQ(map.LastBar, 3);
     EXPECT_EQ(map.TimeUnitsPerBar, "2");
     EXPECT_EQ(map.NoteDivisor, 32);
@@ -66,7 +66,7 @@ TEST(MapFile, AFileThatEndsEarlyKeepsWhatWasRead) {
     EXPECT_EQ(map.VoiceMapText[2], "untouched");
 
     MapContents empty;
-    EXPECT_FALSE(ReadMapFileText("", empty));
+    EXPECT_FALSE(readMapFileText("", empty));
     EXPECT_FALSE(empty.LastBar.has_value());
 }
 
@@ -75,7 +75,7 @@ TEST(MapFile, ALastBarBeyondTheTablesReadsTheMapTextsAndStops) {
     for (int bar = 0; bar <= 2500; ++bar) text += ",1-" + std::to_string(bar % 100) + "\r\n";
     for (int bar = 0; bar <= 2500; ++bar) text += " 1 \r\n";
     MapContents map;
-    EXPECT_FALSE(ReadMapFileText(text, map));
+    EXPECT_FALSE(readMapFileText(text, map));
     EXPECT_EQ(map.LastBar, kMaxBar);
     EXPECT_EQ(map.VoiceMapText[2000], ",1-0");
     EXPECT_EQ(map.JoinedBar[0], 0);  // no flag is read
@@ -86,14 +86,14 @@ TEST(MapFile, ALastBarBeyondTheTablesReadsTheMapTextsAndStops) {
 TEST(MapFile, AnyTextIsWrittenBackInAFormThatStaysTheSame) {
     for (const char* text : {"", "\r\n", " 3 \r\n4\r\n", "x\r\ny\r\n 9e9 \r\n", " 2 \r\n\r\n 64 \r\n\r\n,1-5\r\n"}) {
         MapContents first;
-        (void)ReadMapFileText(text, first);  // any text, whole or not: what it gives is written
-        const std::string once = MapFileText(first);
+        (void)readMapFileText(text, first);  // any text, whole or not: what it gives is written
+        const std::string once = mapFileText(first);
         MapContents second;
-        ASSERT_TRUE(ReadMapFileText(once, second)) << text;
-        const std::string twice = MapFileText(second);
+        ASSERT_TRUE(readMapFileText(once, second)) << text;
+        const std::string twice = mapFileText(second);
         MapContents third;
-        ASSERT_TRUE(ReadMapFileText(twice, third)) << text;
-        EXPECT_EQ(MapFileText(third), twice) << text;
+        ASSERT_TRUE(readMapFileText(twice, third)) << text;
+        EXPECT_EQ(mapFileText(third), twice) << text;
     }
 }
 
@@ -116,7 +116,7 @@ TEST(MapFile, TheBalanceInWordsSaysWhatEachBarDoes) {
         MapContents map;
         for (const auto& [bar, text] : c.bars) map.VoiceMapText[std::size_t(bar)] = text;
         map.LastBar = 9;
-        EXPECT_EQ(BalanceInWords(map), c.words) << (c.bars.empty() ? "" : c.bars.front().second);
+        EXPECT_EQ(balanceInWords(map), c.words) << (c.bars.empty() ? "" : c.bars.front().second);
     }
 }
 
@@ -125,9 +125,9 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
     openMidi(mid);
     session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
     session->piece().settings.JoinedBar[0] = 1;
-    session->SaveMap();
+    session->saveMap();
     EXPECT_EQ(session->mapPath(), (dir / "song.map").string());
-    const auto saved = ReadWholeFile((dir / "song.map").string());
+    const auto saved = readWholeFile((dir / "song.map").string());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, " 2 \r\n\r\n 64 \r\n\r\n,1-25\r\n\r\n 1 \r\n 0 \r\n 0 \r\n");
 
@@ -138,17 +138,17 @@ TEST_F(MapCommands, SavedMapsComeBackWithThePiece) {
 
     // Save Map As adds ".map" always; a cancelled dialog writes nothing.
     port.fileChoices = {(dir / "copy").string(), (dir / "other.map").string()};
-    session->SaveMapAs();
-    session->SaveMapAs();
+    session->saveMapAs();
+    session->saveMapAs();
     EXPECT_TRUE(fs::exists(dir / "copy.map"));
     EXPECT_TRUE(fs::exists(dir / "other.map.map"));
-    session->SaveMapAs();
+    session->saveMapAs();
     EXPECT_EQ(session->mapPath(), (dir / "other.map.map").string());
 
     // With a piece open, Save Map writes the piece's own map even after another was loaded.
     port.fileChoices = {(dir / "copy.map").string()};
-    session->LoadMap();
-    session->SaveMap();
+    session->loadMap();
+    session->saveMap();
     EXPECT_EQ(session->mapPath(), (dir / "song.map").string());
 }
 
@@ -159,10 +159,10 @@ TEST_F(MapCommands, AMapBesideThePieceThatCannotBeReadWholeIsSaid) {
         write("song.map", text);
         port.status.erase(StatusPart::Notice);
         openMidi(mid);
-        EXPECT_EQ(port.status[StatusPart::Notice], PartlyReadMapMessage((dir / "song.map").string()));
+        EXPECT_EQ(port.status[StatusPart::Notice], partlyReadMapMessage((dir / "song.map").string()));
         EXPECT_EQ(session->playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
     }
-    session->SaveMap();  // a whole map is read without a word
+    session->saveMap();  // a whole map is read without a word
     port.status.erase(StatusPart::Notice);
     openMidi(mid);
     EXPECT_EQ(port.status[StatusPart::Notice], "");
@@ -170,18 +170,18 @@ TEST_F(MapCommands, AMapBesideThePieceThatCannotBeReadWholeIsSaid) {
 
 TEST_F(MapCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
     openMidi(write("song.mid", twoStepsMidi()));
-    session->SaveMap();
-    const auto before = ReadWholeFile((dir / "song.map").string());
+    session->saveMap();
+    const auto before = readWholeFile((dir / "song.map").string());
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",3-99"; });
-    session->SaveMap();
+    session->saveMap();
     fs::permissions(dir, fs::perms::owner_all);
     if (::geteuid() == 0) {
         // root writes anyway; the failure is then shown with a folder that does not exist
         port.fileChoices = {(dir / "missing" / "x").string()};
-        session->SaveMapAs();
+        session->saveMapAs();
     } else {
-        EXPECT_EQ(ReadWholeFile((dir / "song.map").string()), before);
+        EXPECT_EQ(readWholeFile((dir / "song.map").string()), before);
     }
     ASSERT_FALSE(port.messages.empty());
     EXPECT_EQ(port.messages.back().rfind("The map could not be saved: ", 0), 0u) << port.messages.back();
@@ -189,12 +189,12 @@ TEST_F(MapCommands, AFailedSaveSaysSoAndKeepsTheOldMap) {
 
 TEST_F(MapCommands, SaveMapWithoutAPieceUsesTheKnownNameOrAsks) {
     port.fileChoices = {""};
-    session->SaveMap();  // nothing known, dialog cancelled: nothing written
+    session->saveMap();  // nothing known, dialog cancelled: nothing written
     EXPECT_EQ(session->mapPath(), "");
     port.fileChoices = {(dir / "first").string()};
-    session->SaveMap();
-    EXPECT_EQ(ReadWholeFile((dir / "first.map").string()), "\r\n4\r\n 64 \r\n\r\n 0 \r\n");
-    session->SaveMap();  // the name is known now: no dialog, same file
+    session->saveMap();
+    EXPECT_EQ(readWholeFile((dir / "first.map").string()), "\r\n4\r\n 64 \r\n\r\n 0 \r\n");
+    session->saveMap();  // the name is known now: no dialog, same file
     EXPECT_TRUE(port.fileChoices.empty());
     EXPECT_EQ(session->mapPath(), (dir / "first.map").string());
 }
@@ -206,27 +206,27 @@ TEST_F(MapCommands, LoadingAMapOfALongerPieceRaisesTheLastBar) {
     for (int bar = 0; bar <= 9; ++bar) text += " 0 \r\n";
     port.fileChoices = {write("long.map", text)};
     port.log.clear();
-    session->LoadMap();
+    session->loadMap();
     EXPECT_EQ(session->mapPath(), (dir / "long.map").string());
-    EXPECT_EQ(port.log, MapReadLine((dir / "long.map").string(),
+    EXPECT_EQ(port.log, mapReadLine((dir / "long.map").string(),
                                     [&] {
                                         MapContents m;
-                                        (void)ReadMapFileText(text, m);  // the part read is listed
+                                        (void)readMapFileText(text, m);  // the part read is listed
                                         return m;
                                     }()) +
-                            ShowMapText([&] {
+                            showMapText([&] {
                                 MapContents m;
-                                (void)ReadMapFileText(text, m);  // the part read is listed
+                                (void)readMapFileText(text, m);  // the part read is listed
                                 return m;
                             }()));
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
+    session->chooseInput(0);
+    session->chooseOutput(0);
     port.answers = {"12", "9"};
-    session->GoToBar();
+    session->goToBar();
     EXPECT_EQ(port.messages.back(), "Last bar is 9");
 
     port.fileChoices = {(dir / "nothing-here.map").string()};
-    session->LoadMap();
+    session->loadMap();
     EXPECT_EQ(port.messages.back(), "The map file could not be read: " + (dir / "nothing-here.map").string());
 }
 

@@ -22,7 +22,7 @@
 namespace brv {
 namespace {
 
-using testing::NoteOff;
+using testing::noteOff;
 using testing::NoteOn;
 
 enum class Op { Press, Release, Wait, GoTo, Next, Previous, Loop, ClearLoop, Stop, Start, Mode, Split, AllOff };
@@ -60,19 +60,19 @@ std::string describe(const Action& x) {
 class Playthrough {
 public:
     explicit Playthrough(const Piece& piece) {
-        midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+        midi = makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
         session = std::make_unique<Session>(port, port, *midi);
-        session->Load();
-        session->ChooseInput(0);
-        session->ChooseOutput(0);
+        session->load();
+        session->chooseInput(0);
+        session->chooseOutput(0);
         session->publishPiece(std::make_shared<const Piece>(piece));
         session->playback().keepOwnTime([this] { return now; });
         lastBar = piece.LastBar;
     }
-    ~Playthrough() { session->Unload(); }
+    ~Playthrough() { session->unload(); }
 
     std::string play(const std::vector<Action>& actions) {
-        session->playback().Start();
+        session->playback().start();
         for (const Action& x : actions) {
             if (const std::string fault = act(x); !fault.empty()) return fault;
         }
@@ -80,23 +80,23 @@ public:
         for (auto it = held.begin(); it != held.end();) {
             const auto [key, channel] = *it;
             it = held.erase(it);
-            key_(NoteOff(key, 0, channel));
+            key_(noteOff(key, 0, channel));
         }
-        session->ClearLoop();
-        if (!session->playback().playing()) session->playback().Start();
+        session->clearLoop();
+        if (!session->playback().playing()) session->playback().start();
         const int steps = session->playState().with(
             [](PlayState& s) { return std::max(s.piece->RightStepCount, s.piece->LeftStepCount); });
         const int split = session->playState().with([](PlayState& s) { return int(s.SplitNote); });
         for (int i = 0; i <= steps + 2; ++i) {
             for (const int key : {std::min(127, split + 1), std::max(0, split)}) {
                 key_(NoteOn(key, 80));
-                key_(NoteOff(key));
+                key_(noteOff(key));
             }
             wait(400);
         }
         wait(60000);
         if (const std::string left = sounding(); !left.empty()) return "at the piece's end, still sounding: " + left;
-        session->playback().Stop();
+        session->playback().stop();
         if (const std::string left = sounding(); !left.empty()) return "after Stop, still sounding: " + left;
         return {};
     }
@@ -111,26 +111,26 @@ private:
             break;
         case Op::Release:
             if (held.erase({x.a, x.b}) == 0) break;  // a key is let go only once it is down
-            key_(NoteOff(x.a, 0, x.b));
+            key_(noteOff(x.a, 0, x.b));
             break;
         case Op::Wait: wait(x.a); break;
-        case Op::GoTo: (void)playback.GoToWrittenBar(x.a % (lastBar + 1)); break;
-        case Op::Next: playback.NextBar(); break;
-        case Op::Previous: playback.PreviousBar(); break;
+        case Op::GoTo: (void)playback.goToWrittenBar(x.a % (lastBar + 1)); break;
+        case Op::Next: playback.nextBar(); break;
+        case Op::Previous: playback.previousBar(); break;
         case Op::Loop: {
             const int first = x.a % (lastBar + 1), last = std::min(lastBar, first + x.b % 4);
-            (void)session->LoopBars(first, last);
+            (void)session->loopBars(first, last);
             break;
         }
-        case Op::ClearLoop: session->ClearLoop(); break;
+        case Op::ClearLoop: session->clearLoop(); break;
         case Op::Stop:
-            playback.Stop();
+            playback.stop();
             if (const std::string left = sounding(); !left.empty()) return "after Stop, still sounding: " + left;
             break;
-        case Op::Start: playback.Start(); break;
+        case Op::Start: playback.start(); break;
         case Op::Mode: playback.setPressPlays(PressPlays(x.a), x.b != 0, x.c != 0); break;
         case Op::Split: session->playState().with([&](PlayState& s) { s.SplitNote = x.a; }); break;
-        case Op::AllOff: session->AllNotesOff(); break;
+        case Op::AllOff: session->allNotesOff(); break;
         }
         return {};
     }
@@ -139,7 +139,7 @@ private:
     void wait(int ms) {
         const PlayClock::time_point until = now + std::chrono::milliseconds(ms);
         for (;;) {
-            const auto next = session->engine().SoundDue(now);
+            const auto next = session->engine().soundDue(now);
             if (!next || *next > until) break;
             now = std::max(now, *next);
         }
@@ -149,10 +149,10 @@ private:
     std::string sounding() const {
         std::set<std::pair<int, int>> on;
         for (const ShortMessage m : fake->sent("Synth")) {
-            const int kind = StatusOf(m) & 0xF0, channel = StatusOf(m) & 0x0F;
-            if (kind == 0x90 && Data2Of(m) > 0) on.insert({channel, Data1Of(m)});
-            if (kind == 0x80 || (kind == 0x90 && Data2Of(m) == 0)) on.erase({channel, Data1Of(m)});
-            if (kind == 0xB0 && (Data1Of(m) == 123 || Data1Of(m) == 120))
+            const int kind = statusOf(m) & 0xF0, channel = statusOf(m) & 0x0F;
+            if (kind == 0x90 && data2Of(m) > 0) on.insert({channel, data1Of(m)});
+            if (kind == 0x80 || (kind == 0x90 && data2Of(m) == 0)) on.erase({channel, data1Of(m)});
+            if (kind == 0xB0 && (data1Of(m) == 123 || data1Of(m) == 120))
                 std::erase_if(on, [&](const auto& n) { return n.first == channel; });
         }
         std::string text;
@@ -218,7 +218,7 @@ Piece generatedPiece(std::mt19937& random) {
     PieceSettings settings;
     settings.RightHandVoices = "1";
     settings.LeftHandVoices = "2";
-    return ReadMidiXml({"g.midxml", "g.mid", pick(2) == 0}, settings, port, lines);
+    return readMidiXml({"g.midxml", "g.mid", pick(2) == 0}, settings, port, lines);
 }
 
 // The shortest sequence that still fails, by leaving out runs of actions while it does.
@@ -282,7 +282,7 @@ TEST(NothingLeftSounding, OverTheCorpusAndTheDemo) {
                 options.leftHandVoices = "2-100";
             }
             PieceReading reading;
-            ASSERT_EQ(ReadPieceFile(options, reading), "") << file;
+            ASSERT_EQ(readPieceFile(options, reading), "") << file;
             check(reading.piece, std::filesystem::path(file).filename().string() + (twoHands ? " (two hands)" : ""),
                   random, 30);
         }

@@ -25,22 +25,22 @@ using Messages = std::vector<ShortMessage>;
 
 using OpenCommands = SessionTest;
 
-TEST(SetPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
+TEST(setPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
     OpenPiece p;
     p.path = "/music/song.MID";
-    SetPathFields(p);
+    setPathFields(p);
     EXPECT_EQ(p.folder, "/music/");
     EXPECT_EQ(p.fileName, "song.MID");
     EXPECT_EQ(p.pathWithoutExtension, "/music/song");
     EXPECT_EQ(p.extension, ".MID");
     p.path = "plain";  // no folder, no dot: the folder fields and the extension stay
-    SetPathFields(p);
+    setPathFields(p);
     EXPECT_EQ(p.folder, "/music/");
     EXPECT_EQ(p.fileName, "song.MID");
     EXPECT_EQ(p.pathWithoutExtension, "plain");
     EXPECT_EQ(p.extension, ".MID");
     p.path = "/a.b/c";  // the last dot may stand in a folder name
-    SetPathFields(p);
+    setPathFields(p);
     EXPECT_EQ(p.pathWithoutExtension, "/a");
     EXPECT_EQ(p.extension, ".b/c");
 }
@@ -82,7 +82,7 @@ TEST_F(OpenCommands, ConvertsReadsTheMapFirstAndEndsInOneHandMode) {
 TEST_F(OpenCommands, RefusesOtherExtensions) {
     openMidi("/music/song.txt");
     port.fileChoices.push_back("/music/song.midi");
-    session->OpenMidiXmlFile();  // a converted .midi gives .midixml, which MidiXML opening refuses
+    session->openMidiXmlFile();  // a converted .midi gives .midixml, which MidiXML opening refuses
     EXPECT_EQ(port.messages, (std::vector<std::string>{std::string(kNotMidiExtensionMessage),
                                                        std::string(kNotMidiXmlExtensionMessage)}));
     EXPECT_EQ(steps(), 0);
@@ -133,7 +133,7 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
                             "<attributes>\n<divisions>1</divisions>\n</attributes>\n<note>\n<pitch>\n<step>C</step>\n"
                             "<octave>4</octave>\n</pitch>\n<duration>1</duration>\n<voice>1</voice>\n</note>\n"
                             "</measure>\n</part>\n</score-partwise>\n";
-    const std::string midiXml = *ReadWholeFile(BRV_EXAMPLES_DIR "/ode-to-joy.midxml");
+    const std::string midiXml = *readWholeFile(BRV_EXAMPLES_DIR "/ode-to-joy.midxml");
     struct Case {
         const char* name;
         std::string bytes;
@@ -149,7 +149,7 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     };
     for (const Case& c : cases) {
         port.messages.clear();
-        EXPECT_TRUE(session->OpenFile(write(c.name, c.bytes))) << c.name;
+        EXPECT_TRUE(session->openFile(write(c.name, c.bytes))) << c.name;
         EXPECT_EQ(session->piece().path, (dir / c.name).string()) << c.name;
         EXPECT_EQ(session->piece().IsMusicXmlSource, c.musicXml) << c.name;
         EXPECT_GT(steps(), 0) << c.name;
@@ -158,9 +158,9 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     // What cannot be opened says so once and changes nothing.
     const std::string open = session->piece().path;
     port.messages.clear();
-    EXPECT_FALSE(session->OpenFile((dir / "missing.mid").string()));
-    EXPECT_FALSE(session->OpenFile(write("notes.txt", "hello")));
-    EXPECT_FALSE(session->OpenFile((dir).string()));
+    EXPECT_FALSE(session->openFile((dir / "missing.mid").string()));
+    EXPECT_FALSE(session->openFile(write("notes.txt", "hello")));
+    EXPECT_FALSE(session->openFile((dir).string()));
     ASSERT_EQ(port.messages.size(), 3u);
     EXPECT_EQ(port.messages[0],
               "The file " + (dir / "missing.mid").string() + " cannot be opened: it does not exist or cannot be read.");
@@ -171,7 +171,7 @@ TEST_F(OpenCommands, AFileFromTheCommandLineOpensByItsExtension) {
     EXPECT_EQ(session->piece().path, open);
     // The dialog is back for the next opening from the menu.
     port.fileChoices = {""};
-    session->OpenMidiFile();
+    session->openMidiFile();
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.mid"});
 }
 
@@ -254,7 +254,7 @@ public:
         waits.push_back(limit);
         if (int(waits.size()) <= busyWaits) return m_state = State::Running;
         if (!failWith.empty()) return m_state = State::Failed;
-        if (!ConvertSmfFile(m_midi, m_out).empty()) return m_state = State::Failed;
+        if (!convertSmfFile(m_midi, m_out).empty()) return m_state = State::Failed;
         return m_state = State::Succeeded;
     }
     std::string failure() const override { return failWith; }
@@ -272,9 +272,9 @@ private:
 TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
     ScriptedConverter converter;
     Session patient(port, port, *midi, nullptr, &converter);
-    patient.Load();
+    patient.load();
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
-    patient.OpenMidiFile();  // done at the first wait: no box but the one saying it was converted
+    patient.openMidiFile();  // done at the first wait: no box but the one saying it was converted
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].rfind("The program has generated the midiXML file: song.midxml", 0), 0u);
     EXPECT_EQ(converter.waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
@@ -283,7 +283,7 @@ TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
     converter.waits.clear();
     converter.busyWaits = 2;  // still busy after one second, and after two
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
-    patient.OpenMidiFile();
+    patient.openMidiFile();
     ASSERT_EQ(port.messages.size(), 3u);
     EXPECT_EQ(port.messages[0], kMicroPauseMessage);
     EXPECT_EQ(port.messages[1], kMicroPauseMessage);
@@ -297,17 +297,17 @@ TEST_F(OpenCommands, TheConverterIsWaitedForAndOnlyASlowOneAsksForPatience) {
 TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
     ScriptedConverter converter;
     Session session2(port, port, *midi, nullptr, &converter);
-    session2.Load();
+    session2.load();
     port.fileChoices.push_back(write("song.mid", twoStepsMidi()));
-    session2.OpenMidiFile();
+    session2.openMidiFile();
     session2.playState().with([](PlayState& s) { s.VoiceMapText[1] = ",1-25"; });
     const OpenPiece before = session2.piece();
-    const std::string converted = *ReadWholeFile((dir / "song.midxml").string());
+    const std::string converted = *readWholeFile((dir / "song.midxml").string());
 
     converter.failWith = "tomidxml: not a MIDI file";
     port.messages.clear();
     port.fileChoices.push_back(write("other.mid", "not midi"));
-    session2.OpenMidiFile();
+    session2.openMidiFile();
     EXPECT_EQ(port.messages,
               std::vector<std::string>{"The MIDI file could not be converted.\r\ntomidxml: not a MIDI file"});
     EXPECT_EQ(session2.piece().path, before.path);
@@ -315,43 +315,43 @@ TEST_F(OpenCommands, AFailedConversionKeepsThePieceThatWasOpen) {
     EXPECT_EQ(session2.piece().midiXmlPath, before.midiXmlPath);
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-25");
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
-    EXPECT_EQ(*ReadWholeFile((dir / "song.midxml").string()), converted);
+    EXPECT_EQ(*readWholeFile((dir / "song.midxml").string()), converted);
     EXPECT_FALSE(fs::exists(dir / "other.midxml"));
 
     port.messages.clear();
-    session2.SelectOneHand();  // reads song.midxml again, at once and without a message
+    session2.selectOneHand();  // reads song.midxml again, at once and without a message
     EXPECT_TRUE(port.messages.empty());
     EXPECT_EQ(session2.playState().with([](PlayState& s) { return s.piece->RightStepCount; }), 2);
     EXPECT_EQ(converter.starts, 2);
 
     // A cancelled dialog and a refused name change nothing either.
     port.fileChoices = {"", (dir / "notes.txt").string()};
-    session2.OpenMidiFile();
-    session2.OpenMidiFile();
+    session2.openMidiFile();
+    session2.openMidiFile();
     EXPECT_EQ(session2.piece().path, before.path);
     EXPECT_EQ(session2.piece().extension, before.extension);
 }
 
 TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
-    session->SelectOneHand();
+    session->selectOneHand();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kFirstOpenAFileMessage)});
-    session->SetPlayAllNotes(true);  // sets the flag, then asks for a file
+    session->setPlayAllNotes(true);  // sets the flag, then asks for a file
     EXPECT_TRUE(session->piece().settings.PlayAllNotes);
     EXPECT_EQ(port.messages.size(), 2u);
 
     openMidi(write("song.mid", twoStepsMidi()));
     EXPECT_EQ(steps(), 4);  // C4, E4 and C3 spread, then D4
-    session->SetPlayAllNotes(false);
+    session->setPlayAllNotes(false);
     EXPECT_EQ(steps(), 2);
     session->context().setBalanceDisabled(true);
-    session->SelectOneHand();
+    session->selectOneHand();
     EXPECT_FALSE(session->playState().with([](PlayState& s) { return s.BalanceDisabled; }));
 
     // A MusicXML piece refuses "Playing all notes": the box is cleared and the piece read again.
     session->piece().IsMusicXmlSource = true;
     session->piece().IsMidiSource = false;
     port.messages.clear();
-    session->SetPlayAllNotes(true);
+    session->setPlayAllNotes(true);
     ASSERT_EQ(port.messages.size(), 2u);
     EXPECT_EQ(port.messages[0], kNotWithMusicXmlMessage);
     // Read again as MusicXML, the MIDI file is refused as such rather than read as garbage.
@@ -363,17 +363,17 @@ TEST_F(OpenCommands, OneHandModeAndPlayingAllNotesReadThePieceAgain) {
 TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {
     const std::string mid = write("road.mid", twoStepsMidi());
     openMidi(mid);
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
+    session->chooseInput(0);
+    session->chooseOutput(0);
     session->playState().with([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
-    session->playback().Start();
+    session->playback().start();
     fake->clearSent();
-    std::thread keys = fake->deliverFromThread("Keys", {NoteOn(70, 100), NoteOn(72, 80), NoteOff(70), NoteOff(72)});
+    std::thread keys = fake->deliverFromThread("Keys", {NoteOn(70, 100), NoteOn(72, 80), noteOff(70), noteOff(72)});
     keys.join();
     EXPECT_EQ(fake->sent("Synth"), (Messages{NoteOn(60, 100), NoteOn(64, 100), NoteOn(48, 50), NoteOn(62, 80),
-                                             NoteOff(60), NoteOff(64), NoteOff(62), NoteOff(48)}));
-    session->SaveMap();
-    session->playback().Stop();
+                                             noteOff(60), noteOff(64), noteOff(62), noteOff(48)}));
+    session->saveMap();
+    session->playback().stop();
     session->playState().with([](PlayState& s) { s.VoiceMapText[1].clear(); });
     openMidi(mid);
     EXPECT_EQ(session->playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",2-50");
@@ -382,8 +382,8 @@ TEST_F(OpenCommands, TheMainRoadFromAMidiFileToTheKeyboardAndBack) {
 TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
     const fs::path corpus = fs::path(BRV_CORPUS_DIR) / "midi";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no MIDI corpus at " << corpus << ": nothing to check";
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
+    session->chooseInput(0);
+    session->chooseOutput(0);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".mid") continue;
@@ -396,13 +396,13 @@ TEST_F(OpenCommands, EveryMidiFileOfTheCorpusOpensFromTheMenuAndPlays) {
         EXPECT_EQ(port.messages.back().rfind("The program has generated the midiXML file: ", 0), 0u) << name;
         EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: " + name);
         EXPECT_GT(steps(), 0) << name;
-        session->playback().Start();
+        session->playback().start();
         fake->clearSent();
-        fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
+        fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});
         const Messages sent = fake->sent("Synth");
         EXPECT_FALSE(sent.empty()) << name;
-        for (ShortMessage m : sent) EXPECT_TRUE(StatusOf(m) == 0x90 || StatusOf(m) == 0x80) << name;
-        session->playback().Stop();
+        for (ShortMessage m : sent) EXPECT_TRUE(statusOf(m) == 0x90 || statusOf(m) == 0x80) << name;
+        session->playback().stop();
     }
     EXPECT_GT(files, 0);
 }
@@ -418,32 +418,32 @@ using Views = testing::PieceOptions;
 // Every view is made from the state as it is after each change: Stop at the end, All notes off, a
 // loop, and another piece opened (its bars, not the old piece's).
 TEST_F(Views, FollowEveryChangeOfPieceAndPosition) {
-    auto view = [&] { return state([](PlayState& s) { return ViewOf(s, false); }); };
+    auto view = [&] { return state([](PlayState& s) { return viewOf(s, false); }); };
     open(testing::twoVoices());  // four 2/4 bars of two-note chords
-    ASSERT_TRUE(session->StartPlaying());
+    ASSERT_TRUE(session->startPlaying());
     for (int i = 0; i < 4; ++i) fake->deliver("Keys", {NoteOn(70, 100)});
     EXPECT_EQ(view().bar, 4);
     EXPECT_TRUE(view().hands[kRightHand].sounding.any());
-    session->AllNotesOff();  // Escape
+    session->allNotesOff();  // Escape
     EXPECT_TRUE(view().hands[kRightHand].sounding.none());
     EXPECT_EQ(port.pane(Pane::RightHand), "");
     port.answers = {"2-3"};
-    session->LoopBars();
+    session->loopBars();
     EXPECT_EQ(view().loopFirst, 2);
     EXPECT_EQ(view().loopLast, 3);
-    session->playback().Stop();
-    EXPECT_EQ(ProgressText(view()), "Bar 1 of 5   Steps: step 0 of 4");  // where the next Start begins
+    session->playback().stop();
+    EXPECT_EQ(progressText(view()), "Bar 1 of 5   Steps: step 0 of 4");  // where the next Start begins
 
     // A new setting while playing stops it, and the status line says why.
-    ASSERT_TRUE(session->StartPlaying());
-    session->SelectOneHand();
+    ASSERT_TRUE(session->startPlaying());
+    session->selectOneHand();
     EXPECT_FALSE(session->playback().playing());
     EXPECT_EQ(port.status[StatusPart::Notice], kStoppedForNewSettingNotice);
 
-    ASSERT_TRUE(session->StartPlaying());
-    fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70), NoteOn(70, 100)});
+    ASSERT_TRUE(session->startPlaying());
+    fake->deliver("Keys", {NoteOn(70, 100), noteOff(70), NoteOn(70, 100)});
     open(testing::fiveVoices(), "five.mid");
-    EXPECT_EQ(ProgressText(view()), "Bar 1 of 2   Steps: step 0 of 1");  // the new piece, not bar 2 of the old
+    EXPECT_EQ(progressText(view()), "Bar 1 of 2   Steps: step 0 of 1");  // the new piece, not bar 2 of the old
     EXPECT_EQ(view().loopFirst, -1);
 }
 
@@ -455,7 +455,7 @@ namespace {
 
 // Both faces name the open piece by one rule: the title it has (whole, a slash and all), or the
 // file's own name, where a score and a MIDI file of one piece stay apart.
-TEST(PieceName, IsTheTitleOrTheFileAsOpened) {
+TEST(pieceName, IsTheTitleOrTheFileAsOpened) {
     OpenPiece midi;
     midi.fileName = "tune.mid";
     midi.IsMidiSource = true;
@@ -473,7 +473,7 @@ TEST(PieceName, IsTheTitleOrTheFileAsOpened) {
         {score, "", "tune.musicxml"},
         {OpenPiece{}, "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PieceName(c.piece, c.title), c.shown) << c.title;
+    for (const auto& c : cases) EXPECT_EQ(pieceName(c.piece, c.title), c.shown) << c.title;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(OpenMusicXml, ReadsTheFileThenItsMapThenStops) {
         "Air.map",
         " 7 \r\n4\r\n 64 \r\n\r\n,2-40\r\n\r\n\r\n\r\n\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     port.fileChoices.push_back(path);
-    session->OpenMusicXmlFile();
+    session->openMusicXmlFile();
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kMusicXmlNotice)});
     EXPECT_EQ(port.fileFilters, std::vector<std::string>{"*.xml *.musicxml *.mxl"});
     EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: Air.xml");
@@ -67,10 +67,10 @@ TEST_F(OpenMusicXml, EveryPieceOpensInOneHandModeWhateverHandsTheOneBeforeHad) {
         openMidi(write("Duet.mid", testing::twoVoices()));
         port.answers = {"1", "2"};
         port.answers.push_back("");
-        session->SelectTwoHands();
+        session->selectTwoHands();
         ASSERT_TRUE(port.isChecked(Control::TwoHands));
         ASSERT_EQ(state([](PlayState& s) { return s.SplitNote; }), 64);
-        ASSERT_TRUE(session->OpenFile(path));
+        ASSERT_TRUE(session->openFile(path));
         EXPECT_TRUE(port.isChecked(Control::OneHand));
         EXPECT_FALSE(port.isChecked(Control::TwoHands));
         EXPECT_EQ(port.label(Label::LeftVoices) + port.label(Label::RightVoices) + port.label(Label::SplitNote), "");
@@ -91,18 +91,18 @@ TEST_F(OpenMusicXml, EveryPieceOpensInOneHandModeWhateverHandsTheOneBeforeHad) {
 
 TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     port.fileChoices = {write("a.txt", twoParts()), write("a.xml.bak", twoParts())};
-    session->OpenMusicXmlFile();
-    session->OpenMusicXmlFile();
+    session->openMusicXmlFile();
+    session->openMusicXmlFile();
     EXPECT_EQ(std::count(port.messages.begin(), port.messages.end(), std::string(kNotXmlExtensionMessage)), 2);
     EXPECT_EQ(steps(), 0);
 
     for (const char* name : {"b.XML", "b.MusicXML", "b.musicxml"}) {
         port.fileChoices = {write(name, twoParts())};
-        session->OpenMusicXmlFile();
+        session->openMusicXmlFile();
         EXPECT_EQ(steps(), 8) << name;
     }
     port.answers = {"1", "2"};
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_FALSE(port.isEnabled(Control::VariableHands));  // joined bars are for MIDI-derived pieces
     state([](PlayState& s) {
         EXPECT_EQ(s.piece->RightStepCount, 8);
@@ -111,11 +111,11 @@ TEST_F(OpenMusicXml, RefusesOtherExtensionsAndReadsAgainWithTwoHands) {
     });
     // "Playing all notes" is refused for it; the minimum note value leaves its steps as they are.
     port.messages.clear();
-    session->SetPlayAllNotes(true);
+    session->setPlayAllNotes(true);
     EXPECT_EQ(port.messages, std::vector<std::string>{std::string(kNotWithMusicXmlMessage)});
     EXPECT_EQ(steps(), 8);
     port.answers = {"8"};
-    session->ChangeNoteDivisor();
+    session->changeNoteDivisor();
     EXPECT_EQ(steps(), 8);
 }
 
@@ -123,8 +123,8 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
     const auto corpus = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
     if (!std::filesystem::is_directory(corpus))
         GTEST_SKIP() << "no MusicXML corpus at " << corpus << ": nothing to check";
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
+    session->chooseInput(0);
+    session->chooseOutput(0);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".xml") continue;
@@ -132,14 +132,14 @@ TEST_F(OpenMusicXml, EveryMusicXmlFileOfTheCorpusOpensFromTheMenuAndPlays) {
         const std::string name = entry.path().filename().string();
         port.messages.clear();
         port.fileChoices.push_back(entry.path().string());
-        session->OpenMusicXmlFile();
+        session->openMusicXmlFile();
         EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: " + name);
         EXPECT_GT(steps(), 0) << name;
-        session->playback().Start();
+        session->playback().start();
         fake->clearSent();
-        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::noteOff(70)});
         EXPECT_FALSE(fake->sent("Synth").empty()) << name;
-        session->playback().Stop();
+        session->playback().stop();
     }
     EXPECT_GT(files, 0);
 }
@@ -158,9 +158,9 @@ std::string repeatedAir() {
 TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     const std::string path = write("Air.xml", repeatedAir());
     write("Air.map", " 3 \r\n4\r\n 64 \r\n\r\n\r\n,1-50\r\n,1-0\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
-    ASSERT_TRUE(session->OpenFile(path));
+    session->chooseInput(0);
+    session->chooseOutput(0);
+    ASSERT_TRUE(session->openFile(path));
     EXPECT_TRUE(port.isChecked(Control::PlayRepeats));
     EXPECT_TRUE(port.isEnabled(Control::PlayRepeats));
     EXPECT_EQ(steps(), 5);
@@ -173,39 +173,39 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
                             "progress line names each by its written number and its pass\r\n"),
               std::string::npos)
         << port.log;
-    session->playback().Start();
+    session->playback().start();
     fake->clearSent();
     std::vector<std::string> progress;
     for (int press = 0; press < 5; ++press) {
-        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
-        progress.push_back(state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 24); }));
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::noteOff(70)});
+        progress.push_back(state([](PlayState& s) { return progressText(viewOf(s, false)).substr(0, 24); }));
     }
     std::vector<int> velocities;
     for (const std::uint32_t m : fake->sent("Synth"))
-        if ((StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0) velocities.push_back(Data2Of(m));
+        if ((statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0) velocities.push_back(data2Of(m));
     // The map softens written bar 2 and lifts it again at bar 3, on both passes.
     EXPECT_EQ(velocities, (std::vector<int>{100, 50, 100, 50, 100}));
     EXPECT_EQ(progress, (std::vector<std::string>{"Bar 1 of 3   Steps: step", "Bar 2 of 3   Steps: step",
                                                   "Bar 1 of 3 (second time)", "Bar 2 of 3 (second time)",
                                                   "Bar 3 of 3   Steps: End "}));
-    session->playback().BarBoxChanged("2");  // the first pass of written bar 2
+    session->playback().barBoxChanged("2");  // the first pass of written bar 2
     state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, 1); });
     EXPECT_EQ(port.pane(Pane::BarNumber), " 2");
 
     // Loop bars: written 2 and 3 once each, where they are played one after the other (the second
     // pass of 2, then 3), not 2, the repeat back to 1, 2 and 3.
     port.answers = {"2-3"};
-    session->LoopBars();
+    session->loopBars();
     state([](PlayState& s) {
         ASSERT_TRUE(s.loop);
         EXPECT_EQ(s.loop->first, 4);
         EXPECT_EQ(s.loop->last, 5);
     });
     // Bars 1-2 asked for while playing bar 3: playing moves to the loop's start.
-    session->playback().BarBoxChanged("3");
-    fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
+    session->playback().barBoxChanged("3");
+    fake->deliver("Keys", {testing::NoteOn(70, 100), testing::noteOff(70)});
     port.answers = {"1-2"};
-    session->LoopBars();
+    session->loopBars();
     EXPECT_TRUE(session->playback().playing());
     state([](PlayState& s) {
         EXPECT_EQ(s.loop->first, 1);
@@ -214,12 +214,12 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
         EXPECT_EQ(s.RightPressCount, 0);
     });
 
-    session->TogglePlayRepeats();
+    session->togglePlayRepeats();
     EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
     EXPECT_EQ(steps(), 3);
     EXPECT_TRUE(state([](PlayState& s) { return s.piece->WrittenBars.empty(); }));
-    EXPECT_NE(ReadWholeFile((dir / "Air.play").string()).value_or("").find("\nplay-repeats=no\n"), std::string::npos);
-    ASSERT_TRUE(session->OpenFile(path));
+    EXPECT_NE(readWholeFile((dir / "Air.play").string()).value_or("").find("\nplay-repeats=no\n"), std::string::npos);
+    ASSERT_TRUE(session->openFile(path));
     EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
     EXPECT_EQ(steps(), 3);
 }
@@ -233,16 +233,16 @@ TEST_F(OpenMusicXml, APickupIsBarZeroOnEveryPass) {
                              note({.step = 'G', .octave = 4, .duration = 1}) + "</measure>\n" +
                              measure("1", note({.step = 'C', .octave = 5, .duration = 4})) +
                              measure("2", note({.step = 'D', .octave = 5, .duration = 4}) + repeat)));
-    ASSERT_TRUE(session->OpenFile(write("Pickup.xml", piece)));
-    session->ChooseInput(0);
-    session->ChooseOutput(0);
+    ASSERT_TRUE(session->openFile(write("Pickup.xml", piece)));
+    session->chooseInput(0);
+    session->chooseOutput(0);
     const std::vector<int> played = state([](PlayState& s) { return s.piece->WrittenBars; });
-    std::vector<std::string> progress{state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 28); })};
+    std::vector<std::string> progress{state([](PlayState& s) { return progressText(viewOf(s, false)).substr(0, 28); })};
     std::vector<std::string> box;
-    session->playback().Start();
+    session->playback().start();
     for (std::size_t press = 0; press < played.size(); ++press) {
-        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::NoteOff(70)});
-        progress.push_back(state([](PlayState& s) { return ProgressText(ViewOf(s, false)).substr(0, 28); }));
+        fake->deliver("Keys", {testing::NoteOn(70, 100), testing::noteOff(70)});
+        progress.push_back(state([](PlayState& s) { return progressText(viewOf(s, false)).substr(0, 28); }));
         box.push_back(port.pane(Pane::BarNumber));
     }
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 0, 1, 2}));
@@ -257,13 +257,13 @@ TEST_F(OpenMusicXml, APickupIsBarZeroOnEveryPass) {
 // plays on, with its map and its name.
 TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
     port.fileChoices = {write("Air.xml", twoParts())};
-    session->OpenMusicXmlFile();
+    session->openMusicXmlFile();
     state([](PlayState& s) { s.VoiceMapText[1] = ",1-20"; });
     const std::string text = twoParts();
     port.fileChoices = {write("Cut.xml", text.substr(0, text.size() / 2))};
     port.messages.clear();
     const std::string log = port.log;
-    session->OpenMusicXmlFile();
+    session->openMusicXmlFile();
     EXPECT_EQ(port.log, log);             // what the log held stays beside the message
     ASSERT_EQ(port.messages.size(), 2u);  // the notice every opening shows, then why
     EXPECT_EQ(port.messages[1].rfind("This MusicXML file is damaged at line ", 0), 0u) << port.messages[1];
@@ -276,14 +276,14 @@ TEST_F(OpenMusicXml, ADamagedFileKeepsThePieceThatWasOpen) {
 TEST_F(OpenMusicXml, ACompressedScoreOpensUnderItsOwnName) {
     const fs::path corpus = std::filesystem::path(BRV_CORPUS_DIR) / "mxl" / "corelli-op3-no1-grave.mxl";
     if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no compressed corpus file " << corpus;
-    const std::string path = write("Grave.MXL", *ReadWholeFile(corpus.string()));
+    const std::string path = write("Grave.MXL", *readWholeFile(corpus.string()));
     write("Grave.map", " 3 \r\n4\r\n 64 \r\n\r\n,1-30\r\n\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     port.fileChoices = {path};
-    session->OpenMusicXmlFile();
+    session->openMusicXmlFile();
     EXPECT_EQ(port.label(Label::PieceHeading), "MusicXML File: Grave.MXL");
     EXPECT_EQ(steps(), 133);
     EXPECT_EQ(state([](PlayState& s) { return s.VoiceMapText[1]; }), ",1-30");
-    session->SaveMap();
+    session->saveMap();
     EXPECT_EQ(session->mapPath(), (dir / "Grave.map").string());
 }
 

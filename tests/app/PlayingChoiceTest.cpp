@@ -43,11 +43,11 @@ TEST_F(PlayingChoices, EachPieceKeepsItsOwnBesideItsMapAndTheMapIsLeftAlone) {
     EXPECT_EQ(checkedPlays(), PressPlays::Step);
     EXPECT_EQ(engineChoice().plan, nullptr);  // the engine plays a step, as ever
 
-    session->ChoosePressPlays(PressPlays::Beat);
+    session->choosePressPlays(PressPlays::Beat);
     EXPECT_EQ(checkedPlays(), PressPlays::Beat);
     EXPECT_EQ(engineChoice().plays, PressPlays::Beat);
     EXPECT_NE(engineChoice().plan, nullptr);
-    EXPECT_EQ(ReadWholeFile((dir / "piece.play").string()).value_or(""),
+    EXPECT_EQ(readWholeFile((dir / "piece.play").string()).value_or(""),
               "Brenvolada playing\npress-plays=beat\nleft-hand-plays-by-itself=no\n");
     EXPECT_FALSE(fs::exists(dir / "piece.map"));
 
@@ -60,7 +60,7 @@ TEST_F(PlayingChoices, EachPieceKeepsItsOwnBesideItsMapAndTheMapIsLeftAlone) {
 
     // Back to the default: no file is needed any more.
     port.messages.clear();
-    session->ChoosePressPlays(PressPlays::Step);
+    session->choosePressPlays(PressPlays::Step);
     EXPECT_FALSE(fs::exists(dir / "piece.play"));
     EXPECT_TRUE(port.messages.empty());
 }
@@ -74,13 +74,13 @@ TEST_F(PlayingChoices, AFileThatCannotBeReadOrWrittenIsToldAndChangesNothingElse
                                     " could not be read: \"minuet\" is no way a press plays (step, beat or bar). "
                                     "A press plays a step.");
     EXPECT_EQ(checkedPlays(), PressPlays::Step);
-    EXPECT_EQ(ReadWholeFile((dir / "piece.play").string()).value_or(""), "Brenvolada playing\npress-plays=minuet\n");
+    EXPECT_EQ(readWholeFile((dir / "piece.play").string()).value_or(""), "Brenvolada playing\npress-plays=minuet\n");
 
     // Where the file cannot be written, the choice holds for now and the player is told.
     fs::remove(dir / "piece.play");
     fs::create_directory(dir / "piece.play");
     port.messages.clear();
-    session->ChoosePressPlays(PressPlays::Bar);
+    session->choosePressPlays(PressPlays::Bar);
     EXPECT_EQ(engineChoice().plays, PressPlays::Bar);
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].rfind("The way of playing could not be kept for this piece: ", 0), 0u)
@@ -90,20 +90,20 @@ TEST_F(PlayingChoices, AFileThatCannotBeReadOrWrittenIsToldAndChangesNothingElse
 
 TEST_F(PlayingChoices, TheLeftHandPlaysByItselfOnlyWithTwoHands) {
     openMidi(write("piece.mid", twoVoices()));
-    session->ToggleLeftPlaysItself();
+    session->toggleLeftPlaysItself();
     EXPECT_TRUE(port.isChecked(Control::LeftPlaysItself));
     EXPECT_FALSE(port.isEnabled(Control::LeftPlaysItself));
     EXPECT_FALSE(engineChoice().leftFollows);  // one hand: there is no left hand to follow
 
     port.answers = {"1", "2"};
-    session->SelectTwoHands();
+    session->selectTwoHands();
     EXPECT_TRUE(port.isEnabled(Control::LeftPlaysItself));
     EXPECT_TRUE(engineChoice().leftFollows);
     EXPECT_NE(engineChoice().plan, nullptr);  // a step a press, the left hand on the right hand's clock
-    EXPECT_EQ(ReadWholeFile((dir / "piece.play").string()).value_or(""),
+    EXPECT_EQ(readWholeFile((dir / "piece.play").string()).value_or(""),
               "Brenvolada playing\npress-plays=step\nleft-hand-plays-by-itself=yes\n");
 
-    session->SelectOneHand();
+    session->selectOneHand();
     EXPECT_FALSE(engineChoice().leftFollows);
     EXPECT_TRUE(port.isChecked(Control::LeftPlaysItself));  // kept for when two hands come back
 }
@@ -111,13 +111,13 @@ TEST_F(PlayingChoices, TheLeftHandPlaysByItselfOnlyWithTwoHands) {
 TEST_F(PlayingChoices, EveryBeatTakesAPressIsKeptWithTheOtherChoices) {
     openMidi(write("piece.mid", twoVoices()));
     EXPECT_FALSE(port.isEnabled(Control::EveryBeat));  // a step a press has no beats to beat
-    session->ChoosePressPlays(PressPlays::Beat);
+    session->choosePressPlays(PressPlays::Beat);
     EXPECT_TRUE(port.isEnabled(Control::EveryBeat));
-    session->ToggleEveryBeat();
+    session->toggleEveryBeat();
     EXPECT_TRUE(port.isChecked(Control::EveryBeat));
     EXPECT_TRUE(state([](PlayState& s) { return s.timed.plan && s.timed.plan->everyBeat; }));
     const std::string file = (dir / "piece.play").string();
-    EXPECT_EQ(ReadWholeFile(file).value_or(""),
+    EXPECT_EQ(readWholeFile(file).value_or(""),
               "Brenvolada playing\npress-plays=beat\nleft-hand-plays-by-itself=no\nevery-beat-takes-a-press=yes\n");
     openMidi(write("other.mid", twoVoices()));
     EXPECT_FALSE(port.isChecked(Control::EveryBeat));
@@ -125,7 +125,7 @@ TEST_F(PlayingChoices, EveryBeatTakesAPressIsKeptWithTheOtherChoices) {
     EXPECT_TRUE(port.isChecked(Control::EveryBeat));
 
     PlayingChoice read;
-    EXPECT_EQ(ReadPlayingFileText("Brenvolada playing\nevery-beat-takes-a-press=maybe\n", read),
+    EXPECT_EQ(readPlayingFileText("Brenvolada playing\nevery-beat-takes-a-press=maybe\n", read),
               "\"maybe\" is neither yes nor no");
     EXPECT_FALSE(read.everyBeat);
 }
@@ -141,7 +141,7 @@ protected:
         PlayingChoices::SetUp();
         open(quickBar());
         session->playback().keepOwnTime([this] { return now; });
-        session->ChoosePressPlays(PressPlays::Bar);
+        session->choosePressPlays(PressPlays::Bar);
     }
     PlayClock::time_point now{};
 };
@@ -151,45 +151,45 @@ TEST_F(WaitingNotes, StopAJumpAndAllNotesOffSilenceWhatWaits) {
         const char* what;
         std::function<void(Session&)> silence;
     } cases[] = {
-        {"Stop", [](Session& s) { s.playback().Stop(); }},
-        {"All notes off", [](Session& s) { s.AllNotesOff(); }},
-        {"Next bar", [](Session& s) { s.playback().NextBar(); }},
+        {"Stop", [](Session& s) { s.playback().stop(); }},
+        {"All notes off", [](Session& s) { s.allNotesOff(); }},
+        {"Next bar", [](Session& s) { s.playback().nextBar(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         now = {};
-        ASSERT_TRUE(session->StartPlaying());
+        ASSERT_TRUE(session->startPlaying());
         fake->clearSent();
         fake->deliver("Keys", {NoteOn(80, 90)});
         now += std::chrono::milliseconds(150);
-        session->engine().SoundDue(now);  // C5 sounded at the press, D5 at 100 ms
-        EXPECT_EQ(fake->sent("Synth"), (std::vector<ShortMessage>{NoteOn(72, 90), NoteOff(72), NoteOn(74, 90)}));
+        session->engine().soundDue(now);  // C5 sounded at the press, D5 at 100 ms
+        EXPECT_EQ(fake->sent("Synth"), (std::vector<ShortMessage>{NoteOn(72, 90), noteOff(72), NoteOn(74, 90)}));
         c.silence(*session);
         const auto sent = fake->sent("Synth");
-        EXPECT_NE(std::find(sent.begin(), sent.end(), NoteOff(74)), sent.end());
+        EXPECT_NE(std::find(sent.begin(), sent.end(), noteOff(74)), sent.end());
         fake->clearSent();
         now += std::chrono::seconds(10);
-        EXPECT_EQ(session->engine().SoundDue(now), std::nullopt);
+        EXPECT_EQ(session->engine().soundDue(now), std::nullopt);
         EXPECT_TRUE(fake->sent("Synth").empty());  // E5 and F5 never come
-        session->playback().Stop();
+        session->playback().stop();
     }
 }
 
 TEST_F(PlayingChoices, TheSchedulingThreadSendsTheBarAndTheTakeKeepsItInOrder) {
     open(quickBar());
-    session->ChoosePressPlays(PressPlays::Bar);
-    ASSERT_TRUE(session->StartPlaying());
+    session->choosePressPlays(PressPlays::Bar);
+    ASSERT_TRUE(session->startPlaying());
     fake->clearSent();
     fake->deliver("Keys", {NoteOn(80, 90)});
     ASSERT_TRUE(fake->waitForSent("Synth", 8, std::chrono::seconds(10)));
-    session->playback().Stop();
+    session->playback().stop();
     std::vector<SentMessage> notes;
     for (const SentMessage& m : midi->take())
-        if ((StatusOf(m.message) & 0xE0) == 0x80) notes.push_back(m);
+        if ((statusOf(m.message) & 0xE0) == 0x80) notes.push_back(m);
     std::vector<ShortMessage> messages;
     for (const SentMessage& m : notes) messages.push_back(m.message);
-    EXPECT_EQ(messages, (std::vector<ShortMessage>{NoteOn(72, 90), NoteOff(72), NoteOn(74, 90), NoteOff(74),
-                                                   NoteOn(76, 90), NoteOff(76), NoteOn(77, 90), NoteOff(77)}));
+    EXPECT_EQ(messages, (std::vector<ShortMessage>{NoteOn(72, 90), noteOff(72), NoteOn(74, 90), noteOff(74),
+                                                   NoteOn(76, 90), noteOff(76), NoteOn(77, 90), noteOff(77)}));
     for (std::size_t i = 1; i < notes.size(); ++i) EXPECT_LE(notes[i - 1].at, notes[i].at);
     EXPECT_LT(notes.front().at, notes.back().at);  // sent as time passed, not all with the press
 }

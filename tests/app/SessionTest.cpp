@@ -34,25 +34,25 @@ std::string fourBars() {
 Messages localControl(int value) {
     Messages m;
     for (int n = 1; n <= 16; ++n)
-        m.push_back(PackShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value)));
+        m.push_back(packShortMessage(std::uint8_t(0xB0 | (n & 0x0F)), 122, std::uint8_t(value)));
     return m;
 }
 
 struct App {
     explicit App(const std::string& midiXml = fourBars()) : lines(midiXml) {
-        midi = MakeFakeMidiSystem({"Keys"}, {"Synth", "Other"}, fake);
+        midi = makeFakeMidiSystem({"Keys"}, {"Synth", "Other"}, fake);
         session = std::make_unique<Session>(port, port, *midi, &lines);
-        session->Load();
+        session->load();
     }
-    ~App() { session->Unload(); }
+    ~App() { session->unload(); }
 
     void open() {
         port.fileChoices.push_back("/music/piece.midxml");
-        session->OpenMidiXmlFile();
+        session->openMidiXmlFile();
     }
     void selectDevices() {
-        session->ChooseInput(0);
-        session->ChooseOutput(0);
+        session->chooseInput(0);
+        session->chooseOutput(0);
     }
     void keys(Messages m) { fake->deliver("Keys", std::move(m)); }
     Messages sent() const { return fake->sent("Synth"); }
@@ -88,23 +88,23 @@ TEST(WindowLoad, StartsIdleWithTheDevicesInDeviceOrder) {
 
 TEST(Start, AsksForWhatIsMissingAndLeavesNothingOpen) {
     App app;
-    app.session->playback().Start();
+    app.session->playback().start();
     EXPECT_EQ(app.port.messages, std::vector<std::string>{std::string(kSelectInputMessage)});
 
-    app.session->ChooseInput(0);
-    app.session->playback().Start();
+    app.session->chooseInput(0);
+    app.session->playback().start();
     EXPECT_EQ(app.port.messages.back(), kSelectOutputMessage);
     EXPECT_EQ(app.fake->openInputs(), 0);  // the input is free again
 
-    app.session->ChooseOutput(1);
-    app.session->playback().Start();
+    app.session->chooseOutput(1);
+    app.session->playback().start();
     EXPECT_EQ(app.port.messages.back(), kNoNotesMessage);
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
     EXPECT_TRUE(app.idle());
     EXPECT_EQ(app.port.messages.size(), 3u);
 
     app.open();  // once a piece is there, Start works without restarting
-    app.session->playback().Start();
+    app.session->playback().start();
     EXPECT_EQ(app.port.messages.size(), 3u);
     EXPECT_TRUE(app.playing());
 }
@@ -114,7 +114,7 @@ TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
     app.open();
     app.selectDevices();
     app.state([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
-    app.session->playback().Start();
+    app.session->playback().start();
     EXPECT_TRUE(app.playing());
     EXPECT_EQ(app.sent(), localControl(0));
 
@@ -125,8 +125,8 @@ TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
     app.port.insertLog("kept\r\n");
 
     app.fake->clearSent();
-    app.session->playback().Stop();
-    Messages expected{NoteOff(48), NoteOff(60), NoteOff(62)};  // every sounding note, before the devices close
+    app.session->playback().stop();
+    Messages expected{noteOff(48), noteOff(60), noteOff(62)};  // every sounding note, before the devices close
     for (ShortMessage m : localControl(127)) expected.push_back(m);
     EXPECT_EQ(app.sent(), expected);
     EXPECT_TRUE(app.idle());
@@ -144,7 +144,7 @@ TEST(Start, PlaysFromTheFirstStepAndStopReturnsToIdleWithNothingHanging) {
     // Keys after Stop reach nothing; a new Start begins at the first step again.
     app.keys({NoteOn(70, 100)});
     app.fake->clearSent();
-    app.session->playback().Start();
+    app.session->playback().start();
     app.keys({NoteOn(70, 90)});
     EXPECT_EQ(app.sent().back(), NoteOn(48, 45));
 }
@@ -153,16 +153,16 @@ TEST(Exit, SilencesAndSwitchesLocalControlOnBeforeClosing) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->playback().Start();
+    app.session->playback().start();
     app.keys({NoteOn(70, 100)});
     app.fake->clearSent();
-    app.session->Unload();
-    Messages expected{NoteOff(48), NoteOff(60)};
+    app.session->unload();
+    Messages expected{noteOff(48), noteOff(60)};
     for (ShortMessage m : localControl(127)) expected.push_back(m);
     EXPECT_EQ(app.sent(), expected);
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
     app.fake->clearSent();
-    app.session->Unload();  // closing what is closed sends nothing anywhere
+    app.session->unload();  // closing what is closed sends nothing anywhere
     EXPECT_TRUE(app.sent().empty());
 }
 
@@ -177,7 +177,7 @@ TEST(GoToBar, PlaysFromTheFirstStepOfTheBarWithItsBalance) {
         s.VoiceMapText[4] = ",1-90";
     });
     app.port.answers = {"3"};
-    app.session->GoToBar();
+    app.session->goToBar();
     EXPECT_EQ(app.port.questions, std::vector<std::string>{std::string(kBarNumberPrompt)});
     EXPECT_TRUE(app.playing());
     EXPECT_EQ(app.port.pane(Pane::BarNumber), " 3");
@@ -208,7 +208,7 @@ TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndOthersAskedAgain) {
         {{"0"}, 0, {}},
         {{}, -1, {}},
         {{"6", "5000", "1e300", "4"}, 4, {last, last, last}},
-        {{"abc", "", "2"}, 2, {NoBarNumberMessage("abc", 5), NoBarNumberMessage("", 5)}},
+        {{"abc", "", "2"}, 2, {noBarNumberMessage("abc", 5), noBarNumberMessage("", 5)}},
         {{"abc"}, -1, {"\"abc\" is not a bar number. Type a number from 0 to 5."}},
         {{"7"}, -1, {last}},
     };
@@ -216,11 +216,11 @@ TEST(GoToBar, AnswersAreTakenAsTheNearestBarAndOthersAskedAgain) {
         App app;
         app.open();
         app.selectDevices();
-        app.session->playback().Start();
+        app.session->playback().start();
         app.keys({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100)});  // into bar 2
         const PlayState before = app.state([](PlayState& s) { return s; });
         app.port.answers = c.answers;
-        app.session->GoToBar();
+        app.session->goToBar();
         const std::string name = c.answers.empty() ? "cancel" : c.answers.front();
         EXPECT_EQ(app.port.messages, c.messages) << name;
         EXPECT_TRUE(app.playing()) << name;
@@ -242,13 +242,13 @@ TEST(BarBox, MovesAtEveryChangeAndHoldsAtTheLastBar) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->playback().BarBoxChanged("1");
+    app.session->playback().barBoxChanged("1");
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 1);
-    app.session->playback().BarBoxChanged("12");
+    app.session->playback().barBoxChanged("12");
     EXPECT_EQ(app.port.messages, std::vector<std::string>{"Last bar is 5"});
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 5);
     EXPECT_TRUE(app.playing());
-    app.session->playback().BarBoxChanged("");
+    app.session->playback().barBoxChanged("");
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 0);
     // Bar 0 begins at no step: the counters sit at -1, so the next key handles step 0 and sounds nothing.
     app.state([](PlayState& s) { EXPECT_EQ(s.RightPressCount, -1); });
@@ -262,30 +262,30 @@ TEST(NextAndPreviousBar, StepFromTheBarGoneToOrAnnouncedLast) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->playback().Start();
+    app.session->playback().start();
     app.keys({NoteOn(70, 100)});  // announces bar 1
     app.port.answers = {"3"};
-    app.session->GoToBar();
-    app.session->playback().NextBar();  // from bar 3, where the player went, before any key
+    app.session->goToBar();
+    app.session->playback().nextBar();  // from bar 3, where the player went, before any key
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 4);
     EXPECT_EQ(app.port.pane(Pane::BarNumber), " 4");
-    app.session->playback().BarBoxChanged("2");
-    app.session->playback().PreviousBar();
+    app.session->playback().barBoxChanged("2");
+    app.session->playback().previousBar();
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 1);
-    app.session->playback().GoToBarNumber(3);  // the ruler
-    app.session->playback().NextBar();
+    app.session->playback().goToBarNumber(3);  // the ruler
+    app.session->playback().nextBar();
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 4);
 
     app.state([](PlayState& s) { s.CurrentBar = 5; });
-    app.session->playback().NextBar();  // held at the last bar
+    app.session->playback().nextBar();  // held at the last bar
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 5);
 
     app.state([](PlayState& s) { s.CurrentBar = 0; });
-    app.session->playback().PreviousBar();
-    app.session->playback().PreviousBar();
+    app.session->playback().previousBar();
+    app.session->playback().previousBar();
     EXPECT_TRUE(app.idle());  // below bar 0 it only stops
     EXPECT_EQ(app.state([](PlayState& s) { return s.CurrentBar; }), -2);
-    app.session->playback().NextBar();
+    app.session->playback().nextBar();
     EXPECT_EQ(app.state([](PlayState& s) { return s.BarCounter; }), 0);
     EXPECT_TRUE(app.playing());
 }
@@ -298,22 +298,22 @@ TEST(HeldKeys, AKeyHeldAcrossStartOrAJumpShiftsNoRelease) {
         app.open();
         app.selectDevices();
         app.keys({NoteOn(40, 100)});  // before Start: the input is closed, the engine never sees it
-        app.session->playback().Start();
+        app.session->playback().start();
         if (jump) {
             app.keys({NoteOn(41, 100)});
-            app.session->playback().NextBar();  // ">" while key 41 is still down
+            app.session->playback().nextBar();  // ">" while key 41 is still down
         }
-        app.keys({NoteOff(40), NoteOff(41)});
+        app.keys({noteOff(40), noteOff(41)});
         const int firstStep = app.state([](PlayState& s) { return s.RightPressCount; }) + 1;
         EXPECT_EQ(app.state([](PlayState& s) { return s.RightReleaseCount; }), firstStep - 1) << jump;
         const int steps = app.state([](PlayState& s) { return s.piece->RightStepCount; });
         for (int step = firstStep; step <= steps; ++step) {
             app.fake->clearSent();
-            app.keys({NoteOn(70, 100), NoteOff(70)});
+            app.keys({NoteOn(70, 100), noteOff(70)});
             // Voice 1 moves every step: each release silences at least the note its press began.
             const Messages sent = app.sent();
             ASSERT_FALSE(sent.empty());
-            EXPECT_NE(std::find(sent.begin(), sent.end(), NoteOff(Data1Of(sent.front()))), sent.end())
+            EXPECT_NE(std::find(sent.begin(), sent.end(), noteOff(data1Of(sent.front()))), sent.end())
                 << "step " << step << (jump ? " after >" : " after Start");
         }
         app.state([&](PlayState& s) {
@@ -326,9 +326,9 @@ TEST(HeldKeys, AKeyHeldAcrossStartOrAJumpShiftsNoRelease) {
 // Pedals pass through; Stop, Exit and every jump lift those still down, after the note-offs and
 // before local control goes back on.
 TEST(Pedals, StopExitAndJumpsLiftThePedalsLeftDown) {
-    const Messages pedalsOff{PackShortMessage(0xB0, 66, 0), PackShortMessage(0xB2, 64, 0)};
+    const Messages pedalsOff{packShortMessage(0xB0, 66, 0), packShortMessage(0xB2, 64, 0)};
     auto afterNotesBeforeLocalControl = [&](const Messages& sent) {
-        Messages expected{NoteOff(48), NoteOff(60)};
+        Messages expected{noteOff(48), noteOff(60)};
         expected.insert(expected.end(), pedalsOff.begin(), pedalsOff.end());
         for (ShortMessage m : localControl(127)) expected.push_back(m);
         return sent == expected;
@@ -338,38 +338,38 @@ TEST(Pedals, StopExitAndJumpsLiftThePedalsLeftDown) {
         App app;
         app.open();
         app.selectDevices();
-        app.session->playback().Start();
-        app.keys({NoteOn(70, 100), PackShortMessage(0xB2, 64, 127), PackShortMessage(0xB0, 66, 127),
-                  PackShortMessage(0xB0, 67, 127), PackShortMessage(0xB0, 67, 0)});
+        app.session->playback().start();
+        app.keys({NoteOn(70, 100), packShortMessage(0xB2, 64, 127), packShortMessage(0xB0, 66, 127),
+                  packShortMessage(0xB0, 67, 127), packShortMessage(0xB0, 67, 0)});
         app.fake->clearSent();
-        if (end == End::Stop) app.session->playback().Stop();
-        if (end == End::Exit) app.session->Unload();
-        if (end == End::Next) app.session->playback().NextBar();
+        if (end == End::Stop) app.session->playback().stop();
+        if (end == End::Exit) app.session->unload();
+        if (end == End::Next) app.session->playback().nextBar();
         Messages sent = app.sent();
         if (end == End::Next) sent.resize(sent.size() - localControl(0).size());  // playing again from bar 1
         EXPECT_TRUE(afterNotesBeforeLocalControl(sent)) << int(end);
     }
 }
 
-TEST(AllNotesOff, SilencesEverythingOnEveryChannelAndPlaysOn) {
+TEST(allNotesOff, SilencesEverythingOnEveryChannelAndPlaysOn) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->AllNotesOff();  // idle: nothing is open, nothing to send
+    app.session->allNotesOff();  // idle: nothing is open, nothing to send
     EXPECT_TRUE(app.sent().empty());
-    app.session->playback().Start();
-    app.keys({NoteOn(70, 100), PackShortMessage(0xB4, 64, 127)});
+    app.session->playback().start();
+    app.keys({NoteOn(70, 100), packShortMessage(0xB4, 64, 127)});
     app.fake->clearSent();
-    app.session->AllNotesOff();
-    Messages expected{NoteOff(48), NoteOff(60), PackShortMessage(0xB4, 64, 0)};
+    app.session->allNotesOff();
+    Messages expected{noteOff(48), noteOff(60), packShortMessage(0xB4, 64, 0)};
     for (std::uint8_t channel = 0; channel < 16; ++channel)
         for (std::uint8_t controller : {64, 66, 67, 123, 120})
-            expected.push_back(PackShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
+            expected.push_back(packShortMessage(std::uint8_t(0xB0 | channel), controller, 0));
     EXPECT_EQ(app.sent(), expected);
     EXPECT_TRUE(app.playing());
     app.fake->clearSent();
-    app.keys({NoteOff(70), NoteOn(70, 100)});  // the next release and step, as before
-    EXPECT_EQ(app.sent(), (Messages{NoteOff(60), NoteOn(62, 100)}));
+    app.keys({noteOff(70), NoteOn(70, 100)});  // the next release and step, as before
+    EXPECT_EQ(app.sent(), (Messages{noteOff(60), NoteOn(62, 100)}));
 }
 
 // A device that goes away while playing stops the performance with a message; nothing is left
@@ -378,17 +378,17 @@ TEST(Devices, ALostDeviceStopsPlayingWithAMessage) {
     App app;
     app.open();
     app.selectDevices();
-    EXPECT_FALSE(app.session->CheckDevices());  // idle: nothing to lose
-    app.session->playback().Start();
+    EXPECT_FALSE(app.session->checkDevices());  // idle: nothing to lose
+    app.session->playback().start();
     app.keys({NoteOn(70, 100)});
-    EXPECT_FALSE(app.session->CheckDevices());
+    EXPECT_FALSE(app.session->checkDevices());
     app.fake->unplug("Keys");
     app.fake->clearSent();
-    EXPECT_TRUE(app.session->CheckDevices());
+    EXPECT_TRUE(app.session->checkDevices());
     EXPECT_TRUE(app.idle());
     EXPECT_EQ(app.port.messages.back(), "The MIDI device \"Keys\" is no longer there, so playing has stopped. "
                                         "Choose a device and press \"Start playing\".");
-    EXPECT_EQ(app.sent().front(), NoteOff(48));  // silenced on the output that is still there
+    EXPECT_EQ(app.sent().front(), noteOff(48));  // silenced on the output that is still there
     EXPECT_TRUE(app.port.listItems[Control::InputDevices].empty());
     EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), 0);  // the output stays chosen
     EXPECT_EQ(app.fake->openInputs() + app.fake->openOutputs(), 0);
@@ -398,22 +398,22 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
     App app;
     EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), -1);  // no built-in synthesizer in this list
     app.fake->plugIn("New keys", "");
-    app.session->ChooseInput(0);   // Keys
-    app.session->ChooseOutput(1);  // Other
+    app.session->chooseInput(0);   // Keys
+    app.session->chooseOutput(1);  // Other
     app.fake->unplug("Synth");
-    app.session->RefreshDevices();
+    app.session->refreshDevices();
     EXPECT_EQ(app.port.listItems[Control::InputDevices], (std::vector<std::string>{"Keys", "New keys"}));
     EXPECT_EQ(app.port.selectedIndex(Control::InputDevices), 0);
     EXPECT_EQ(app.port.selectedIndex(Control::OutputDevices), 0);  // "Other", now first
 
     FakeMidiBackend* fake = nullptr;
-    auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth", std::string(kBuiltInSynthName)}, fake);
+    auto midi = makeFakeMidiSystem({"Keys"}, {"Synth", std::string(kBuiltInSynthName)}, fake);
     RecordingPort port;
     Session session(port, port, *midi);
-    session.Load();
+    session.load();
     EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 1);
     EXPECT_EQ(port.selectedIndex(Control::InputDevices), -1);
-    session.Load({"Keys", "Synth"});
+    session.load({"Keys", "Synth"});
     EXPECT_EQ(port.selectedIndex(Control::InputDevices), 0);
     EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 0);
     EXPECT_EQ(port.status[StatusPart::Midi], "MIDI devices through test ports");
@@ -422,19 +422,19 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
 // A loop of bars 2-3: the press that would start bar 4 plays bar 2's first step instead, after
 // silencing what sounds; that key's release is the loop step's release; keys held from before the
 // jump are passed over; bars outside the piece are refused; an empty answer stops the loop.
-TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
+TEST(loopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->playback().Start();
+    app.session->playback().start();
     app.port.answers = {"0-9", "3-2", "2-3"};
-    app.session->LoopBars();
-    app.session->LoopBars();
+    app.session->loopBars();
+    app.session->loopBars();
     ASSERT_EQ(app.port.messages.size(), 2u);
     EXPECT_EQ(app.port.messages[0],
               "Bars 0-9 cannot be looped: give the first and the last bar, from 0 to 5, the first "
               "not after the last.");
-    app.session->LoopBars();
+    app.session->loopBars();
     EXPECT_EQ(app.port.messages.size(), 2u);
 
     const auto piece = app.state([](PlayState& s) { return s.piece; });
@@ -443,11 +443,11 @@ TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
         Messages out;
         const std::string_view text = press ? piece->press(kRightHand, step) : piece->release(kRightHand, step);
         for (std::size_t i = 0; i + 3 <= (press ? text.size() / 2 : text.size()); i += 3)
-            out.push_back(press ? NoteOn(NoteNumber(text.substr(i, 3)), 100) : NoteOff(NoteNumber(text.substr(i, 3))));
+            out.push_back(press ? NoteOn(noteNumber(text.substr(i, 3)), 100) : noteOff(noteNumber(text.substr(i, 3))));
         return out;
     };
     const int afterLoop = piece->barStart(kRightHand, kPressKind, 4);
-    for (int step = 1; step < afterLoop - 1; ++step) app.keys({NoteOn(70, 100), NoteOff(70)});
+    for (int step = 1; step < afterLoop - 1; ++step) app.keys({NoteOn(70, 100), noteOff(70)});
     app.keys({NoteOn(72, 100)});  // the loop's last step, its key held down
     app.fake->clearSent();
     app.keys({NoteOn(71, 100)});       // would start bar 4
@@ -455,7 +455,7 @@ TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
     const Messages loopStep = notesOf(loopStart, true);
     ASSERT_GE(sent.size(), loopStep.size());
     EXPECT_EQ(Messages(sent.end() - std::ptrdiff_t(loopStep.size()), sent.end()), loopStep);
-    for (std::size_t i = 0; i + loopStep.size() < sent.size(); ++i) EXPECT_EQ(StatusOf(sent[i]), 0x80);
+    for (std::size_t i = 0; i + loopStep.size() < sent.size(); ++i) EXPECT_EQ(statusOf(sent[i]), 0x80);
     app.state([&](PlayState& s) {
         EXPECT_EQ(s.RightPressCount, loopStart);
         EXPECT_EQ(s.CurrentBar, 2);
@@ -463,13 +463,13 @@ TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
     });
     EXPECT_EQ(app.port.pane(Pane::BarNumber), " 2");
     app.fake->clearSent();
-    app.keys({NoteOff(72), NoteOff(71)});  // the held key is passed over; 71 releases the loop's first step
+    app.keys({noteOff(72), noteOff(71)});  // the held key is passed over; 71 releases the loop's first step
     EXPECT_EQ(app.sent(), notesOf(loopStart, false));
 
     app.port.answers = {""};  // stop looping: bar 4 comes after bar 3 again
-    app.session->LoopBars();
+    app.session->loopBars();
     while (app.state([](PlayState& s) { return s.RightPressCount; }) < afterLoop - 1)
-        app.keys({NoteOn(70, 100), NoteOff(70)});
+        app.keys({NoteOn(70, 100), noteOff(70)});
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.state([](PlayState& s) { return s.RightPressCount; }), afterLoop);
 }
@@ -490,15 +490,15 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
     NoOneToAsk bare;
     TextLineSource lines(fourBars());
     FakeMidiBackend* fake = nullptr;
-    auto midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+    auto midi = makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
     Session session(bare, bare, *midi, &lines);
-    session.Load();
+    session.load();
     // Opened by its path as a page or a command line opens it (its lines come from `lines`).
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "piece.midxml").string();
     std::ofstream(path) << fourBars();
-    ASSERT_TRUE(session.OpenFile(path));
-    session.ChooseInput(0);
-    session.ChooseOutput(0);
+    ASSERT_TRUE(session.openFile(path));
+    session.chooseInput(0);
+    session.chooseOutput(0);
 
     auto same = [&](const char* what) {
         const auto facts = [](PlayState& s) {
@@ -516,57 +516,57 @@ TEST(TypedOperations, DoWithoutAFaceWhatThePromptsDo) {
     };
 
     prompted.port.answers = {"9", "3"};  // past the last bar, then bar 3
-    prompted.session->GoToBar();
-    const Outcome past = session.playback().GoToWrittenBar(9);
+    prompted.session->goToBar();
+    const Outcome past = session.playback().goToWrittenBar(9);
     EXPECT_FALSE(past.done());
     EXPECT_EQ(past.refusal, prompted.port.messages.back());
-    EXPECT_TRUE(session.playback().GoToWrittenBar(3).done());
+    EXPECT_TRUE(session.playback().goToWrittenBar(3).done());
     same("go to bar 3");
 
     prompted.port.answers = {"3-2", "2-3"};
-    prompted.session->LoopBars();
-    prompted.session->LoopBars();
-    EXPECT_EQ(session.LoopBars(3, 2).refusal, prompted.port.messages.back());
-    EXPECT_TRUE(session.LoopBars(2, 3).done());
+    prompted.session->loopBars();
+    prompted.session->loopBars();
+    EXPECT_EQ(session.loopBars(3, 2).refusal, prompted.port.messages.back());
+    EXPECT_TRUE(session.loopBars(2, 3).done());
     same("loop bars 2-3");
     prompted.port.answers = {""};
-    prompted.session->LoopBars();
-    session.ClearLoop();
+    prompted.session->loopBars();
+    session.clearLoop();
     same("no loop");
 
     prompted.port.answers = {"60"};
-    prompted.session->ChangeSplitNote();
-    session.SetSplitNote("60");
+    prompted.session->changeSplitNote();
+    session.setSplitNote("60");
     same("split note");
 
     prompted.port.answers = {"2,1-2,30", "9999,1,5", "1,2,10", ""};
-    prompted.session->EditVoiceBalance();
-    EXPECT_TRUE(ApplyBalanceItem(session.context(), "2,1-2,30").done());
-    EXPECT_EQ(ApplyBalanceItem(session.context(), "9999,1,5").refusal, prompted.port.messages.back());
-    EXPECT_TRUE(ApplyBalanceItem(session.context(), "1,2,10").done());
+    prompted.session->editVoiceBalance();
+    EXPECT_TRUE(applyBalanceItem(session.context(), "2,1-2,30").done());
+    EXPECT_EQ(applyBalanceItem(session.context(), "9999,1,5").refusal, prompted.port.messages.back());
+    EXPECT_TRUE(applyBalanceItem(session.context(), "1,2,10").done());
     same("voice balance");
 
     const auto steps = [](PlayState& s) { return std::pair{s.piece->RightStepCount, s.piece->LeftStepCount}; };
     prompted.port.answers = {"3"};
-    prompted.session->ChangeTimeUnits();
-    session.SetTimeUnits("3");
+    prompted.session->changeTimeUnits();
+    session.setTimeUnits("3");
     prompted.port.answers = {"2"};
-    prompted.session->ChangeNoteDivisor();
-    session.SetNoteDivisor(2);
+    prompted.session->changeNoteDivisor();
+    session.setNoteDivisor(2);
     EXPECT_EQ(session.piece().settings.NoteDivisor, 2);
     EXPECT_EQ(prompted.session->piece().settings.TimeUnitsPerBar, session.piece().settings.TimeUnitsPerBar);
     EXPECT_EQ(prompted.state(steps), session.playState().with(steps));
     EXPECT_EQ(prompted.state([](PlayState& s) { return s.piece->PressText; }),
               session.playState().with([](PlayState& s) { return s.piece->PressText; }));
     EXPECT_TRUE(bare.messages.empty());  // a typed operation tells its refusal; it shows nothing
-    session.Unload();
+    session.unload();
 }
 
 TEST(Navigation, APieceWithoutBarsTakesOnlyBarZero) {
     App app;  // no piece open: LastBar 0
     app.selectDevices();
     app.port.answers = {"1", "0"};
-    app.session->GoToBar();
+    app.session->goToBar();
     EXPECT_EQ(app.port.messages, (std::vector<std::string>{"Last bar is 0", std::string(kNoNotesMessage)}));
 }
 
@@ -574,14 +574,14 @@ TEST(ShowNotesAndVoices, EchoesFromTheNextNoteOn) {
     App app;
     app.open();
     app.selectDevices();
-    app.session->playback().Start();
+    app.session->playback().start();
     const std::string before = app.port.log;
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, before);
-    app.session->SetShowNotes(true);
+    app.session->setShowNotes(true);
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, before + "Dn4 voice: 1  -0%\r\n-----------------------------------\r\n");
-    app.session->SetShowNotes(false);
+    app.session->setShowNotes(false);
     const std::string echoed = app.port.log;
     app.keys({NoteOn(70, 100)});
     EXPECT_EQ(app.port.log, echoed);

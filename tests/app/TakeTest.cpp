@@ -31,12 +31,12 @@ protected:
     }
     // The note messages of a saved file, in order, as the program's own converter reads them.
     Messages notesIn(const fs::path& file) {
-        const SmfConversion converted = ConvertSmfToMidiXml(*ReadWholeFile(file.string()));
+        const SmfConversion converted = convertSmfToMidiXml(*readWholeFile(file.string()));
         EXPECT_TRUE(converted.ok()) << converted.error;
         Messages notes;
         const std::regex event(R"re(Kind="(NoteOn|NoteOff)" Channel="(\d+)" Data="([0-9A-F]{2}) ([0-9A-F]{2})")re");
         for (std::sregex_iterator it(converted.text.begin(), converted.text.end(), event), end; it != end; ++it)
-            notes.push_back(PackShortMessage(std::uint8_t(((*it)[1] == "NoteOn" ? 0x90 : 0x80) | std::stoi((*it)[2])),
+            notes.push_back(packShortMessage(std::uint8_t(((*it)[1] == "NoteOn" ? 0x90 : 0x80) | std::stoi((*it)[2])),
                                              std::uint8_t(std::stoi((*it)[3], nullptr, 16)),
                                              std::uint8_t(std::stoi((*it)[4], nullptr, 16))));
         return notes;
@@ -45,113 +45,113 @@ protected:
 
 TEST_F(Takes, WhatThePlayerPlayedIsSavedAndReadsBack) {
     EXPECT_FALSE(port.isEnabled(Control::SavePerformance));
-    ASSERT_TRUE(session->StartPlaying());
-    fake->deliver("Keys", {NoteOn(70, 100), PackShortMessage(0xB0, 64, 127), NoteOff(70), NoteOn(71, 80),
-                           PackShortMessage(0xB0, 64, 0), NoteOff(71)});
-    session->UpdateTakeState();
+    ASSERT_TRUE(session->startPlaying());
+    fake->deliver("Keys", {NoteOn(70, 100), packShortMessage(0xB0, 64, 127), noteOff(70), NoteOn(71, 80),
+                           packShortMessage(0xB0, 64, 0), noteOff(71)});
+    session->updateTakeState();
     EXPECT_TRUE(port.isEnabled(Control::SavePerformance));
-    session->playback().Stop();
+    session->playback().stop();
     Messages played;
     for (ShortMessage m : fake->sent("Synth"))
-        if ((StatusOf(m) & 0xE0) == 0x80) played.push_back(m);
+        if ((statusOf(m) & 0xE0) == 0x80) played.push_back(m);
     ASSERT_EQ(played.size(), 8u);  // two steps of two notes, each sounded and silenced
 
     port.fileChoices = {(dir / "my take").string()};  // ".mid" is added
-    session->SavePerformanceAs();
+    session->savePerformanceAs();
     EXPECT_TRUE(port.messages.empty()) << port.messages.front();
     EXPECT_EQ(notesIn(dir / "my take.mid"), played);
     EXPECT_EQ(port.fileFilters.back(), kPerformanceFilter);
 
     // A saved take goes without a question; the new take is empty.
-    ASSERT_TRUE(session->StartPlaying());
+    ASSERT_TRUE(session->startPlaying());
     EXPECT_TRUE(port.questions.empty());
-    EXPECT_EQ(TakeNoteCount(midi->take()), 0);
-    session->playback().Stop();
+    EXPECT_EQ(takeNoteCount(midi->take()), 0);
+    session->playback().stop();
 }
 
 // A face that keeps the take itself (the page downloads it) gets the bytes the save dialog would
 // have written, under the name it offers; with nothing played, the desktop's words.
 TEST_F(Takes, AFaceGetsTheTakesBytesToKeepItself) {
-    EXPECT_EQ(TakeAsFile(session->context()).outcome.refusal, kNothingToSaveMessage);
-    ASSERT_TRUE(session->StartPlaying());
-    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
-    session->playback().Stop();
-    const TakeBytes take = TakeAsFile(session->context());
+    EXPECT_EQ(takeAsFile(session->context()).outcome.refusal, kNothingToSaveMessage);
+    ASSERT_TRUE(session->startPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});
+    session->playback().stop();
+    const TakeBytes take = takeAsFile(session->context());
     ASSERT_TRUE(take.outcome.done());
-    EXPECT_EQ(take.name, fs::path(SuggestedTakeName(session->context())).filename().string());
-    EXPECT_TRUE(TakeUnsaved(session->context()));
-    TakeKept(session->context());
-    EXPECT_FALSE(TakeUnsaved(session->context()));
+    EXPECT_EQ(take.name, fs::path(suggestedTakeName(session->context())).filename().string());
+    EXPECT_TRUE(takeUnsaved(session->context()));
+    takeKept(session->context());
+    EXPECT_FALSE(takeUnsaved(session->context()));
     port.fileChoices = {(dir / "saved.mid").string()};
-    ASSERT_TRUE(session->SavePerformanceAs());
-    EXPECT_EQ(*ReadWholeFile((dir / "saved.mid").string()), take.bytes);
+    ASSERT_TRUE(session->savePerformanceAs());
+    EXPECT_EQ(*readWholeFile((dir / "saved.mid").string()), take.bytes);
 }
 
 TEST_F(Takes, AnUnsavedTakeOfSomeNotesIsAskedAboutBeforeANewStart) {
-    ASSERT_TRUE(session->StartPlaying());
-    for (int i = 0; i < 2; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});  // 4 notes
-    session->playback().Stop();
-    ASSERT_TRUE(session->StartPlaying());  // a few notes go without a question
+    ASSERT_TRUE(session->startPlaying());
+    for (int i = 0; i < 2; ++i) fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});  // 4 notes
+    session->playback().stop();
+    ASSERT_TRUE(session->startPlaying());  // a few notes go without a question
     EXPECT_TRUE(port.questions.empty());
-    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});  // 12 notes
-    session->playback().Stop();
-    ASSERT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
-    EXPECT_EQ(midi->takeNoteCount(), TakeNoteCount(midi->take()));  // the running count agrees
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});  // 12 notes
+    session->playback().stop();
+    ASSERT_GT(takeNoteCount(midi->take()), kTakeWorthKeeping);
+    EXPECT_EQ(midi->takeNoteCount(), takeNoteCount(midi->take()));  // the running count agrees
 
     port.saveChoices = {SaveChoice::Cancel};  // the take stays and nothing starts
-    EXPECT_FALSE(session->StartPlaying());
+    EXPECT_FALSE(session->startPlaying());
     ASSERT_EQ(port.questions.size(), 1u);
     EXPECT_EQ(port.questions[0], "The performance you played of piece.mid (12 notes) has not been saved.\r\nSave "
                                  "keeps it as \"piece take 1.mid\" beside the piece and starts a new one; Discard "
                                  "lets it go and starts.");
-    EXPECT_GT(TakeNoteCount(midi->take()), kTakeWorthKeeping);
+    EXPECT_GT(takeNoteCount(midi->take()), kTakeWorthKeeping);
     EXPECT_TRUE(port.isEnabled(Control::StartPlaying));
 
     // A save that fails says why, and the take can still be saved.
     port.fileChoices = {(dir / "no-such-folder" / "take.mid").string()};
-    session->SavePerformanceAs();
+    session->savePerformanceAs();
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].rfind("The performance could not be saved: ", 0), 0u) << port.messages[0];
     port.saveChoices = {SaveChoice::Discard};  // let it go: a new take
-    EXPECT_TRUE(session->StartPlaying());
-    EXPECT_EQ(TakeNoteCount(midi->take()), 0);
+    EXPECT_TRUE(session->startPlaying());
+    EXPECT_EQ(takeNoteCount(midi->take()), 0);
 }
 
 // Save, the answer Enter gives (a switch that sends Enter can start), keeps the take beside the
 // piece it was played from, even when another piece is open now, and starts.
 TEST_F(Takes, StartsQuestionKeepsTheTakeOfItsOwnPieceAndStarts) {
-    ASSERT_TRUE(session->StartPlaying());
-    const std::vector<ShortMessage> keys = {NoteOn(70, 100), NoteOff(70)};
+    ASSERT_TRUE(session->startPlaying());
+    const std::vector<ShortMessage> keys = {NoteOn(70, 100), noteOff(70)};
     for (int i = 0; i < 6; ++i) fake->deliver("Keys", keys);
-    session->playback().Stop();
+    session->playback().stop();
     const std::vector<SentMessage> take = midi->take();
     fs::create_directory(dir / "other");
     openMidi(write("other/Other piece.mid", twoVoices()));
     port.questions.clear();
     port.saveChoices = {SaveChoice::Save};
-    ASSERT_TRUE(session->StartPlaying());
+    ASSERT_TRUE(session->startPlaying());
     ASSERT_EQ(port.questions.size(), 1u);
     EXPECT_EQ(port.questions[0].rfind("The performance you played of piece.mid (12 notes)", 0), 0u);
     EXPECT_TRUE(fs::exists(dir / "piece take 1.mid"));
     EXPECT_EQ(port.status[StatusPart::Notice], "Performance saved as " + (dir / "piece take 1.mid").string());
-    EXPECT_EQ(TakeNoteCount(midi->take()), 0);
+    EXPECT_EQ(takeNoteCount(midi->take()), 0);
     EXPECT_TRUE(session->playback().playing());
-    EXPECT_EQ(TakeNoteCount(take), 12);
+    EXPECT_EQ(takeNoteCount(take), 12);
 }
 
 // A saved take opens in the program (its name holds spaces), and the program reads it as the steps
 // tool reads the same file: the same steps and the same bars.
 TEST_F(Takes, ASavedTakeOpensAndReadsAsTheToolsReadIt) {
-    ASSERT_TRUE(session->StartPlaying());
-    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
-    session->playback().Stop();
+    ASSERT_TRUE(session->startPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});
+    session->playback().stop();
     port.fileChoices = {""};
-    session->SavePerformanceAs();  // cancelled, after the suggestion
+    session->savePerformanceAs();  // cancelled, after the suggestion
     EXPECT_EQ(port.suggestedNames.back(), (dir / "piece take 1.mid").string());
     port.fileChoices = {(dir / "piece take 1.mid").string()};
-    ASSERT_TRUE(session->SavePerformanceAs());
+    ASSERT_TRUE(session->savePerformanceAs());
     EXPECT_EQ(port.status[StatusPart::Notice], "Performance saved as " + (dir / "piece take 1.mid").string());
-    EXPECT_EQ(SuggestedTakeName(session->context()), (dir / "piece take 2.mid").string());
+    EXPECT_EQ(suggestedTakeName(session->context()), (dir / "piece take 2.mid").string());
 
     // A take played in time (the test double delivers at once): six crotchets, after a long wait.
     const auto start = std::chrono::steady_clock::now();
@@ -159,12 +159,12 @@ TEST_F(Takes, ASavedTakeOpensAndReadsAsTheToolsReadIt) {
     for (int i = 0; i < 6; ++i) {
         const auto at = start + std::chrono::milliseconds(9000 + 500 * i);
         played.push_back({at, NoteOn(std::uint8_t(60 + i), 90)});
-        played.push_back({at + std::chrono::milliseconds(400), NoteOff(std::uint8_t(60 + i))});
+        played.push_back({at + std::chrono::milliseconds(400), noteOff(std::uint8_t(60 + i))});
     }
     const std::string take = (dir / "piece take 2.mid").string();
-    ASSERT_EQ(WriteFileAtomically(take, TakeToSmf(played, start, "piece")), "");
+    ASSERT_EQ(writeFileAtomically(take, takeToSmf(played, start, "piece")), "");
     port.messages.clear();
-    ASSERT_TRUE(session->OpenFile(take));
+    ASSERT_TRUE(session->openFile(take));
     const auto opened = state([](PlayState& s) { return s.piece; });
     ASSERT_EQ(opened->RightStepCount, 6);
     EXPECT_EQ(opened->LastBar, 2);  // a crotchet of wait and six crotchets: two bars of 4/4
@@ -172,7 +172,7 @@ TEST_F(Takes, ASavedTakeOpensAndReadsAsTheToolsReadIt) {
     ReadingOptions options;
     options.file = take;
     PieceReading reading;
-    ASSERT_EQ(ReadPieceFile(options, reading), "");
+    ASSERT_EQ(readPieceFile(options, reading), "");
     EXPECT_EQ(reading.piece.LastBar, opened->LastBar);
     for (int step = 1; step <= 6; ++step) {
         EXPECT_EQ(reading.piece.press(kRightHand, step), opened->press(kRightHand, step)) << step;
@@ -185,9 +185,9 @@ TEST_F(Takes, ASavedTakeOpensAndReadsAsTheToolsReadIt) {
 // Exit asks before an unsaved take or a changed map goes: Save saves it, Discard lets it go, and
 // Cancel (or a save that does not happen) keeps everything as it was.
 TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
-    ASSERT_TRUE(session->StartPlaying());
-    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), NoteOff(70)});
-    session->playback().Stop();
+    ASSERT_TRUE(session->startPlaying());
+    for (int i = 0; i < 6; ++i) fake->deliver("Keys", {NoteOn(70, 100), noteOff(70)});
+    session->playback().stop();
     state([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });  // the map is changed
 
     struct Case {
@@ -207,7 +207,7 @@ TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
         port.questions.clear();
         port.saveChoices = c.choices;
         port.fileChoices = c.files;
-        EXPECT_EQ(session->MayClose(), c.mayClose) << c.what;
+        EXPECT_EQ(session->mayClose(), c.mayClose) << c.what;
         ASSERT_EQ(int(port.questions.size()), c.questions) << c.what;
         EXPECT_EQ(port.questions[0], "The performance you played (12 notes) has not been saved.\r\nSave it before "
                                      "Brenvolada closes?")
@@ -225,18 +225,18 @@ TEST_F(Takes, ExitAndOpeningAskBeforeATakeOrAChangedMapGoes) {
     port.questions.clear();
     port.saveChoices = {SaveChoice::Save, SaveChoice::Save};
     port.fileChoices = {(dir / "kept.mid").string()};
-    EXPECT_TRUE(session->MayClose());
+    EXPECT_TRUE(session->mayClose());
     EXPECT_TRUE(fs::exists(dir / "kept.mid"));
     EXPECT_TRUE(fs::exists(dir / "piece.map"));
     port.questions.clear();
-    EXPECT_TRUE(session->MayClose());
+    EXPECT_TRUE(session->mayClose());
     EXPECT_TRUE(port.questions.empty());
 
     // Opening another piece asks about a changed map only; Cancel keeps the piece open.
     state([](PlayState& s) { s.VoiceMapText[2] = ",1-30"; });
     port.saveChoices = {SaveChoice::Cancel};
     port.fileChoices = {(dir / "other.mid").string()};
-    session->OpenMidiFile();
+    session->openMidiFile();
     ASSERT_EQ(port.questions.size(), 1u);
     EXPECT_EQ(port.questions[0].rfind("The voice map of piece.mid has changed", 0), 0u);
     EXPECT_EQ(port.fileChoices.size(), 1u);  // no dialog was shown

@@ -98,13 +98,13 @@ TEST(MusicXmlCorpus, EveryFileReadsAndStepsAtEveryStartTime) {
         if (entry.path().extension() != ".xml") continue;
         ++files;
         const std::string name = entry.path().filename().string();
-        const auto bytes = ReadWholeFile(entry.path().string());
+        const auto bytes = readWholeFile(entry.path().string());
         ASSERT_TRUE(bytes) << name;
         RecordingPort port;
         PieceSettings settings;
         MusicXmlCarry carry;
         TextLineSource lines(*bytes);
-        const MusicXmlReading read = ReadMusicXml({entry.path().string(), name, true}, settings, carry, port, lines);
+        const MusicXmlReading read = readMusicXml({entry.path().string(), name, true}, settings, carry, port, lines);
         const int steps = read.piece.RightStepCount;
         EXPECT_GT(steps, 0) << name;
         EXPECT_EQ(std::size_t(steps), distinctOnsets(entry.path().string())) << name;
@@ -129,14 +129,14 @@ TEST(MusicXmlCorpus, ASongsBarsHaveTheTimeOfItsPickup) {
     const auto dir = std::filesystem::path(BRV_CORPUS_DIR) / "musicxml";
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no MusicXML corpus at " << dir << ": nothing to check";
     for (const auto& c : cases) {
-        const auto bytes = ReadWholeFile((dir / c.file).string());
+        const auto bytes = readWholeFile((dir / c.file).string());
         ASSERT_TRUE(bytes) << c.file;
         RecordingPort port;
         PieceSettings settings;
         MusicXmlCarry carry;
         TextLineSource lines(*bytes);
         const MusicXmlReading read =
-            ReadMusicXml({(dir / c.file).string(), c.file, true}, settings, carry, port, lines);
+            readMusicXml({(dir / c.file).string(), c.file, true}, settings, carry, port, lines);
         const PieceTime& time = read.piece.Time;
         ASSERT_GT(time.bars.size(), 2u) << c.file;
         for (std::size_t bar = 0; bar < time.bars.size(); ++bar) {

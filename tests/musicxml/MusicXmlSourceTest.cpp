@@ -38,7 +38,7 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
         EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
     }
     EXPECT_EQ(zip_close(archive), 0);
-    return ReadWholeFile(path.string()).value_or("");
+    return readWholeFile(path.string()).value_or("");
 }
 
 std::string container(const std::string& root) {
@@ -50,7 +50,7 @@ std::string smallScore() {
     return score(part("P1", measure("1", attributes(1) + note({.duration = 1}) + note({.step = 'D', .duration = 1}))));
 }
 
-TEST(PrepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
+TEST(prepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
     const std::string good = smallScore();
     struct Case {
         const char* name;
@@ -82,42 +82,42 @@ TEST(PrepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
          "This MusicXML file is damaged at line "},
     };
     for (const Case& c : cases) {
-        const MusicXmlText text = PrepareMusicXml(c.bytes);
+        const MusicXmlText text = prepareMusicXml(c.bytes);
         EXPECT_FALSE(text.ok()) << c.name;
         EXPECT_TRUE(text.text.empty()) << c.name;
         EXPECT_EQ(text.error.rfind(c.message, 0), 0u) << c.name << ": " << text.error;
     }
-    EXPECT_EQ(LoadMusicXml("/no/such/file.xml").error, "The file /no/such/file.xml could not be read.");
+    EXPECT_EQ(loadMusicXml("/no/such/file.xml").error, "The file /no/such/file.xml could not be read.");
     // An .mxl file that is no zip archive says so, whatever it holds.
     const std::string notZip = (std::filesystem::temp_directory_path() / "brv-not-a-zip.MXL").string();
     std::ofstream(notZip) << "<?xml version=\"1.0\"?>\n<score-partwise>\n</score-partwise>\n";
-    EXPECT_EQ(LoadMusicXml(notZip).error, "The file " + notZip +
+    EXPECT_EQ(loadMusicXml(notZip).error, "The file " + notZip +
                                               " is not a compressed MusicXML file: an .mxl file is a zip archive, and "
                                               "this one is not. Nothing was read.");
     std::filesystem::remove(notZip);
 }
 
-TEST(PrepareMusicXml, TakesTheRootFileOfAnArchive) {
+TEST(prepareMusicXml, TakesTheRootFileOfAnArchive) {
     const std::string other = score(part("P1", measure("1", attributes(1) + note({.step = 'G', .duration = 1}))));
     // The container names the score, wherever it lies; without one, the first score at the top.
-    const MusicXmlText named = PrepareMusicXml(zipOf({{"first.xml", other},
+    const MusicXmlText named = prepareMusicXml(zipOf({{"first.xml", other},
                                                       {"META-INF/container.xml", container("scores/piece.musicxml")},
                                                       {"scores/piece.musicxml", smallScore()}}));
     EXPECT_EQ(named.error, "");
     EXPECT_EQ(named.text, smallScore());
-    const MusicXmlText first = PrepareMusicXml(
+    const MusicXmlText first = prepareMusicXml(
         zipOf({{"deep/inner.xml", smallScore()}, {"Top.MusicXML", other}, {"later.xml", smallScore()}}));
     EXPECT_EQ(first.text, other);
 }
 
-TEST(PrepareMusicXml, AnArchivedScoreLargerThan64MegabytesIsNotUnpacked) {
+TEST(prepareMusicXml, AnArchivedScoreLargerThan64MegabytesIsNotUnpacked) {
     const std::string huge = smallScore() + "<!--" + std::string(kMaxScoreBytes, ' ') + "-->\n";
     const MusicXmlText text =
-        PrepareMusicXml(zipOf({{"META-INF/container.xml", container("big.xml")}, {"big.xml", huge}}));
+        prepareMusicXml(zipOf({{"META-INF/container.xml", container("big.xml")}, {"big.xml", huge}}));
     EXPECT_EQ(text.error, "The score big.xml in this .mxl file is larger than 64 MB: it is not read.");
 }
 
-TEST(PrepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
+TEST(prepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
     const std::string minified =
         "<?xml version='1.0' encoding='UTF-8'?><!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD\" "
         "\"http://www.musicxml.org/dtds/partwise.dtd\"><score-partwise version='3.1'><work><work-title>Tom &amp; "
@@ -130,17 +130,17 @@ TEST(PrepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
         "&amp; Jerry</work-title>\n</work>\n<!-- a <comment> -->\n<part id='P1'>\n<measure number='1' "
         "implicit='no'>\n<note>\n<rest/>\n<duration>4</duration>\n</note>\n<note>\n<pitch>\n<step>C</step>\n"
         "</pitch>\n<tie type=\"start\"></tie>\n</note>\n</measure>\n</part>\n</score-partwise>\n";
-    EXPECT_FALSE(IsOneElementPerLine(minified));
-    EXPECT_EQ(PrepareMusicXml(minified).text, expected);
-    EXPECT_TRUE(IsOneElementPerLine(expected));
+    EXPECT_FALSE(isOneElementPerLine(minified));
+    EXPECT_EQ(prepareMusicXml(minified).text, expected);
+    EXPECT_TRUE(isOneElementPerLine(expected));
     // A file laid out so already is kept byte for byte, indentation and line ends included.
     const std::string laidOut =
         "<score-partwise>\r\n  <part id=\"P1\">\r\n\t<step>C</step>\r\n  </part>\r\n</score-partwise>";
-    EXPECT_EQ(PrepareMusicXml(laidOut).text, laidOut);
+    EXPECT_EQ(prepareMusicXml(laidOut).text, laidOut);
     // UTF-16, as some programs write it, becomes UTF-8.
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("<score-partwise><part-list/></score-partwise>")) utf16 += {c, '\0'};
-    EXPECT_EQ(PrepareMusicXml(utf16).text, "<score-partwise>\n<part-list/>\n</score-partwise>\n");
+    EXPECT_EQ(prepareMusicXml(utf16).text, "<score-partwise>\n<part-list/>\n</score-partwise>\n");
 
     const std::pair<const char*, bool> lines[] = {
         {"<a>\n<b>text</b>\n</a>", true}, {"<a><b/></a>", false},       {"<a>x</b>", false},
@@ -148,27 +148,27 @@ TEST(PrepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
         {"<a attr=\"1\">t</a>", true},    {"  <!-- <a> <b> -->", true}, {"</a><a>", false},
         {"<a>1</a><b>2</b>", false},
     };
-    for (const auto& [text, one] : lines) EXPECT_EQ(IsOneElementPerLine(text), one) << text;
+    for (const auto& [text, one] : lines) EXPECT_EQ(isOneElementPerLine(text), one) << text;
 }
 
 // The same score minified or re-indented reads exactly as written: the steps tool's JSON is the same
 // byte for byte, for every file of the corpus.
-TEST(PrepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
+TEST(prepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
     const fs::path dir = fs::path(BRV_CORPUS_DIR) / "musicxml";
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no MusicXML corpus at " << dir << ": nothing to check";
     auto json = [](const fs::path& file) {
         ReadingOptions options;
         options.file = file.string();
         PieceReading reading;
-        EXPECT_EQ(ReadPieceFile(options, reading), "") << file;
-        return PieceJson(reading);
+        EXPECT_EQ(readPieceFile(options, reading), "") << file;
+        return pieceJson(reading);
     };
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".xml") continue;
         ++files;
         const std::string name = entry.path().filename().string();
-        const std::string bytes = *ReadWholeFile(entry.path().string());
+        const std::string bytes = *readWholeFile(entry.path().string());
         const std::string original = json(entry.path());
         std::ofstream(scratch(name), std::ios::binary) << std::regex_replace(bytes, std::regex(">\\s+<"), "><");
         EXPECT_EQ(json(scratch(name)), original) << name << " minified";
@@ -187,14 +187,14 @@ TEST(PrepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
 
 // Compressed scores made by another notation program read exactly as their root file extracted,
 // with as many right-hand steps as the uncompressed original.
-TEST(PrepareMusicXml, EveryCompressedCorpusFileReadsAsItsRootFile) {
+TEST(prepareMusicXml, EveryCompressedCorpusFileReadsAsItsRootFile) {
     const fs::path corpus = BRV_CORPUS_DIR;
     if (!fs::is_directory(corpus / "mxl")) GTEST_SKIP() << "no compressed corpus at " << corpus / "mxl";
     auto read = [](const fs::path& file) {
         ReadingOptions options;
         options.file = file.string();
         PieceReading reading;
-        EXPECT_EQ(ReadPieceFile(options, reading), "") << file;
+        EXPECT_EQ(readPieceFile(options, reading), "") << file;
         return reading.piece;
     };
     int files = 0;

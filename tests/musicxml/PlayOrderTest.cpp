@@ -69,11 +69,11 @@ std::vector<int> played(const std::vector<std::string>& written) {
         at = end + 1;
     }
     std::vector<int> order;
-    for (const int index : PlayOrder(ScanWrittenMeasures(lines))) order.push_back(index + 1);
+    for (const int index : playOrder(scanWrittenMeasures(lines))) order.push_back(index + 1);
     return order;
 }
 
-TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
+TEST(playOrder, RepeatsEndingsAndJumpsAsWritten) {
     struct Case {
         const char* what;
         std::vector<std::string> measures;
@@ -104,12 +104,12 @@ TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
     for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
 }
 
-TEST(PlayOrder, AMalformedStructureEndsInsteadOfLooping) {
+TEST(playOrder, AMalformedStructureEndsInsteadOfLooping) {
     // Backward repeats that send the music back over one another, sixteen times each.
     const std::vector<int> order = played({"|:", ":|16", "|:", ":|16", "DC", ":|16"});
     EXPECT_LE(order.size(), 6u * 16 + 64);
     EXPECT_EQ(order.front(), 1);
-    EXPECT_TRUE(PlayOrder({}).empty());
+    EXPECT_TRUE(playOrder({}).empty());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace brv {
 namespace {
 
-TEST(SpellNote, KeepsTheWrittenAccidental) {
+TEST(spellNote, KeepsTheWrittenAccidental) {
     struct Case {
         const char* step;
         int alter, octave;
@@ -23,7 +23,7 @@ TEST(SpellNote, KeepsTheWrittenAccidental) {
         {"B", 3, 4, "Dn5"},
         {"C", -3, 4, "An3"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SpellNote(c.step, c.alter, c.octave), c.code) << c.step << c.alter;
+    for (const Case& c : cases) EXPECT_EQ(spellNote(c.step, c.alter, c.octave), c.code) << c.step << c.alter;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(SystemMidi, TheBuiltInSynthesizerIsAlwaysTheFirstOutput) {
     ::setenv("JACK_DEFAULT_SERVER", ("brv-no-server-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     std::vector<std::string> status;
-    auto system = CreateSystemMidi([&](const std::string& line) { status.push_back(line); });
+    auto system = createSystemMidi([&](const std::string& line) { status.push_back(line); });
     ASSERT_FALSE(system->outputNames().empty());
     EXPECT_EQ(system->outputNames().front(), kBuiltInSynthName);
     // The synthesizer says at once how it sounds, or why it cannot: once, on the first listing.
@@ -76,10 +76,10 @@ TEST(BuiltInSynthesizer, ANoteSoundsAndDiesAwayAfterItsNoteOff) {
         return rms(left) + rms(right);
     };
     const double before = render();
-    EXPECT_EQ(synth->send(PackShortMessage(0xC0, 0)), kMidiOk);
+    EXPECT_EQ(synth->send(packShortMessage(0xC0, 0)), kMidiOk);
     EXPECT_EQ(synth->send(NoteOn(60, 100)), kMidiOk);
     const double sounding = render();
-    EXPECT_EQ(synth->send(NoteOff(60)), kMidiOk);
+    EXPECT_EQ(synth->send(noteOff(60)), kMidiOk);
     render();  // the release
     render();
     const double after = render();
@@ -105,10 +105,10 @@ TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
     RecordingPort port;
     TextLineSource lines(file(480, {chunk({note(0, 60, 1920), note(0, 62, 1920)})}));
     Session session(port, port, midi, &lines);
-    session.Load();
+    session.load();
     port.fileChoices.push_back("/tmp/long-notes.midxml");
-    session.OpenMidiXmlFile();
-    session.ChooseInput(0);
+    session.openMidiXmlFile();
+    session.chooseInput(0);
     EXPECT_EQ(port.selectedIndex(Control::OutputDevices), 0);  // chosen by itself on a first run
 
     constexpr int kTenthOfASecond = 4410;
@@ -117,21 +117,21 @@ TEST(BuiltInSynthesizer, IsKeptAcrossStartAndStopAndStopSilencesIt) {
         backend->synth()->render(left.data(), right.data(), kTenthOfASecond);
         return rms(left) + rms(right);
     };
-    session.playback().Start();
+    session.playback().start();
     ASSERT_NE(backend->synth(), nullptr);
     if (!backend->synth()->hasSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     SynthOutput* first = backend->synth();
     fake->deliver("Keys", {NoteOn(70, 100)});
     const double sounding = loudness();
     EXPECT_GT(sounding, 1e-3);
-    session.playback().Stop();
+    session.playback().stop();
     const double stopped = (loudness(), loudness());
     EXPECT_LT(stopped, sounding / 10);
-    session.playback().Start();
-    session.playback().NextBar();
+    session.playback().start();
+    session.playback().nextBar();
     fake->deliver("Keys", {NoteOn(70, 100)});
     EXPECT_GT(loudness(), 1e-3);
-    session.playback().Stop();
+    session.playback().stop();
     EXPECT_EQ(backend->synth(), first);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].rfind("Built-in synthesizer: ", 0), 0u) << status[0];
@@ -271,14 +271,14 @@ TEST_F(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     RecordingPort panes;
     KeyPressEngine engine(shared, panes);
     shared.with([&](PlayState& s) {
-        s.piece = ReadPiece(file(480, {chunk({note(0, 60, 480), note(0, 62, 480)}), chunk({note(0, 64, 480)})}));
+        s.piece = readPiece(file(480, {chunk({note(0, 60, 480), note(0, 62, 480)}), chunk({note(0, 64, 480)})}));
         s.SplitNote = 0;
         s.BarCounter = 1;
         s.output = &system;
         s.inputEnabled = true;
     });
     ASSERT_EQ(system.openOutput(out), kMidiOk);
-    ASSERT_EQ(system.openInput(in, [&](ShortMessage m) { engine.OnMidiInput(m); }), kMidiOk);
+    ASSERT_EQ(system.openInput(in, [&](ShortMessage m) { engine.onMidiInput(m); }), kMidiOk);
     ASSERT_EQ(system.startInput(), kMidiOk);
 
     const std::vector<std::vector<unsigned char>> played = {
@@ -298,13 +298,13 @@ TEST_F(JackPorts, AKeyboardPlaysThePieceThroughTheEngine) {
     system.closeInput();
     system.closeOutput();
     std::lock_guard lock(listener.mutex);
-    EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), PackShortMessage(0xB2, 64, 127), 0xF8,
-                                           0xFA, 0xFE, NoteOff(60), NoteOff(64), NoteOn(62, 50)}));
+    EXPECT_EQ(listener.received, (Messages{NoteOn(60, 100), NoteOn(64, 100), packShortMessage(0xB2, 64, 127), 0xF8,
+                                           0xFA, 0xFE, noteOff(60), noteOff(64), NoteOn(62, 50)}));
     EXPECT_EQ(panes.pane(Pane::RightHand), "Dn4 on");
 }
 
 TEST_F(JackPorts, TheStatusLineNamesTheMidiSystemThatAnswers) {
-    auto system = CreateSystemMidi({});
+    auto system = createSystemMidi({});
     const std::string status = system->statusText();
     EXPECT_EQ(status.rfind("MIDI devices through ", 0), 0u) << status;
     EXPECT_NE(status.find("Jack"), std::string::npos) << status;  // RtMidi's own name for it
@@ -323,14 +323,14 @@ TEST_F(JackPorts, TheBuiltInSynthesizerFindsAnAudioOutput) {
     std::printf("built-in synthesizer: %s, %.1f ms buffer requested\n", synth->audioDriver().c_str(),
                 synth->bufferMilliseconds());
     EXPECT_EQ(synth->send(NoteOn(60, 100)), kMidiOk);
-    EXPECT_EQ(synth->send(NoteOff(60)), kMidiOk);
+    EXPECT_EQ(synth->send(noteOff(60)), kMidiOk);
 }
 
 // The built-in synthesizer sounding through JACK, and the JACK server stops: playing stops with the
 // message, the status line says the sound is gone; with the server back, Refresh finds the audio
 // output again and Start plays.
 TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) {
-    if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    if (findSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     RecordingPort port;
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(
@@ -345,22 +345,22 @@ TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) 
     MidiSystem system(std::move(backends));
     TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
     Session session(port, port, system, &lines);
-    session.Load();
+    session.load();
     EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
         << port.status[StatusPart::Synth];
     port.fileChoices.push_back("/tmp/two-minims.midxml");
-    session.OpenMidiXmlFile();
-    session.ChooseInput(0);  // "Keys"
-    session.ChooseOutput(0);
-    ASSERT_TRUE(session.StartPlaying());
+    session.openMidiXmlFile();
+    session.chooseInput(0);  // "Keys"
+    session.chooseOutput(0);
+    ASSERT_TRUE(session.startPlaying());
     keys->deliver("Keys", {NoteOn(60, 100)});
-    EXPECT_FALSE(session.CheckDevices());
+    EXPECT_FALSE(session.checkDevices());
 
     server->stop();
     bool stopped = false;  // the server's end reaches the synthesizer on JACK's own thread
     for (int i = 0; i < 100 && !stopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        stopped = session.CheckDevices();
+        stopped = session.checkDevices();
     }
     ASSERT_TRUE(stopped);
     EXPECT_FALSE(session.playback().playing());
@@ -370,16 +370,16 @@ TEST_F(JackPorts, TheBuiltInSynthesizerStopsWhenItsAudioGoesAndComesBackWithIt) 
 
     server = std::make_unique<JackServer>();
     ASSERT_EQ(server->skipReason(), "");
-    session.RefreshDevices();
+    session.refreshDevices();
     EXPECT_NE(port.status[StatusPart::Synth].find(" through jack, "), std::string::npos)
         << port.status[StatusPart::Synth];
-    session.ChooseInput(0);  // "Keys"
-    session.ChooseOutput(0);
-    ASSERT_TRUE(session.StartPlaying());
+    session.chooseInput(0);  // "Keys"
+    session.chooseOutput(0);
+    ASSERT_TRUE(session.startPlaying());
     keys->deliver("Keys", {NoteOn(60, 100)});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(session.CheckDevices());
-    session.Unload();
+    EXPECT_FALSE(session.checkDevices());
+    session.unload();
 }
 
 TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
@@ -393,27 +393,27 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     TextLineSource lines(
         file(480, {chunk({timeSignature(0, 2, 2), note(0, 62, 960), note(0, 64, 960), note(0, 65, 960)})}));
     Session session(port, port, system, &lines);
-    session.Load();
-    session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
-    session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
+    session.load();
+    session.chooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+    session.chooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
     ASSERT_GE(port.selectedIndex(Control::InputDevices), 0);
     ASSERT_GE(port.selectedIndex(Control::OutputDevices), 0);
     port.fileChoices.push_back("/tmp/three-bars.midxml");
-    session.OpenMidiXmlFile();
+    session.openMidiXmlFile();
 
     auto key = [&](unsigned char status, unsigned char note, unsigned char velocity) {
         const std::vector<unsigned char> m = {status, note, velocity};
         keyboard.sendMessage(&m);
     };
-    session.playback().Start();  // 16 local control messages
+    session.playback().start();  // 16 local control messages
     key(0x90, 60, 100);          // D4
     ASSERT_TRUE(listener.waitFor(17));
     port.answers = {"3"};
-    session.GoToBar();   // Stop: D4 silenced, local control on; Start again: local control off
+    session.goToBar();   // Stop: D4 silenced, local control on; Start again: local control off
     key(0x90, 60, 90);   // F4, the first step of bar 3
     key(0xB0, 64, 127);  // the sustain pedal goes down and stays down
     ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2));
-    session.playback().Stop();
+    session.playback().stop();
     ASSERT_TRUE(listener.waitFor(17 + 1 + 16 + 16 + 2 + 2 + 16));
 
     std::lock_guard lock(listener.mutex);
@@ -421,13 +421,13 @@ TEST_F(JackPorts, StartStopAndBarNavigationDriveTheRealPorts) {
     EXPECT_EQ(got[0], 0x7AB1u);   // local control off, channel 1 first ...
     EXPECT_EQ(got[15], 0x7AB0u);  // ... channel 0 last
     EXPECT_EQ(got[16], NoteOn(62, 100));
-    EXPECT_EQ(got[17], NoteOff(62));  // silenced by the Stop that navigation runs
+    EXPECT_EQ(got[17], noteOff(62));  // silenced by the Stop that navigation runs
     EXPECT_EQ(got[18], 0x7F7AB1u);    // then local control back on
     EXPECT_EQ(got[34], 0x7AB1u);      // playing again from bar 3
     EXPECT_EQ(got[50], NoteOn(65, 90));
-    EXPECT_EQ(got[51], PackShortMessage(0xB0, 64, 127));
-    EXPECT_EQ(got[52], NoteOff(65));                    // Stop silences it
-    EXPECT_EQ(got[53], PackShortMessage(0xB0, 64, 0));  // and lifts the pedal before local control
+    EXPECT_EQ(got[51], packShortMessage(0xB0, 64, 127));
+    EXPECT_EQ(got[52], noteOff(65));                    // Stop silences it
+    EXPECT_EQ(got[53], packShortMessage(0xB0, 64, 0));  // and lifts the pedal before local control
     EXPECT_EQ(got[54], 0x7F7AB1u);
     EXPECT_EQ(got.back(), 0x7F7AB0u);
     EXPECT_EQ(port.pane(Pane::BarNumber), "");
@@ -443,37 +443,37 @@ TEST_F(JackPorts, ADeviceThatGoesAwayStopsPlaying) {
         RecordingPort port;
         TextLineSource lines(file(480, {chunk({note(0, 62, 960), note(0, 64, 960)})}));
         Session session(port, port, system, &lines);
-        session.Load();
+        session.load();
         port.fileChoices.push_back("/tmp/two-minims.midxml");
-        session.OpenMidiXmlFile();
-        session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
-        session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
-        session.playback().Start();
+        session.openMidiXmlFile();
+        session.chooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+        session.chooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
+        session.playback().start();
         const std::vector<unsigned char> key = {0x90, 60, 100};
         ends->keyboard.sendMessage(&key);
         ASSERT_TRUE(ends->listener.waitFor(17));
-        EXPECT_FALSE(session.CheckDevices());
+        EXPECT_FALSE(session.checkDevices());
 
         ends->keyboard.closePort();
-        EXPECT_TRUE(session.CheckDevices());
+        EXPECT_TRUE(session.checkDevices());
         EXPECT_EQ(port.messages.back().rfind("The MIDI device \"brv-test-keyboard", 0), 0u) << port.messages.back();
         EXPECT_TRUE(port.isEnabled(Control::StartPlaying));
         ASSERT_TRUE(ends->listener.waitFor(17 + 1 + 16));
         {
             std::lock_guard lock(ends->listener.mutex);
-            EXPECT_EQ(ends->listener.received[17], NoteOff(62));
+            EXPECT_EQ(ends->listener.received[17], noteOff(62));
         }
 
         ends->keyboard.openVirtualPort("keys");
-        session.RefreshDevices();
-        session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
-        session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
-        session.playback().Start();
+        session.refreshDevices();
+        session.chooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+        session.chooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
+        session.playback().start();
         EXPECT_TRUE(session.playback().playing());
         server->stop();
-        EXPECT_TRUE(session.CheckDevices());
+        EXPECT_TRUE(session.checkDevices());
         EXPECT_FALSE(session.playback().playing());
-        session.Unload();
+        session.unload();
     }
     ends->program.reset();  // the program's MIDI layer closes without a crash
     // The test's own far ends are RtMidi clients of the dead server, which libjack cannot close.
@@ -493,20 +493,20 @@ TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     MidiSystem& system = *ends.program;
     RecordingPort port;
     Session session(port, port, system);
-    session.Load();
-    session.ChooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
-    session.ChooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
+    session.load();
+    session.chooseInput(indexContaining(system.inputNames(), "brv-test-keyboard"));
+    session.chooseOutput(indexContaining(system.outputNames(), "brv-test-sound"));
     port.fileChoices.push_back((dir / "ode.mid").string());
-    session.OpenMidiFile();
+    session.openMidiFile();
     ASSERT_EQ(port.label(Label::PieceHeading), "Midi File: ode.mid");
     session.playState().with([](PlayState& s) { s.VoiceMapText[1] = ",2-50"; });
-    session.SaveMap();
+    session.saveMap();
 
-    session.playback().Start();
+    session.playback().start();
     const std::vector<unsigned char> press = {0x90, 70, 100};
     keyboard.sendMessage(&press);
     ASSERT_TRUE(listener.waitFor(16 + 4));
-    session.playback().Stop();
+    session.playback().stop();
     {
         std::lock_guard lock(listener.mutex);
         // E4 of the melody at full strength, the C major chord of voice 2 at half.
@@ -515,7 +515,7 @@ TEST_F(JackPorts, AMidiFileOpenedThroughTheConverterPlaysOnRealPorts) {
     }
     session.playState().with([](PlayState& s) { s.VoiceMapText[1].clear(); });
     port.fileChoices.push_back((dir / "ode.mid").string());
-    session.OpenMidiFile();
+    session.openMidiFile();
     EXPECT_EQ(session.playState().with([](PlayState& s) { return s.VoiceMapText[1]; }), ",2-50");
     std::filesystem::remove_all(dir);
 }

@@ -33,7 +33,7 @@ TEST(InputShaping, LoudnessCurvesKeepTheEndsAndHonourTheFloor) {
         settings.fixedVelocity = c.fixed;
         settings.floor = c.floor;
         std::vector<int> shaped;
-        for (int v : {1, 32, 64, 100, 127}) shaped.push_back(ShapedVelocity(settings, v));
+        for (int v : {1, 32, 64, 100, 127}) shaped.push_back(shapedVelocity(settings, v));
         EXPECT_EQ(shaped, c.shaped) << int(c.loudness) << " floor " << c.floor;
     }
 }
@@ -51,17 +51,17 @@ TEST(InputShaping, ABounceIsOnePressWithItsRelease) {
         return out;
     };
     const std::vector<std::pair<int, ShortMessage>> bouncing = {
-        {0, NoteOn(60, 90)},   {20, NoteOff(60)},    {30, NoteOn(60, 70)},
-        {45, NoteOff(60)},     {50, NoteOn(62, 80)}, {60, NoteOff(62)},
-        {200, NoteOn(60, 90)}, {210, NoteOff(60)},   {215, PackShortMessage(0xB0, 64, 127)}};
+        {0, NoteOn(60, 90)},   {20, noteOff(60)},    {30, NoteOn(60, 70)},
+        {45, noteOff(60)},     {50, NoteOn(62, 80)}, {60, noteOff(62)},
+        {200, NoteOn(60, 90)}, {210, noteOff(60)},   {215, packShortMessage(0xB0, 64, 127)}};
     InputSettings sameKey;
     sameKey.guardMillis = 80;
-    EXPECT_EQ(run(sameKey, bouncing), (Messages{NoteOn(60, 90), NoteOff(60), NoteOn(62, 80), NoteOff(62),
-                                                NoteOn(60, 90), NoteOff(60), PackShortMessage(0xB0, 64, 127)}));
+    EXPECT_EQ(run(sameKey, bouncing), (Messages{NoteOn(60, 90), noteOff(60), NoteOn(62, 80), noteOff(62),
+                                                NoteOn(60, 90), noteOff(60), packShortMessage(0xB0, 64, 127)}));
     InputSettings anyKey = sameKey;
     anyKey.guardAnyKey = true;  // the neighbouring key struck by the same tremor goes too
     EXPECT_EQ(run(anyKey, bouncing),
-              (Messages{NoteOn(60, 90), NoteOff(60), NoteOn(60, 90), NoteOff(60), PackShortMessage(0xB0, 64, 127)}));
+              (Messages{NoteOn(60, 90), noteOff(60), NoteOn(60, 90), noteOff(60), packShortMessage(0xB0, 64, 127)}));
     EXPECT_EQ(run(InputSettings{}, bouncing).size(), bouncing.size());  // off: everything passes
 }
 
@@ -69,15 +69,15 @@ TEST(InputShaping, ABounceIsOnePressWithItsRelease) {
 TEST(InputShaping, TheEngineGetsTheShapedKeys) {
     // C4 D4 E4 F4, a crotchet each.
     auto piece =
-        ReadPiece(file(480, {chunk({note(0, 60, 480), note(0, 62, 480), note(0, 64, 480), note(0, 65, 480)})}));
+        readPiece(file(480, {chunk({note(0, 60, 480), note(0, 62, 480), note(0, 64, 480), note(0, 65, 480)})}));
     {
         // A bounce of a tenth of a millisecond within a 300 ms guard: one step.
         EngineRig rig(piece);
         InputSettings guard;
         guard.guardMillis = 300;
         rig.system->setInputSettings(guard);
-        rig.play({NoteOn(70, 100), NoteOn(70, 100), NoteOff(70), NoteOff(70)});
-        EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOff(60)}));
+        rig.play({NoteOn(70, 100), NoteOn(70, 100), noteOff(70), noteOff(70)});
+        EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), noteOff(60)}));
     }
     {
         // The latch: no key held, each press ends the step before; loudness fixed at 50.
@@ -87,8 +87,8 @@ TEST(InputShaping, TheEngineGetsTheShapedKeys) {
         latch.loudness = Loudness::Fixed;
         latch.fixedVelocity = 50;
         rig.system->setInputSettings(latch);
-        rig.play({NoteOn(70, 120), NoteOff(70), NoteOn(71, 10), NoteOn(72, 127), NoteOff(71)});
-        EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), NoteOff(60), NoteOn(62, 50), NoteOff(62), NoteOn(64, 50)}));
+        rig.play({NoteOn(70, 120), noteOff(70), NoteOn(71, 10), NoteOn(72, 127), noteOff(71)});
+        EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), noteOff(60), NoteOn(62, 50), noteOff(62), NoteOn(64, 50)}));
         rig.state([](PlayState& s) {
             EXPECT_EQ(s.RightPressCount, 3);
             EXPECT_EQ(s.RightReleaseCount, 2);
@@ -109,15 +109,15 @@ TEST(ComputerKeys, SwitchKeysPlayEachOnAKeyOfItsOwn) {
         {16, 1, 0, 61}, {53, 3, 9, 70}, {1, -1, -1, 0}, {58, -1, -1, 0}, {0, -1, -1, 0},  // Q, /, Escape, Caps Lock
     };
     for (const Case& c : cases) {
-        const ComputerKey key = ComputerKeyAtCode(c.code);
+        const ComputerKey key = computerKeyAtCode(c.code);
         EXPECT_EQ(key.row, c.row) << c.code;
         EXPECT_EQ(key.column, c.column) << c.code;
-        const ShortMessage down = ComputerKeyMessage(key, true, false, 60);
-        EXPECT_EQ(down == 0 ? 0 : int(Data1Of(down)), c.number) << c.code;
+        const ShortMessage down = computerKeyMessage(key, true, false, 60);
+        EXPECT_EQ(down == 0 ? 0 : int(data1Of(down)), c.number) << c.code;
     }
     // Enter is on the right hand's side of the split in two-hand mode, as the space bar is.
-    EXPECT_EQ(int(Data1Of(ComputerKeyMessage({4, 1}, true, true, 60))), 62);
-    EXPECT_EQ(ComputerKeyMessage({4, 1}, false, true, 127), PackShortMessage(0x84, 127, 0));
+    EXPECT_EQ(int(data1Of(computerKeyMessage({4, 1}, true, true, 60))), 62);
+    EXPECT_EQ(computerKeyMessage({4, 1}, false, true, 127), packShortMessage(0x84, 127, 0));
 }
 
 }  // namespace

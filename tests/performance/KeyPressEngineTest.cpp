@@ -16,7 +16,7 @@ using Messages = std::vector<ShortMessage>;
 
 // C4 with E4 (voices 1 and 2), then D4, F4, G4 in voice 1, one crotchet each, 4/4.
 std::shared_ptr<const Piece> scale() {
-    return ReadPiece(file(
+    return readPiece(file(
         480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 480), note(0, 65, 480), note(0, 67, 480)}),
               chunk({note(0, 64, 480)})}));
 }
@@ -33,8 +33,8 @@ TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
     EXPECT_EQ(rig.port.log, "Cn4 voice: 1  -0%\r\nEn4 voice: 2  -30%\r\n-----------------------------------\r\n");
 
     rig.fake->clearSent();
-    rig.play({NoteOff(70, 64, 5)});
-    EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64)}));
+    rig.play({noteOff(70, 64, 5)});
+    EXPECT_EQ(rig.sent(), (Messages{noteOff(60), noteOff(64)}));
     EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn4En4 off");
 }
 
@@ -42,22 +42,22 @@ TEST(KeyPressEngine, SoundsTheNextStepAtTheKeysVelocitySoftenedPerVoice) {
 // from bar 0, whose release counter stands at -1. A zero-length first note is let go with its own
 // step, from the start as from bar 0: nothing is left sounding.
 TEST(KeyPressEngine, ReleaseGroupZeroIsSentAndAZeroLengthFirstNoteEnds) {
-    auto offFirst = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), on(0, 50, 0), note(0, 60, 480)})}));
+    auto offFirst = readPiece(file(480, {chunk({timeSignature(0, 4, 2), on(0, 50, 0), note(0, 60, 480)})}));
     ASSERT_EQ(offFirst->release(kRightHand, 0), "Dn3");
     EngineRig rig(offFirst);
-    rig.state([](PlayState& s) { PlaceAtBar(s, 0); });
-    rig.play({NoteOn(70, 100), NoteOff(70)});
+    rig.state([](PlayState& s) { placeAtBar(s, 0); });
+    rig.play({NoteOn(70, 100), noteOff(70)});
     EXPECT_EQ(rig.port.pane(Pane::RightHand), "Dn3 off");
-    EXPECT_EQ(rig.sent(), (Messages{NoteOff(50)}));
+    EXPECT_EQ(rig.sent(), (Messages{noteOff(50)}));
 
-    auto zeroFirst = ReadPiece(
+    auto zeroFirst = readPiece(
         file(480, {chunk({timeSignature(0, 4, 2), on(0, 62), off(0, 62), note(0, 60, 480), note(0, 64, 480)})}));
     for (const bool fromBarZero : {true, false}) {
         EngineRig played(zeroFirst);
         played.state([&](PlayState& s) {
-            if (fromBarZero) PlaceAtBar(s, 0);
+            if (fromBarZero) placeAtBar(s, 0);
         });
-        for (int i = 0; i < 3; ++i) played.play({NoteOn(70, 100), NoteOff(70)});
+        for (int i = 0; i < 3; ++i) played.play({NoteOn(70, 100), noteOff(70)});
         const Messages sent = played.sent();
         EXPECT_NE(std::find(sent.begin(), sent.end(), NoteOn(62, 100)), sent.end()) << fromBarZero;
         played.state([&](PlayState& s) { EXPECT_TRUE(s.soundingNotes.none()) << fromBarZero; });
@@ -67,19 +67,19 @@ TEST(KeyPressEngine, ReleaseGroupZeroIsSentAndAZeroLengthFirstNoteEnds) {
 TEST(KeyPressEngine, PassesEveryOtherMessageThroughOnItsOwnChannel) {
     EngineRig rig(scale());
     const Messages others = {
-        PackShortMessage(0xB3, 64, 127),  // sustain pedal on channel 3
-        PackShortMessage(0xE0, 0, 64),    // pitch bend
-        PackShortMessage(0xC2, 5),        // program change
-        PackShortMessage(0xD1, 40),       // channel pressure
-        PackShortMessage(0xF8, 0),        // timing clock
-        PackShortMessage(0xFA, 0),        // start
-        PackShortMessage(0xFE, 0),        // active sensing
+        packShortMessage(0xB3, 64, 127),  // sustain pedal on channel 3
+        packShortMessage(0xE0, 0, 64),    // pitch bend
+        packShortMessage(0xC2, 5),        // program change
+        packShortMessage(0xD1, 40),       // channel pressure
+        packShortMessage(0xF8, 0),        // timing clock
+        packShortMessage(0xFA, 0),        // start
+        packShortMessage(0xFE, 0),        // active sensing
     };
     rig.play(others);
     EXPECT_EQ(rig.sent(), others);
     // System exclusive never reaches the engine: an input cannot hand it on as one short message.
     rig.fake->clearSent();
-    rig.play({PackShortMessage(0xF0, 0x7E, 0x7F)});
+    rig.play({packShortMessage(0xF0, 0x7E, 0x7F)});
     EXPECT_TRUE(rig.sent().empty());
     EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
 }
@@ -87,9 +87,9 @@ TEST(KeyPressEngine, PassesEveryOtherMessageThroughOnItsOwnChannel) {
 TEST(KeyPressEngine, EachReleaseSilencesTheNextGroupWhicheverKeyIsLetGo) {
     EngineRig rig(scale());
     // A note-off of velocity 64 and a note-on of velocity 0 both release.
-    rig.play({NoteOn(70, 80), NoteOn(72, 80), NoteOff(72, 64), NoteOn(70, 0)});
+    rig.play({NoteOn(70, 80), NoteOn(72, 80), noteOff(72, 64), NoteOn(70, 0)});
     EXPECT_EQ(rig.sent(),
-              (Messages{NoteOn(60, 80), NoteOn(64, 80), NoteOn(62, 80), NoteOff(60), NoteOff(64), NoteOff(62)}));
+              (Messages{NoteOn(60, 80), NoteOn(64, 80), NoteOn(62, 80), noteOff(60), noteOff(64), noteOff(62)}));
     rig.state([](PlayState& s) {
         EXPECT_EQ(s.RightPressCount, 2);
         EXPECT_EQ(s.RightReleaseCount, 2);
@@ -101,7 +101,7 @@ TEST(KeyPressEngine, TheSplitNoteChoosesTheHand) {
     PieceSettings two;
     two.RightHandVoices = "1";
     two.LeftHandVoices = "2";
-    auto piece = ReadPiece(file(480, {chunk({note(0, 72, 480)}), chunk({note(0, 48, 480)})}), two, false);
+    auto piece = readPiece(file(480, {chunk({note(0, 72, 480)}), chunk({note(0, 48, 480)})}), two, false);
     EngineRig rig(piece, 64);
     rig.play({NoteOn(64, 100)});
     EXPECT_EQ(rig.sent(), Messages{NoteOn(48, 100)});
@@ -119,7 +119,7 @@ TEST(KeyPressEngine, TheSplitNoteChoosesTheHand) {
 TEST(KeyPressEngine, KeysPastTheLastStepAreSilentAndLeaveThePaneAlone) {
     EngineRig rig(scale());
     for (int i = 0; i < 5; ++i) rig.play({NoteOn(70, 100)});
-    rig.play({NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70), NoteOff(70)});
+    rig.play({noteOff(70), noteOff(70), noteOff(70), noteOff(70), noteOff(70)});
     EXPECT_EQ(rig.sent().size(), 5u + 5u);  // the 5 notes of the 4 steps, on and off
     EXPECT_EQ(rig.port.pane(Pane::RightHand), "Gn4 off");
     rig.state([](PlayState& s) {
@@ -135,7 +135,7 @@ TEST(KeyPressEngine, VelocityIsTheKeysLessTheReductionHeldToTheVelocityByte) {
         {100, -50, 127}, {100, 150, 0}, {127, -27, 127}, {64, 32767, 0},
     };
     for (const auto& [velocity, reduction, sent] : cases) {
-        EngineRig rig(ReadPiece(file(480, {chunk({note(0, 60, 480)})})));
+        EngineRig rig(readPiece(file(480, {chunk({note(0, 60, 480)})})));
         rig.state([r = reduction](PlayState& s) { s.VoiceReduction[1] = std::int16_t(r); });
         rig.play({NoteOn(70, velocity)});
         EXPECT_EQ(rig.sent(), Messages{NoteOn(60, sent)}) << velocity << " less " << reduction << "%";
@@ -147,12 +147,12 @@ TEST(KeyPressEngine, BarsWithoutAStepOfTheirOwnPassWithinOnePress) {
     std::string events = timeSignature(0, 2, 2);
     for (int bar = 1; bar <= 8; ++bar)
         events += bar == 7 ? event(960, "ControlChange", " Channel=\"0\" Data=\"40 00\"/>") : note(0, 60 + bar, 960);
-    EngineRig rig(ReadPiece(file(480, {chunk({events})})));
+    EngineRig rig(readPiece(file(480, {chunk({events})})));
     rig.state([](PlayState& s) {
         s.VoiceMapText[7] = ",1-10";
         s.VoiceMapText[8] = ",1-20";
     });
-    for (int i = 0; i < 6; ++i) rig.play({NoteOn(70, 100), NoteOff(70)});
+    for (int i = 0; i < 6; ++i) rig.play({NoteOn(70, 100), noteOff(70)});
     EXPECT_EQ(rig.port.pane(Pane::BarNumber), " 6");
     rig.play({NoteOn(70, 100)});
     EXPECT_EQ(rig.port.pane(Pane::BarNumber), " 8");
@@ -164,7 +164,7 @@ TEST(KeyPressEngine, BarsWithoutAStepOfTheirOwnPassWithinOnePress) {
     EXPECT_EQ(rig.sent().back(), NoteOn(68, 80));
 
     // With the balance disabled, bar starts change nothing.
-    EngineRig quiet(ReadPiece(file(480, {chunk({events})})));
+    EngineRig quiet(readPiece(file(480, {chunk({events})})));
     quiet.state([](PlayState& s) {
         s.VoiceMapText[1] = ",1-50";
         s.BalanceDisabled = true;
@@ -179,11 +179,11 @@ TEST(KeyPressEngine, TheLeftHandNeverAnnouncesBarsNorAppliesTheBalance) {
     two.LeftHandVoices = "2";
     std::string left = timeSignature(0, 2, 2);
     for (int i = 0; i < 4; ++i) left += note(0, 48 + i, 960);
-    EngineRig rig(ReadPiece(file(480, {chunk({note(0, 72, 480)}), chunk({left})}), two, false), 64);
+    EngineRig rig(readPiece(file(480, {chunk({note(0, 72, 480)}), chunk({left})}), two, false), 64);
     rig.state([](PlayState& s) {
         for (auto& text : s.VoiceMapText) text = ",2-50";
     });
-    for (int i = 0; i < 4; ++i) rig.play({NoteOn(40, 100), NoteOff(40)});
+    for (int i = 0; i < 4; ++i) rig.play({NoteOn(40, 100), noteOff(40)});
     EXPECT_EQ(rig.port.pane(Pane::BarNumber), "");
     EXPECT_EQ(rig.port.pane(Pane::LeftHand), "Eb3 off");
     rig.state([](PlayState& s) { EXPECT_EQ(s.VoiceReduction[2], 0); });
@@ -214,7 +214,7 @@ TEST(KeyPressEngine, MatchedReleasesCountAsBeforeInAnyOrder) {
     PieceSettings two;
     two.RightHandVoices = "1";
     two.LeftHandVoices = "2";
-    const auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 480), note(0, 74, 480),
+    const auto piece = readPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 480), note(0, 74, 480),
                                                    note(0, 76, 480), note(0, 77, 480), note(0, 79, 480)}),
                                             chunk({note(0, 48, 800), note(0, 50, 800), note(0, 52, 800)})}),
                                  two, false);
@@ -223,16 +223,16 @@ TEST(KeyPressEngine, MatchedReleasesCountAsBeforeInAnyOrder) {
         Messages keys;
     };
     const Case cases[] = {
-        {"one key at a time", {NoteOn(70, 90), NoteOff(70), NoteOn(71, 90), NoteOff(71), NoteOn(72, 90), NoteOff(72)}},
-        {"overlapping", {NoteOn(70, 90), NoteOn(72, 80), NoteOff(70), NoteOn(74, 70), NoteOff(72), NoteOff(74)}},
+        {"one key at a time", {NoteOn(70, 90), noteOff(70), NoteOn(71, 90), noteOff(71), NoteOn(72, 90), noteOff(72)}},
+        {"overlapping", {NoteOn(70, 90), NoteOn(72, 80), noteOff(70), NoteOn(74, 70), noteOff(72), noteOff(74)}},
         {"released in reverse",
-         {NoteOn(70, 90), NoteOn(72, 80), NoteOn(74, 70), NoteOff(74), NoteOff(72), NoteOff(70)}},
+         {NoteOn(70, 90), NoteOn(72, 80), NoteOn(74, 70), noteOff(74), noteOff(72), noteOff(70)}},
         {"both hands interleaved",
-         {NoteOn(70, 90), NoteOn(40, 60), NoteOff(70), NoteOn(41, 61), NoteOff(40), NoteOn(71, 91), NoteOff(41),
-          NoteOff(71)}},
+         {NoteOn(70, 90), NoteOn(40, 60), noteOff(70), NoteOn(41, 61), noteOff(40), NoteOn(71, 91), noteOff(41),
+          noteOff(71)}},
         {"note-on of velocity 0 and other channels",
-         {NoteOn(70, 90, 2), NoteOn(40, 60, 5), NoteOn(70, 0, 2), NoteOn(70, 50), NoteOff(40, 0, 5), NoteOn(70, 0)}},
-        {"same key on two channels", {NoteOn(70, 90, 1), NoteOn(70, 80, 2), NoteOff(70, 0, 2), NoteOff(70, 0, 1)}},
+         {NoteOn(70, 90, 2), NoteOn(40, 60, 5), NoteOn(70, 0, 2), NoteOn(70, 50), noteOff(40, 0, 5), NoteOn(70, 0)}},
+        {"same key on two channels", {NoteOn(70, 90, 1), NoteOn(70, 80, 2), noteOff(70, 0, 2), noteOff(70, 0, 1)}},
     };
     for (const Case& c : cases) {
         EngineRig rig(piece, 55);
@@ -241,15 +241,15 @@ TEST(KeyPressEngine, MatchedReleasesCountAsBeforeInAnyOrder) {
         Messages expected;
         int presses[2] = {0, 0}, releases[2] = {0, 0};
         for (ShortMessage m : c.keys) {
-            const int hand = Data1Of(m) > 55 ? kRightHand : kLeftHand;
-            const bool press = (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
+            const int hand = data1Of(m) > 55 ? kRightHand : kLeftHand;
+            const bool press = (statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0;
             const int step = press ? ++presses[hand] : ++releases[hand];
             if (step > piece->stepCount(hand)) continue;
             const std::string_view text = press ? piece->press(hand, step) : piece->release(hand, step);
             const std::size_t codes = press ? text.size() / 2 : text.size();
             for (std::size_t i = 0; i + 3 <= codes; i += 3)
-                expected.push_back(press ? NoteOn(NoteNumber(text.substr(i, 3)), Data2Of(m))
-                                         : NoteOff(NoteNumber(text.substr(i, 3))));
+                expected.push_back(press ? NoteOn(noteNumber(text.substr(i, 3)), data2Of(m))
+                                         : noteOff(noteNumber(text.substr(i, 3))));
         }
         EXPECT_EQ(rig.sent(), expected) << c.name;
     }
@@ -262,13 +262,13 @@ TEST(KeyPressEngine, AReleaseOfAKeyNeverSeenGoingDownIsPassedOver) {
     rig.state([](PlayState& s) { s.inputEnabled = false; });
     rig.play({NoteOn(40, 100)});  // held while Start is pressed
     rig.state([](PlayState& s) { s.inputEnabled = true; });
-    rig.play({NoteOn(70, 100), NoteOff(40), NoteOff(70, 0, 3)});  // and a key of another channel
+    rig.play({NoteOn(70, 100), noteOff(40), noteOff(70, 0, 3)});  // and a key of another channel
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 100)}));
     rig.state([](PlayState& s) { EXPECT_EQ(s.RightReleaseCount, 0); });
     EXPECT_EQ(rig.port.pane(Pane::RightHand), "Cn4En4 on");
     rig.fake->clearSent();
-    rig.play({NoteOff(70), NoteOn(70, 100), NoteOff(70)});
-    EXPECT_EQ(rig.sent(), (Messages{NoteOff(60), NoteOff(64), NoteOn(62, 100), NoteOff(62)}));
+    rig.play({noteOff(70), NoteOn(70, 100), noteOff(70)});
+    EXPECT_EQ(rig.sent(), (Messages{noteOff(60), noteOff(64), NoteOn(62, 100), noteOff(62)}));
 }
 
 TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
@@ -279,33 +279,33 @@ TEST(KeyPressEngine, CodesOutsideTheTablesSoundNothingOrFullyLoud) {
     piece->decodeSteps();
     EngineRig rig(piece);
     rig.state([](PlayState& s) { s.VoiceReduction[85] = 50; });
-    rig.play({NoteOn(70, 100), NoteOff(70)});
-    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), NoteOff(60)}));
+    rig.play({NoteOn(70, 100), noteOff(70)});
+    EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 50), noteOff(60)}));
     EXPECT_EQ(rig.port.pane(Pane::RightHand), "Bx9Cn4 off");
 }
 
 TEST(KeyPressEngine, IgnoresEverythingWhileInputIsHeldOff) {
     EngineRig rig(scale());
     rig.state([](PlayState& s) { s.inputEnabled = false; });
-    rig.play({NoteOn(70, 100), PackShortMessage(0xB0, 64, 127)});
+    rig.play({NoteOn(70, 100), packShortMessage(0xB0, 64, 127)});
     EXPECT_TRUE(rig.sent().empty());
     EXPECT_EQ(rig.state([](PlayState& s) { return s.RightPressCount; }), 0);
 }
 
 TEST(KeyPressEngine, ReleasesEveryNoteStillSoundingThenLiftsThePedalsLeftDown) {
     EngineRig rig(scale());
-    rig.play({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100), NoteOff(70)});  // C E, D, F; C E released
-    rig.play({PackShortMessage(0xB3, 64, 127), PackShortMessage(0xB0, 66, 100), PackShortMessage(0xB0, 67, 64),
-              PackShortMessage(0xB0, 67, 63), PackShortMessage(0xB5, 64, 10), PackShortMessage(0xB0, 7, 127)});
+    rig.play({NoteOn(70, 100), NoteOn(70, 100), NoteOn(70, 100), noteOff(70)});  // C E, D, F; C E released
+    rig.play({packShortMessage(0xB3, 64, 127), packShortMessage(0xB0, 66, 100), packShortMessage(0xB0, 67, 64),
+              packShortMessage(0xB0, 67, 63), packShortMessage(0xB5, 64, 10), packShortMessage(0xB0, 7, 127)});
     rig.fake->clearSent();
-    rig.state([](PlayState& s) { ReleaseSoundingNotes(s); });
+    rig.state([](PlayState& s) { releaseSoundingNotes(s); });
     // Sustain on channel 3 and sostenuto on channel 0 are still down; the soft pedal was lifted.
     EXPECT_EQ(rig.sent(),
-              (Messages{NoteOff(62), NoteOff(65), PackShortMessage(0xB0, 66, 0), PackShortMessage(0xB3, 64, 0)}));
+              (Messages{noteOff(62), noteOff(65), packShortMessage(0xB0, 66, 0), packShortMessage(0xB3, 64, 0)}));
     rig.fake->clearSent();
     rig.state([](PlayState& s) {
         EXPECT_TRUE(s.soundingNotes.none());
-        ReleaseSoundingNotes(s);
+        releaseSoundingNotes(s);
     });
     EXPECT_TRUE(rig.sent().empty());  // nothing twice
 }
@@ -314,12 +314,12 @@ TEST(KeyPressEngine, KeepsWithTheWindowThreadChangingTheStateMeanwhile) {
     // Keys arrive from the MIDI thread while the window thread resets the position, edits the
     // balance and publishes new pieces. Run under ThreadSanitizer this finds any unguarded access.
     auto a = scale();
-    auto b = ReadPiece(file(480, {chunk({note(0, 72, 10), note(0, 74, 10)})}));
+    auto b = readPiece(file(480, {chunk({note(0, 72, 10), note(0, 74, 10)})}));
     EngineRig rig(a);
     Messages keys;
     for (int i = 0; i < 5000; ++i) {
         keys.push_back(NoteOn(60 + i % 12, 1 + i % 127));
-        keys.push_back(i % 3 ? NoteOff(60 + i % 12) : PackShortMessage(0xB0, 64, std::uint8_t(i % 128)));
+        keys.push_back(i % 3 ? noteOff(60 + i % 12) : packShortMessage(0xB0, 64, std::uint8_t(i % 128)));
     }
     std::thread midi = rig.fake->deliverFromThread("Keys", keys);
     for (int i = 0; i < 2000; ++i) {
@@ -327,17 +327,17 @@ TEST(KeyPressEngine, KeepsWithTheWindowThreadChangingTheStateMeanwhile) {
             s.RightPressCount = s.RightReleaseCount = 0;
             s.BarCounter = 1;
             s.VoiceMapText[1] = ",1-" + std::to_string(i % 100);
-            RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
+            rebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
             s.piece = i % 2 ? a : b;
             s.ShowNotesAndVoices = i % 5 == 0;
         });
     }
     midi.join();
     for (ShortMessage m : rig.sent()) {
-        const int status = StatusOf(m);
+        const int status = statusOf(m);
         EXPECT_TRUE(status == 0x90 || status == 0x80 || status == 0xB0) << std::hex << m;
         if (status == 0x90) {
-            const int key = Data1Of(m);
+            const int key = data1Of(m);
             EXPECT_TRUE(key == 60 || key == 62 || key == 64 || key == 65 || key == 67 || key == 72 || key == 74) << key;
         }
     }
@@ -348,7 +348,7 @@ TEST(KeyPressEngine, KeepsWithTheWindowThreadChangingTheStateMeanwhile) {
         s.RightPressCount = s.RightReleaseCount = 0;
         s.BarCounter = 1;
         s.VoiceMapText[1] = ",2-25";
-        RebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
+        rebuildVoiceReduction(s.VoiceReduction, s.VoiceMapText, 1, false);
     });
     rig.play({NoteOn(70, 100)});
     EXPECT_EQ(rig.sent(), (Messages{NoteOn(60, 100), NoteOn(64, 75)}));

@@ -65,8 +65,8 @@ TEST(MidiSystem, RefusalsAreResultsNotCrashes) {
 TEST(MidiSystem, LocalControlReachesEveryChannelOnceChannelZeroLast) {
     TwoBackends m;
     m.system->openOutput(0);
-    m.system->SendLocalControl(0);
-    m.system->SendLocalControl(127);
+    m.system->sendLocalControl(0);
+    m.system->sendLocalControl(127);
     std::vector<ShortMessage> expected;
     for (ShortMessage value : {0u, 127u})
         for (ShortMessage n = 1; n <= 16; ++n) expected.push_back((0x7AB0 | (n & 0x0F)) | (value << 16));
@@ -75,10 +75,10 @@ TEST(MidiSystem, LocalControlReachesEveryChannelOnceChannelZeroLast) {
     EXPECT_EQ(expected[16], 0x7F7AB1u);
 }
 
-TEST(ShortMessageLength, KnowsEveryStatus) {
+TEST(shortMessageLength, KnowsEveryStatus) {
     const std::pair<int, int> cases[] = {{0x90, 3}, {0x80, 3}, {0xB5, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xA0, 3},
                                          {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF8, 1}, {0xFE, 1}, {0xF0, 0}, {0x40, 0}};
-    for (auto [status, length] : cases) EXPECT_EQ(ShortMessageLength(std::uint8_t(status)), length) << status;
+    for (auto [status, length] : cases) EXPECT_EQ(shortMessageLength(std::uint8_t(status)), length) << status;
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(MotionDetector, AMovementWhileCalibratingNeitherDeafensNorPassesUnsaid) {
             scene.handX = (i / 20) % 2 ? 65 : -1;  // into the zone and out: five movements
             const auto picture = scene.frame();
             for (const ShortMessage m : keys.frame(picture.data(), kW, kH, kW, t))
-                presses += (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
+                presses += (statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0;
         }
         EXPECT_EQ(presses, 5) << moved;
     }
@@ -252,8 +252,8 @@ TEST(RestingPointer, PlaysOnceARestAndAgainAfterMovingAway) {
 std::string describe(const std::vector<ShortMessage>& messages) {
     std::string text;
     for (const ShortMessage m : messages) {
-        const bool on = (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
-        text += (on ? "on " : "off ") + std::to_string(Data1Of(m)) + (on ? "" : " ") + "|";
+        const bool on = (statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0;
+        text += (on ? "on " : "off ") + std::to_string(data1Of(m)) + (on ? "" : " ") + "|";
     }
     return text;
 }
@@ -281,7 +281,7 @@ TEST(MovementKeys, AMovementHoldsItsHandsKeyUntilItSettles) {
             scene.handX = (i >= 10 && i < 14) ? c.handX : -1;
             const std::vector<std::uint8_t> picture = scene.frame();
             const auto messages = keys.frame(picture.data(), kW, kH, kW, i * kFrameSeconds);
-            for (const ShortMessage m : messages) EXPECT_EQ(StatusOf(m) & 0x0F, kMovementChannel) << c.what;
+            for (const ShortMessage m : messages) EXPECT_EQ(statusOf(m) & 0x0F, kMovementChannel) << c.what;
             played += describe(messages);
         }
         EXPECT_EQ(played, c.played) << c.what;
@@ -315,11 +315,11 @@ TEST(MovementKeys, AHeldHumHoldsItsStepAndTheNoteItPlaysDoesNotPlayAgain) {
 }
 
 TEST(MovementKeys, SensitivityMovesTheThresholdBothWays) {
-    EXPECT_DOUBLE_EQ(MotionThresholdFor(0.5), MotionSettings{}.threshold);
-    EXPECT_DOUBLE_EQ(MotionThresholdFor(1), MotionSettings{}.threshold / 2);
-    EXPECT_DOUBLE_EQ(MotionThresholdFor(-3), MotionSettings{}.threshold * 2);  // brought into 0 to 1
-    EXPECT_DOUBLE_EQ(SoundThresholdDbFor(0), SoundSettings{}.thresholdDb + 10);
-    EXPECT_DOUBLE_EQ(SoundThresholdDbFor(1), SoundSettings{}.thresholdDb - 10);
+    EXPECT_DOUBLE_EQ(motionThresholdFor(0.5), MotionSettings{}.threshold);
+    EXPECT_DOUBLE_EQ(motionThresholdFor(1), MotionSettings{}.threshold / 2);
+    EXPECT_DOUBLE_EQ(motionThresholdFor(-3), MotionSettings{}.threshold * 2);  // brought into 0 to 1
+    EXPECT_DOUBLE_EQ(soundThresholdDbFor(0), SoundSettings{}.thresholdDb + 10);
+    EXPECT_DOUBLE_EQ(soundThresholdDbFor(1), SoundSettings{}.thresholdDb - 10);
 }
 
 }  // namespace

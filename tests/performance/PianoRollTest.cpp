@@ -28,18 +28,18 @@ TEST(KeyboardPicture, RangesAndKeysLineUp) {
         {64, 65, 64, {60, 84}},
     };
     for (const Case& c : cases) {
-        const KeyboardRange range = RangeFor(c.lowest, c.highest, c.split);
+        const KeyboardRange range = rangeFor(c.lowest, c.highest, c.split);
         EXPECT_EQ(range, c.range) << c.lowest << ".." << c.highest << " split " << c.split;
-        EXPECT_FALSE(IsBlackKey(range.lowest) || IsBlackKey(range.highest));
+        EXPECT_FALSE(isBlackKey(range.lowest) || isBlackKey(range.highest));
     }
     // The white keys tile the picture; a black key sits on the line between its neighbours.
     for (const KeyboardRange range : {kFullKeyboard, KeyboardRange{48, 84}}) {
         const double left = 2, width = 1000;
         double x = left;
         for (int note = range.lowest; note <= range.highest; ++note) {
-            const KeySpan key = KeySpanOf(note, range, left, width);
-            if (IsBlackKey(note)) {
-                EXPECT_NEAR(key.left + key.width / 2, KeySpanOf(note + 1, range, left, width).left, 1e-9) << note;
+            const KeySpan key = keySpanOf(note, range, left, width);
+            if (isBlackKey(note)) {
+                EXPECT_NEAR(key.left + key.width / 2, keySpanOf(note + 1, range, left, width).left, 1e-9) << note;
                 continue;
             }
             EXPECT_NEAR(key.left, x, 1e-9) << note;
@@ -47,8 +47,8 @@ TEST(KeyboardPicture, RangesAndKeysLineUp) {
         }
         EXPECT_NEAR(x, left + width, 1e-9);
     }
-    EXPECT_EQ(WhiteKeysIn(kFullKeyboard), 52);
-    EXPECT_EQ(WhiteKeysIn({48, 84}), 22);
+    EXPECT_EQ(whiteKeysIn(kFullKeyboard), 52);
+    EXPECT_EQ(whiteKeysIn({48, 84}), 22);
 }
 
 // Right hand (voice 1): C5 E5 crotchets, then G5 a minim; left hand (voice 2): C3, G3 minims; 2/4.
@@ -56,7 +56,7 @@ std::shared_ptr<const Piece> twoHandPiece() {
     PieceSettings two;
     two.RightHandVoices = "1";
     two.LeftHandVoices = "2";
-    return ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 76, 480), note(0, 79, 960)}),
+    return readPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 76, 480), note(0, 79, 960)}),
                                 chunk({note(0, 48, 960), note(0, 55, 960)})}),
                      two, false);
 }
@@ -85,12 +85,12 @@ constexpr RollFrame kFrame{224, 200, 2, 0};
 
 TEST(PianoRoll, PressesMoveItStepByStepAndLightWhatSounds) {
     EngineRig rig(twoHandPiece(), 60);
-    const RollSource source = MakeRollSource(rig.state([](PlayState& s) { return s.piece; }));
+    const RollSource source = makeRollSource(rig.state([](PlayState& s) { return s.piece; }));
     ASSERT_TRUE(source.known);
     EXPECT_EQ(source.notes.size(), 5u);
     auto rollNow = [&] {
-        const RollMoment moment = rig.state([](PlayState& s) { return MomentOf(s, true); });
-        return RollOf(source, moment, NowTick(source, moment, PlayClock::now()), kFrame);
+        const RollMoment moment = rig.state([](PlayState& s) { return momentOf(s, true); });
+        return rollOf(source, moment, nowTick(source, moment, PlayClock::now()), kFrame);
     };
     struct Case {
         const char* what;
@@ -123,7 +123,7 @@ TEST(PianoRoll, PressesMoveItStepByStepAndLightWhatSounds) {
           {79, 182, 46, 86, false, false, false},
           {55, 42, 46, 86, true, false, false}}},
         {"both let go and E5 played: C5 and C3 no longer sound (C3's end still shows)",
-         {NoteOff(70), NoteOff(40), NoteOn(71, 90)},
+         {noteOff(70), noteOff(40), NoteOn(71, 90)},
          960,
          {{48, 2, 178, 22, false, false, false},
           {76, 162, 178, 22, false, true, false},
@@ -142,13 +142,13 @@ TEST(PianoRoll, PressesMoveItStepByStepAndLightWhatSounds) {
 
 TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     EngineRig rig(twoHandPiece(), 60);
-    const RollSource source = MakeRollSource(rig.state([](PlayState& s) { return s.piece; }));
+    const RollSource source = makeRollSource(rig.state([](PlayState& s) { return s.piece; }));
     rig.state([](PlayState& s) {
         s.VoiceMapText[2] = ",1-50";  // the right hand's voice softer from bar 2
         s.loop = PlayState::Loop{2, 2};
     });
-    const RollMoment moment = rig.state([](PlayState& s) { return MomentOf(s, true); });
-    Roll roll = RollOf(source, moment, 0, kFrame);
+    const RollMoment moment = rig.state([](PlayState& s) { return momentOf(s, true); });
+    Roll roll = rollOf(source, moment, 0, kFrame);
     ASSERT_EQ(roll.bars.size(), 3u);
     EXPECT_EQ(roll.bars[0].bar, 1);
     EXPECT_EQ(roll.bars[0].y, 176);
@@ -161,15 +161,15 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     ASSERT_TRUE(roll.loopShade);
     EXPECT_EQ(*roll.loopShade, (std::pair{0.0, 88.0}));
     for (const RollNoteBox& n : roll.notes) EXPECT_EQ(n.soft, n.pitch == 79) << n.pitch;  // G5, voice 1, bar 2
-    EXPECT_EQ(BarAtRoll(roll, 100, 89, 20, 12), 2);                                       // on the line
-    EXPECT_EQ(BarAtRoll(roll, 10, 80, 20, 12), 2);  // on its number, above the line
-    EXPECT_EQ(BarAtRoll(roll, 100, 60, 20, 12), -1);
+    EXPECT_EQ(barAtRoll(roll, 100, 89, 20, 12), 2);                                       // on the line
+    EXPECT_EQ(barAtRoll(roll, 10, 80, 20, 12), 2);  // on its number, above the line
+    EXPECT_EQ(barAtRoll(roll, 100, 60, 20, 12), -1);
 
     // Played in another order than written (as a repeat plays it): each bar line shows its written
     // number, and the map, which speaks of written bars, softens the bar that plays written bar 2.
     auto reordered = std::make_shared<Piece>(*source.piece);
     reordered->WrittenBars = {0, 2, 1};
-    const Roll byWritten = RollOf(MakeRollSource(reordered), moment, 0, kFrame);
+    const Roll byWritten = rollOf(makeRollSource(reordered), moment, 0, kFrame);
     ASSERT_EQ(byWritten.bars.size(), 3u);
     EXPECT_EQ(byWritten.bars[0].written, 2);
     EXPECT_EQ(byWritten.bars[1].written, 1);
@@ -180,7 +180,7 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     ahead.lookTicks = 960;
     RollMoment plain = moment;
     plain.balanceDisabled = true;
-    roll = RollOf(source, plain, 0, ahead);
+    roll = rollOf(source, plain, 0, ahead);
     ASSERT_EQ(roll.bars.size(), 2u);
     EXPECT_EQ(roll.bars[0].bar, 2);
     EXPECT_EQ(roll.bars[0].y, 176);
@@ -189,9 +189,9 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
     // One hand: no split line; no piece: a hint and nothing else.
     RollMoment oneHand = moment;
     oneHand.twoHands = false;
-    EXPECT_EQ(RollOf(source, oneHand, 0, kFrame).splitX, -1);
-    const RollSource none = MakeRollSource(std::make_shared<const Piece>());
-    const Roll empty = RollOf(none, RollMoment{}, 0, kFrame);
+    EXPECT_EQ(rollOf(source, oneHand, 0, kFrame).splitX, -1);
+    const RollSource none = makeRollSource(std::make_shared<const Piece>());
+    const Roll empty = rollOf(none, RollMoment{}, 0, kFrame);
     EXPECT_EQ(empty.hint, kRollHint);
     EXPECT_TRUE(empty.notes.empty() && empty.bars.empty());
     EXPECT_EQ(empty.range, kFullKeyboard);
@@ -199,36 +199,36 @@ TEST(PianoRoll, BarsLoopBalanceAndLookingAhead) {
 
 TEST(PianoRoll, TheScoreClockMovesItBetweenPressesUpToWhereTheMusicWaits) {
     EngineRig rig(twoHandPiece(), 60);
-    const RollSource source = MakeRollSource(rig.state([](PlayState& s) { return s.piece; }));
+    const RollSource source = makeRollSource(rig.state([](PlayState& s) { return s.piece; }));
     RollMoment moment;
     moment.timed = true;
     const PlayClock::time_point t0 = PlayClock::now();
     moment.clocks[kRightHand] = {true, t0, 480, 0.001, 960};  // a tick a millisecond, waiting at bar 2
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0), 480);
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0 + std::chrono::milliseconds(200)), 680);
-    EXPECT_TRUE(ClockRuns(moment, t0 + std::chrono::milliseconds(200)));
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0 + std::chrono::seconds(2)), 960);
-    EXPECT_FALSE(ClockRuns(moment, t0 + std::chrono::seconds(2)));
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0), 480);
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0 + std::chrono::milliseconds(200)), 680);
+    EXPECT_TRUE(clockRuns(moment, t0 + std::chrono::milliseconds(200)));
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0 + std::chrono::seconds(2)), 960);
+    EXPECT_FALSE(clockRuns(moment, t0 + std::chrono::seconds(2)));
     // No tempo yet: the clock stands where the press put it.
     moment.clocks[kRightHand].secondsPerTick = 0;
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0 + std::chrono::seconds(2)), 480);
-    EXPECT_FALSE(ClockRuns(moment, t0));
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0 + std::chrono::seconds(2)), 480);
+    EXPECT_FALSE(clockRuns(moment, t0));
     // Not anchored yet: where the next steps are.
     moment.clocks[kRightHand].anchored = false;
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0), 0);
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0), 0);
     // Both hands at their ends: the end of the last note.
     moment.timed = false;
     moment.twoHands = true;
     moment.pressCount = {3, 2};
-    EXPECT_DOUBLE_EQ(NowTick(source, moment, t0), 1920);
+    EXPECT_DOUBLE_EQ(nowTick(source, moment, t0), 1920);
 }
 
 // A key struck again at once shows as two notes: each box ends a little before the next begins.
 TEST(PianoRoll, RepeatedNotesStayApart) {
     std::string notes = timeSignature(0, 4, 2);
     for (int i = 0; i < 8; ++i) notes += note(0, 72, 240);  // eight repeated C5 quavers
-    const RollSource source = MakeRollSource(ReadPiece(file(480, {chunk({notes})})));
-    const Roll roll = RollOf(source, RollMoment{}, 0, {224, 400, 1, 0});
+    const RollSource source = makeRollSource(readPiece(file(480, {chunk({notes})})));
+    const Roll roll = rollOf(source, RollMoment{}, 0, {224, 400, 1, 0});
     ASSERT_EQ(roll.notes.size(), 8u);
     for (std::size_t i = 0; i + 1 < roll.notes.size(); ++i) {
         const RollBox& earlier = roll.notes[i].box;
@@ -244,7 +244,7 @@ TEST(PianoRoll, TheFirstZoomFollowsThePiecesDensity) {
     auto source = [](int length) {
         std::string notes = timeSignature(0, 4, 2);
         for (int i = 0; i < 32; ++i) notes += note(0, 60 + i % 12, length);
-        return MakeRollSource(ReadPiece(file(480, {chunk({notes})})));
+        return makeRollSource(readPiece(file(480, {chunk({notes})})));
     };
     const RollSource semiquavers = source(120), crotchets = source(480);
     struct Case {
@@ -256,8 +256,8 @@ TEST(PianoRoll, TheFirstZoomFollowsThePiecesDensity) {
         {&semiquavers, 50, 4, 1},  {&crotchets, 200, 16, 8},  {&crotchets, 200, 4, 4},    {&crotchets, 0, 4, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZoomFor(*c.source, c.height, c.preferred), c.bars) << c.height << " " << c.preferred;
-    EXPECT_EQ(ZoomFor(MakeRollSource(nullptr), 300, 8), 8);  // no piece: the player's zoom
+        EXPECT_EQ(zoomFor(*c.source, c.height, c.preferred), c.bars) << c.height << " " << c.preferred;
+    EXPECT_EQ(zoomFor(makeRollSource(nullptr), 300, 8), 8);  // no piece: the player's zoom
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
     PieceSettings two;
     two.RightHandVoices = "1";
     two.LeftHandVoices = "2";
-    EngineRig rig(ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), on(0, 76), on(0, 79),
+    EngineRig rig(readPiece(file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), on(0, 76), on(0, 79),
                                               off(480, 76), off(0, 79), note(0, 74, 960)}),
                                        chunk({note(0, 48, 960), note(0, 55, 960)})}),
                             two, false),
@@ -72,7 +72,7 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
          1,
          "Bar 1 of 3   Right hand: step 1 of 3   Left hand: step 1 of 2"},
         {"right hand up",
-         {NoteOff(70)},
+         {noteOff(70)},
          {},
          keys({76, 79}),
          keys({48}),
@@ -95,7 +95,7 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
     };
     for (const Case& c : cases) {
         rig.play(c.keys);
-        const PlayView view = rig.state([](PlayState& s) { return ViewOf(s, true); });
+        const PlayView view = rig.state([](PlayState& s) { return viewOf(s, true); });
         EXPECT_EQ(view.hands[kRightHand].sounding, c.rightSounding) << c.what;
         EXPECT_EQ(view.hands[kRightHand].next, c.rightNext) << c.what;
         EXPECT_EQ(view.hands[kLeftHand].sounding, c.leftSounding) << c.what;
@@ -104,14 +104,14 @@ TEST(PlayView, FollowsTheEngineKeyByKey) {
         EXPECT_EQ(view.hands[kLeftHand].step, c.leftStep) << c.what;
         EXPECT_EQ(view.bar, c.bar) << c.what;
         EXPECT_EQ(view.splitNote, 60) << c.what;
-        EXPECT_EQ(ProgressText(view), c.progress) << c.what;
+        EXPECT_EQ(progressText(view), c.progress) << c.what;
     }
     // Silencing everything empties both hands; one-hand mode names no left hand.
-    rig.state([](PlayState& s) { ReleaseSoundingNotes(s); });
-    const PlayView silent = rig.state([](PlayState& s) { return ViewOf(s, false); });
+    rig.state([](PlayState& s) { releaseSoundingNotes(s); });
+    const PlayView silent = rig.state([](PlayState& s) { return viewOf(s, false); });
     EXPECT_TRUE(silent.hands[kRightHand].sounding.none() && silent.hands[kLeftHand].sounding.none());
-    EXPECT_EQ(ProgressText(silent), "Bar 2 of 3   Steps: End of the piece: press Stop, or go to a bar");
-    EXPECT_EQ(ProgressText(ViewOf(PlayState{}, false)), kNothingToPlayText);  // no piece, or one being read
+    EXPECT_EQ(progressText(silent), "Bar 2 of 3   Steps: End of the piece: press Stop, or go to a bar");
+    EXPECT_EQ(progressText(viewOf(PlayState{}, false)), kNothingToPlayText);  // no piece, or one being read
 }
 
 TEST(PlayView, TwoHandsNameTheirVoices) {
@@ -120,22 +120,22 @@ TEST(PlayView, TwoHandsNameTheirVoices) {
     two.RightHandVoices = "1-2";
     two.LeftHandVoices = "3-4";
     const auto piece =
-        ReadPiece(file(480, {chunk({name(0, "Soprano"), note(0, 72, 480)}), chunk({name(0, "Alto"), note(0, 67, 480)}),
+        readPiece(file(480, {chunk({name(0, "Soprano"), note(0, 72, 480)}), chunk({name(0, "Alto"), note(0, 67, 480)}),
                              chunk({name(0, "Bass"), note(0, 48, 480)}), chunk({note(0, 43, 480)})}),
                   two, false);
     PlayState state;
     state.piece = piece;
     state.LastBar = 1;
-    EXPECT_EQ(ProgressText(ViewOf(state, true)),
+    EXPECT_EQ(progressText(viewOf(state, true)),
               "Bar 0 of 1   Right hand (Soprano, Alto): step 0 of 1   Left hand (Bass): step 0 of 1");
-    EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1");
+    EXPECT_EQ(progressText(viewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1");
     // The way of playing, when it is not a step a press, follows.
-    SetPressPlays(state, PressPlays::Beat, true, true);
-    EXPECT_EQ(ProgressText(ViewOf(state, true)),
+    setPressPlays(state, PressPlays::Beat, true, true);
+    EXPECT_EQ(progressText(viewOf(state, true)),
               "Bar 0 of 1   Right hand (Soprano, Alto): step 0 of 1   Left hand (Bass): step 0 of 1   A press plays a "
               "beat, every beat takes a press, the left hand plays by itself");
-    SetPressPlays(state, PressPlays::Bar, false, false);
-    EXPECT_EQ(ProgressText(ViewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1   A press plays a bar");
+    setPressPlays(state, PressPlays::Bar, false, false);
+    EXPECT_EQ(progressText(viewOf(state, false)), "Bar 0 of 1   Steps: step 0 of 1   A press plays a bar");
 }
 
 // The strip as every face lays it out: its keys under the roll's columns, the hand that sounds a
@@ -152,21 +152,21 @@ TEST(StripLayout, PutsTheKeysUnderTheRollAndEveryRulerPixelOnABar) {
     view.loopFirst = 0;  // bar 0 has no place on the ruler: the shade starts at bar 1
     view.loopLast = 9;   // and ends at the last bar
     view.writtenBars = std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 2, 1, 2, 3, 4, 5});
-    const KeyboardRange range = RangeFor(48, 72, 59);
-    const StripLayout s = StripOf(view, range, 703, 100, 1);
+    const KeyboardRange range = rangeFor(48, 72, 59);
+    const StripLayout s = stripOf(view, range, 703, 100, 1);
 
     ASSERT_EQ(s.keys.size(), std::size_t(range.highest - range.lowest + 1));
     bool blackSeen = false;
     for (const StripKey& k : s.keys) {
         blackSeen = blackSeen || k.black;
         EXPECT_FALSE(blackSeen && !k.black) << "a white key over a black one: " << k.note;
-        const KeySpan column = KeySpanOf(k.note, range, kRollInset, 703 - 2 * kRollInset);
+        const KeySpan column = keySpanOf(k.note, range, kRollInset, 703 - 2 * kRollInset);
         EXPECT_DOUBLE_EQ(k.x, column.left) << k.note;
         EXPECT_DOUBLE_EQ(k.w, column.width) << k.note;
         EXPECT_EQ(k.sounding, k.note == 64 ? kRightHand : k.note == 49 ? kLeftHand : -1) << k.note;
         EXPECT_EQ(k.nextLeft, k.note == 50) << k.note;
     }
-    EXPECT_DOUBLE_EQ(s.splitX, LineAfter(59, range, kRollInset, 703 - 2 * kRollInset));
+    EXPECT_DOUBLE_EQ(s.splitX, lineAfter(59, range, kRollInset, 703 - 2 * kRollInset));
     EXPECT_LT(s.keysBottom, s.rulerY);
 
     ASSERT_TRUE(s.loop.has_value());
@@ -175,20 +175,20 @@ TEST(StripLayout, PutsTheKeysUnderTheRollAndEveryRulerPixelOnABar) {
     EXPECT_EQ(s.jumps, std::vector<double>{s.rulerX + 2 * s.perBar});  // played bar 3 goes back to bar 1
     const double y = s.rulerY + 1;
     for (double x = s.rulerX; x < s.rulerX + s.rulerW; x += 0.5) {
-        const int bar = BarAtStrip(s, x, y);
+        const int bar = barAtStrip(s, x, y);
         ASSERT_GE(bar, 1) << x;
         ASSERT_LE(bar, 7) << x;
     }
-    EXPECT_EQ(BarAtStrip(s, s.rulerX + s.rulerW - 0.01, y), 7);
+    EXPECT_EQ(barAtStrip(s, s.rulerX + s.rulerW - 0.01, y), 7);
     for (const auto& [x, yy] : {std::pair{s.rulerX - 1, y},
                                 {s.rulerX + s.rulerW, y},
                                 {s.rulerX + 1, s.rulerY - 1},
                                 {s.rulerX + 1, s.rulerY + s.rulerH}})
-        EXPECT_EQ(BarAtStrip(s, x, yy), -1) << x << "," << yy;
+        EXPECT_EQ(barAtStrip(s, x, yy), -1) << x << "," << yy;
 
     view.lastBar = 0;  // no piece: a ruler with no bar on it
-    EXPECT_EQ(BarAtStrip(StripOf(view, range, 703, 100, 1), s.rulerX + 5, y), -1);
-    for (const StripKey& k : StripOf(view, range, 0, 0, 1).keys) {  // a window not yet laid out
+    EXPECT_EQ(barAtStrip(stripOf(view, range, 703, 100, 1), s.rulerX + 5, y), -1);
+    for (const StripKey& k : stripOf(view, range, 0, 0, 1).keys) {  // a window not yet laid out
         EXPECT_TRUE(k.w >= 0 && k.h >= 0 && std::isfinite(k.x)) << k.note;
     }
 }

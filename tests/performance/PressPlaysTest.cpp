@@ -26,11 +26,11 @@ struct TimedRig : EngineRig {
     TimedRig(std::shared_ptr<const Piece> piece, PressPlays plays, bool leftFollows = false, double split = 0)
         : EngineRig(std::move(piece), split) {
         engine.setTimeSource([this] { return at(nowMs); });
-        state([&](PlayState& s) { SetPressPlays(s, plays, leftFollows); });
+        state([&](PlayState& s) { setPressPlays(s, plays, leftFollows); });
     }
     void runTo(double ms) {
         for (;;) {
-            const auto next = engine.SoundDue(at(nowMs));
+            const auto next = engine.soundDue(at(nowMs));
             collect();
             if (!next || msOf(*next) > ms) break;
             nowMs = msOf(*next);
@@ -39,19 +39,19 @@ struct TimedRig : EngineRig {
     }
     void key(double ms, int key, int velocity = 100) {
         runTo(ms);
-        play({velocity > 0 ? NoteOn(key, velocity) : NoteOff(key)});
+        play({velocity > 0 ? NoteOn(key, velocity) : noteOff(key)});
         collect();
     }
     void collect() {
         const auto all = sent();
         for (; seen < all.size(); ++seen) {
             const ShortMessage m = all[seen];
-            const bool on = (StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0;
-            const bool off = (StatusOf(m) & 0xF0) == 0x80 || (StatusOf(m) & 0xF0) == 0x90;
+            const bool on = (statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0;
+            const bool off = (statusOf(m) & 0xF0) == 0x80 || (statusOf(m) & 0xF0) == 0x90;
             heard.push_back(std::string(on    ? "on "
                                         : off ? "off "
                                               : "msg ") +
-                            std::to_string(Data1Of(m)) + " @" + std::to_string(std::lround(nowMs)));
+                            std::to_string(data1Of(m)) + " @" + std::to_string(std::lround(nowMs)));
         }
     }
     double nowMs = 0;
@@ -62,7 +62,7 @@ struct TimedRig : EngineRig {
 // 4/4, a crotchet 480 ticks at the written 120 a minute: C4 crotchet; D4 E4 quavers; a crotchet
 // rest; a quaver rest then F4; bar 2 a whole G4.
 std::shared_ptr<const Piece> melody() {
-    return ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 240), note(0, 64, 240),
+    return readPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(0, 62, 240), note(0, 64, 240),
                                        note(720, 65, 240), note(0, 67, 1920)})}));
 }
 
@@ -70,7 +70,7 @@ std::shared_ptr<const Piece> melody() {
 std::shared_ptr<const Piece> jig() {
     std::string notes = timeSignature(0, 6, 3);
     for (int pitch : {60, 61, 62, 63, 64, 65, 67, 68, 69, 70, 71, 72}) notes += note(0, pitch, 240);
-    return ReadPiece(file(480, {"<TrackChunk>\n" + notes + "</TrackChunk>\n"}));
+    return readPiece(file(480, {"<TrackChunk>\n" + notes + "</TrackChunk>\n"}));
 }
 
 Heard scaled(const Heard& heard, double factor) {
@@ -118,7 +118,7 @@ TEST(PressPlays, ABarAPressWaitsAtTheBarsEndForTheNext) {
 TEST(PressPlays, NotesGoingPastTheWaitingPlaceAreHeldAtMostABar) {
     // A semiquaver C5 and a quaver pair end inside the first beat or on its line; a whole A3 goes on
     // past it. The player taps once and stops: the first end where written, A3 a bar after the line.
-    auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 120), note(360, 74, 480)}),
+    auto piece = readPiece(file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 120), note(360, 74, 480)}),
                                       chunk({note(0, 57, 1920)}), chunk({note(0, 60, 240), note(0, 64, 240)})}));
     TimedRig rig(piece, PressPlays::Beat);
     rig.key(0, 80);
@@ -138,7 +138,7 @@ TEST(PressPlays, EveryBeatTakesAPressWhenChosenAndTheTempoComesFromEach) {
     // keeps with them. Without the choice the tap on the rest would play the fourth beat early.
     auto conducted = [](bool everyBeat) {
         TimedRig rig(melody(), PressPlays::Beat);
-        rig.state([&](PlayState& s) { SetPressPlays(s, PressPlays::Beat, false, everyBeat); });
+        rig.state([&](PlayState& s) { setPressPlays(s, PressPlays::Beat, false, everyBeat); });
         for (const double press : {0, 700, 1400, 2100, 2800}) rig.key(press, 80);
         rig.runTo(3000);
         return rig.heard;
@@ -147,11 +147,11 @@ TEST(PressPlays, EveryBeatTakesAPressWhenChosenAndTheTempoComesFromEach) {
                                       "off 64 @1400", "on 65 @2450", "off 65 @2800", "on 67 @2800"}));
     EXPECT_NE(conducted(false), conducted(true));
     // A bar with rests before its first note asks presses for them from Start on.
-    auto piece = ReadPiece(file(480, {chunk({timeSignature(0, 2, 2), note(480, 60, 480), note(0, 62, 960)})}));
+    auto piece = readPiece(file(480, {chunk({timeSignature(0, 2, 2), note(480, 60, 480), note(0, 62, 960)})}));
     TimedRig rig(piece, PressPlays::Beat);
     rig.state([](PlayState& s) {
         s.BarCounter = 1;
-        SetPressPlays(s, PressPlays::Beat, false, true);
+        setPressPlays(s, PressPlays::Beat, false, true);
     });
     rig.key(0, 80);
     EXPECT_EQ(rig.heard, Heard{});
@@ -164,7 +164,7 @@ TEST(PressPlays, EveryBeatTakesAPressWhenChosenAndTheTempoComesFromEach) {
 TEST(PressPlays, APressAfterTheEndLeavesTheLastNoteItsLength) {
     for (const bool everyBeat : {false, true}) {
         TimedRig rig(melody(), PressPlays::Beat);
-        rig.state([&](PlayState& s) { SetPressPlays(s, PressPlays::Beat, false, everyBeat); });
+        rig.state([&](PlayState& s) { setPressPlays(s, PressPlays::Beat, false, everyBeat); });
         const std::vector<double> presses =
             everyBeat ? std::vector<double>{0, 700, 1400, 2100, 2800} : std::vector<double>{0, 700, 2100, 2800};
         for (const double press : presses) rig.key(press, 80);
@@ -199,7 +199,7 @@ TEST(PressPlays, AnEarlyPressPlaysTheRestAtOnceInOrderThenItsUnit) {
 TEST(PressPlays, TheFirstPressPlaysAtTheWrittenTempo) {
     // A crotchet at 60 a minute: the second quaver of the beat a half second after the press.
     auto piece =
-        ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), tempo(0, 1000000), note(0, 60, 240), note(0, 62, 240)})}));
+        readPiece(file(480, {chunk({timeSignature(0, 4, 2), tempo(0, 1000000), note(0, 60, 240), note(0, 62, 240)})}));
     TimedRig rig(piece, PressPlays::Beat);
     rig.key(100, 80);
     rig.runTo(5000);
@@ -210,7 +210,7 @@ TEST(PressPlays, TheTempoFollowsTheLastTwoIntervalsAndAPauseLeavesIt) {
     // Beats of two quavers: when the second quaver of each pressed beat sounds tells the tempo.
     std::string notes = timeSignature(0, 4, 2);
     for (int beat = 0; beat < 8; ++beat) notes += note(0, 60 + beat, 240) + note(0, 72 + beat, 240);
-    const auto piece = ReadPiece(file(480, {"<TrackChunk>\n" + notes + "</TrackChunk>\n"}));
+    const auto piece = readPiece(file(480, {"<TrackChunk>\n" + notes + "</TrackChunk>\n"}));
     struct Case {
         const char* what;
         std::vector<double> presses;
@@ -257,7 +257,7 @@ TEST(PressPlays, ALoopStartsOverSilencingWhatWaitedAndKeepsTheTempo) {
 
 TEST(PressPlays, TheSameKeyStruckAgainEndsFirstAndItsOldEndIsPassedOver) {
     // C4 held across the beat while C4 sounds again on the second quaver of the next.
-    auto piece = ReadPiece(
+    auto piece = readPiece(
         file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 960)}), chunk({note(720, 60, 240), note(0, 64, 480)})}));
     TimedRig rig(piece, PressPlays::Beat);
     for (const double press : {0, 500, 1000}) rig.key(press, 80);
@@ -271,7 +271,7 @@ std::shared_ptr<const Piece> song(int leftRest) {
     PieceSettings two;
     two.RightHandVoices = "1";
     two.LeftHandVoices = "2";
-    return ReadPiece(file(480, {chunk({timeSignature(0, 4, 2), note(480, 72, 480), note(0, 74, 480), note(0, 76, 480)}),
+    return readPiece(file(480, {chunk({timeSignature(0, 4, 2), note(480, 72, 480), note(0, 74, 480), note(0, 76, 480)}),
                                 chunk({note(leftRest, 48, 240), note(0, 52, 240), note(0, 55, 240), note(0, 52, 240),
                                        note(0, 48, 240)})}),
                      two, false);
@@ -300,9 +300,9 @@ TEST(PressPlays, ThePlayersOwnLeftKeyIsSilencedWhenItsReleaseWouldNoLongerPass) 
         rig.key(0, 40);
         rig.state([&](PlayState& s) {
             if (stop)
-                ReleaseSoundingNotes(s);  // what Stop does before the devices close
+                releaseSoundingNotes(s);  // what Stop does before the devices close
             else
-                SetPressPlays(s, PressPlays::Bar, false, false);
+                setPressPlays(s, PressPlays::Bar, false, false);
         });
         rig.collect();
         EXPECT_EQ(rig.heard, (Heard{"on 40 @0", "off 40 @0"})) << stop;

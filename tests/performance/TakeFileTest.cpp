@@ -36,17 +36,17 @@ void PrintTo(const Event& e, std::ostream* os) {
 std::vector<Event> expectedNotes(const std::vector<SentMessage>& take) {
     Clock::time_point start{};
     for (const SentMessage& m : take)
-        if ((StatusOf(m.message) & 0xF0) == 0x90 && Data2Of(m.message) > 0) {
+        if ((statusOf(m.message) & 0xF0) == 0x90 && data2Of(m.message) > 0) {
             start = m.at - std::chrono::milliseconds(500);
             break;
         }
     std::vector<Event> events;
     for (const SentMessage& m : take) {
-        const int kind = StatusOf(m.message) & 0xF0;
+        const int kind = statusOf(m.message) & 0xF0;
         if (kind != 0x80 && kind != 0x90) continue;
         const long micros = long(std::chrono::duration_cast<std::chrono::microseconds>(m.at - start).count());
         events.push_back({std::lround(double(micros) * kTakeTicksPerCrotchet / kTakeMicrosecondsPerCrotchet),
-                          StatusOf(m.message), Data1Of(m.message), Data2Of(m.message)});
+                          statusOf(m.message), data1Of(m.message), data2Of(m.message)});
     }
     return events;
 }
@@ -65,11 +65,11 @@ std::vector<SentMessage> sampleTake(Clock::time_point start) {
     using std::chrono::microseconds;
     auto at = [&](long us) { return start + microseconds(us); };
     return {
-        {at(0), PackShortMessage(0xB0, 122, 0)},       {at(1000), PackShortMessage(0x90, 60, 100)},
-        {at(1000), PackShortMessage(0x90, 64, 90)},    {at(250500), PackShortMessage(0xB3, 64, 127)},
-        {at(300000), PackShortMessage(0xF8, 0)},       {at(520833), PackShortMessage(0x80, 60, 0)},
-        {at(520834), PackShortMessage(0x90, 64, 0)},   {at(1999999), PackShortMessage(0x95, 36, 1)},
-        {at(7654321), PackShortMessage(0x85, 36, 64)}, {at(7654321), PackShortMessage(0xB0, 64, 0)},
+        {at(0), packShortMessage(0xB0, 122, 0)},       {at(1000), packShortMessage(0x90, 60, 100)},
+        {at(1000), packShortMessage(0x90, 64, 90)},    {at(250500), packShortMessage(0xB3, 64, 127)},
+        {at(300000), packShortMessage(0xF8, 0)},       {at(520833), packShortMessage(0x80, 60, 0)},
+        {at(520834), packShortMessage(0x90, 64, 0)},   {at(1999999), packShortMessage(0x95, 36, 1)},
+        {at(7654321), packShortMessage(0x85, 36, 64)}, {at(7654321), packShortMessage(0xB0, 64, 0)},
     };
 }
 
@@ -81,10 +81,10 @@ protected:
         const std::vector<SentMessage> take = sampleTake(start);
         expected = expectedNotes(take);
         ASSERT_EQ(expected.size(), 6u);
-        bytes = TakeToSmf(take, start, "Ode to Joy");
+        bytes = takeToSmf(take, start, "Ode to Joy");
         file = fs::temp_directory_path() /
                ("brv-take-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mid");
-        ASSERT_EQ(WriteFileAtomically(file.string(), bytes), "");
+        ASSERT_EQ(writeFileAtomically(file.string(), bytes), "");
     }
     void TearDown() override { fs::remove(file); }
     std::vector<Event> expected;
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(TakeReadBack, ThroughTheProgramsOwnConverter) {
-    const SmfConversion converted = ConvertSmfToMidiXml(bytes);
+    const SmfConversion converted = convertSmfToMidiXml(bytes);
     ASSERT_TRUE(converted.ok()) << converted.error;
     std::vector<Event> ours;
     long tick = 0;
@@ -154,17 +154,17 @@ TEST(TakeFile, StartsABeatBeforeTheFirstNoteWithoutTheProgramsOwnControllers) {
     const Clock::time_point start = Clock::now();
     std::vector<SentMessage> take;
     for (std::uint8_t channel = 0; channel < 16; ++channel)
-        take.push_back({start, PackShortMessage(std::uint8_t(0xB0 | channel), 122, 0)});  // local control off
-    take.push_back({start + milliseconds(100), PackShortMessage(0xC0, 5)});               // before the beat: tick 0
-    take.push_back({start + milliseconds(23000), PackShortMessage(0x90, 60, 100)});
-    take.push_back({start + milliseconds(23100), PackShortMessage(0xB0, 64, 127)});
-    take.push_back({start + milliseconds(23500), PackShortMessage(0x80, 60, 0)});
+        take.push_back({start, packShortMessage(std::uint8_t(0xB0 | channel), 122, 0)});  // local control off
+    take.push_back({start + milliseconds(100), packShortMessage(0xC0, 5)});               // before the beat: tick 0
+    take.push_back({start + milliseconds(23000), packShortMessage(0x90, 60, 100)});
+    take.push_back({start + milliseconds(23100), packShortMessage(0xB0, 64, 127)});
+    take.push_back({start + milliseconds(23500), packShortMessage(0x80, 60, 0)});
     for (const int controller : {64, 123, 120})
-        take.push_back({start + milliseconds(23600), PackShortMessage(0xB0, std::uint8_t(controller), 0)});
+        take.push_back({start + milliseconds(23600), packShortMessage(0xB0, std::uint8_t(controller), 0)});
     for (std::uint8_t channel = 0; channel < 16; ++channel)
-        take.push_back({start + milliseconds(23600), PackShortMessage(std::uint8_t(0xB0 | channel), 122, 127)});
+        take.push_back({start + milliseconds(23600), packShortMessage(std::uint8_t(0xB0 | channel), 122, 127)});
 
-    const SmfConversion converted = ConvertSmfToMidiXml(TakeToSmf(take, start, "Waited"));
+    const SmfConversion converted = convertSmfToMidiXml(takeToSmf(take, start, "Waited"));
     ASSERT_TRUE(converted.ok()) << converted.error;
     std::vector<std::string> events;  // "tick Kind Data" of every event after the track name
     long tick = 0;

@@ -11,7 +11,7 @@ VoiceReductionTable withVoice(int voice, int value) {
     return t;
 }
 
-TEST(ApplyBarBalance, SetsTheNamedVoicesOutright) {
+TEST(applyBarBalance, SetsTheNamedVoicesOutright) {
     struct Case {
         const char* text;
         std::vector<std::pair<int, int>> expected;  // voice, reduction; every other voice keeps 7
@@ -33,7 +33,7 @@ TEST(ApplyBarBalance, SetsTheNamedVoicesOutright) {
     for (const Case& c : cases) {
         VoiceReductionTable t;
         t.fill(7);
-        ApplyBarBalance(t, c.text);
+        applyBarBalance(t, c.text);
         VoiceReductionTable expected;
         expected.fill(7);
         for (auto [voice, value] : c.expected) expected[voice] = std::int16_t(value);
@@ -41,24 +41,24 @@ TEST(ApplyBarBalance, SetsTheNamedVoicesOutright) {
     }
 }
 
-TEST(RebuildVoiceReduction, AppliesBarsInOrderUpToTheBar) {
+TEST(rebuildVoiceReduction, AppliesBarsInOrderUpToTheBar) {
     VoiceMap map{};
     map[0] = ",1-10";
     map[1] = ",1-20";
     map[3] = ",2-50";
     VoiceReductionTable t;
     t.fill(99);
-    RebuildVoiceReduction(t, map, 1, false);
+    rebuildVoiceReduction(t, map, 1, false);
     EXPECT_EQ(t, withVoice(1, 20));  // bar 1 after bar 0; everything else back to 0
-    RebuildVoiceReduction(t, map, 2, false);
+    rebuildVoiceReduction(t, map, 2, false);
     EXPECT_EQ(t, withVoice(1, 20));  // a bar without text leaves the balance of the bars before
-    RebuildVoiceReduction(t, map, 5000, false);
+    rebuildVoiceReduction(t, map, 5000, false);
     VoiceReductionTable both = withVoice(1, 20);
     both[2] = 50;
     EXPECT_EQ(t, both);
-    RebuildVoiceReduction(t, map, 3, true);  // balance disabled: all at full loudness
+    rebuildVoiceReduction(t, map, 3, true);  // balance disabled: all at full loudness
     EXPECT_EQ(t, VoiceReductionTable{});
-    RebuildVoiceReduction(t, map, -1, false);
+    rebuildVoiceReduction(t, map, -1, false);
     EXPECT_EQ(t, VoiceReductionTable{});
 }
 

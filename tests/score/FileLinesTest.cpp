@@ -10,15 +10,15 @@
 namespace brv {
 namespace {
 
-TEST(SplitLines, EveryKindOfLineBreakEndsALine) {
+TEST(splitLines, EveryKindOfLineBreakEndsALine) {
     using Lines = std::vector<std::string_view>;
-    EXPECT_EQ(SplitLines(""), Lines{});
-    EXPECT_EQ(SplitLines("a"), Lines{"a"});
-    EXPECT_EQ(SplitLines("a\r\n"), Lines{"a"});
-    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
-    EXPECT_EQ(SplitLines("\n\n"), (Lines{"", ""}));
-    EXPECT_EQ(SplitLines("a\n\r\nb"), (Lines{"a", "", "b"}));
-    EXPECT_EQ(SplitLines("a\r\rb\r"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(splitLines(""), Lines{});
+    EXPECT_EQ(splitLines("a"), Lines{"a"});
+    EXPECT_EQ(splitLines("a\r\n"), Lines{"a"});
+    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines("\n\n"), (Lines{"", ""}));
+    EXPECT_EQ(splitLines("a\n\r\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(splitLines("a\r\rb\r"), (Lines{"a", "", "b"}));
 }
 
 // A clock that moves only when the loader waits, and can make the file appear at a given time.
@@ -48,7 +48,7 @@ protected:
 TEST_F(TimedFileLoaderTest, GivesUpAtTheSecondWarningWithoutLines) {
     FakeClock clock;
     RecordingPort port;
-    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    const FileLines lines = TimedFileLoader(clock).loadFileLines(path.string(), port);
     EXPECT_TRUE(lines.empty());
     // Tries at 0, 3, 6 (no warning yet), 9 (first warning), then gives up at 12.
     EXPECT_EQ(clock.waits, (std::vector<double>{3, 3, 3, 3}));
@@ -61,7 +61,7 @@ TEST_F(TimedFileLoaderTest, ReadsTheFileOnceItAppears) {
         if (clock.waits.size() == 2) std::ofstream(path, std::ios::binary) << "<MidiFile>\r\nline 2\n";
     };
     RecordingPort port;
-    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    const FileLines lines = TimedFileLoader(clock).loadFileLines(path.string(), port);
     EXPECT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()),
               (std::vector<std::string_view>{"<MidiFile>", "line 2"}));
     EXPECT_EQ(clock.waits.size(), 2u);
@@ -74,15 +74,15 @@ TEST_F(TimedFileLoaderTest, AFileAppearingAfterTheFirstWarningIsStillRead) {
         if (clock.waits.size() == 3) std::ofstream(path) << "x";
     };
     RecordingPort port;
-    const FileLines lines = TimedFileLoader(clock).LoadFileLines(path.string(), port);
+    const FileLines lines = TimedFileLoader(clock).loadFileLines(path.string(), port);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "x");
     EXPECT_EQ(port.messages.size(), 1u);
 }
 
-TEST(ReadWholeFile, AFolderIsNoFile) {
-    EXPECT_FALSE(ReadWholeFile(std::filesystem::temp_directory_path().string()).has_value());
-    EXPECT_FALSE(ReadWholeFile("/nonexistent/brv/file").has_value());
+TEST(readWholeFile, AFolderIsNoFile) {
+    EXPECT_FALSE(readWholeFile(std::filesystem::temp_directory_path().string()).has_value());
+    EXPECT_FALSE(readWholeFile("/nonexistent/brv/file").has_value());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace brv {
 namespace {
 
-TEST(NoteNumber, ReadsEveryStepAccidentalAndOctave) {
+TEST(noteNumber, ReadsEveryStepAccidentalAndOctave) {
     const std::pair<const char*, int>
         cases[] =
             {
@@ -17,22 +17,22 @@ TEST(NoteNumber, ReadsEveryStepAccidentalAndOctave) {
                 {"Cz4", 60},                              // an unknown accidental counts 0
                 {"Hn4", 0},   {"cn4", 0},  {"", 0},      {"C", 12},
             };
-    for (const auto& [code, number] : cases) EXPECT_EQ(NoteNumber(code), number) << code;
+    for (const auto& [code, number] : cases) EXPECT_EQ(noteNumber(code), number) << code;
 }
 
-TEST(NoteNumber, ReadsBackEveryNameOfTheMidiPath) {
+TEST(noteNumber, ReadsBackEveryNameOfTheMidiPath) {
     for (int note = kLowestPlayableNote; note <= kHighestPlayableNote; ++note)
-        EXPECT_EQ(NoteNumber(NoteName(note)), note);
+        EXPECT_EQ(noteNumber(noteName(note)), note);
 }
 
-TEST(VoiceCode, ReadsBackEveryVoiceInThreeCharacters) {
+TEST(voiceCode, ReadsBackEveryVoiceInThreeCharacters) {
     for (int voice = 0; voice <= kMaxVoice; ++voice) {
-        const std::string code = VoiceCode(voice);
+        const std::string code = voiceCode(voice);
         EXPECT_EQ(code.size(), 3u) << voice;
-        EXPECT_EQ(VoiceOfCode(code), voice) << code;
+        EXPECT_EQ(voiceOfCode(code), voice) << code;
     }
-    EXPECT_EQ(VoiceOfCode("-11"), 1);
-    EXPECT_EQ(VoiceOfCode("100"), 90);
+    EXPECT_EQ(voiceOfCode("-11"), 1);
+    EXPECT_EQ(voiceOfCode("100"), 90);
 }
 
 // The steps decoded once: each press note with its voice and written end in text order, each release

@@ -14,8 +14,8 @@ TEST(PieceKinds, OneListOfExtensionsInAnyCase) {
         {"a.MusicXML", PieceKind::MusicXml}, {"a.mxl", PieceKind::MusicXml}, {"a.map", PieceKind::None},
         {"/a.mid/notes", PieceKind::None},   {".mid", PieceKind::None},      {"", PieceKind::None},
     };
-    for (const auto& [path, kind] : cases) EXPECT_EQ(KindOfPath(path), kind) << path;
-    EXPECT_EQ(LowerExtension("C:\\Music\\Song.MID"), ".mid");
+    for (const auto& [path, kind] : cases) EXPECT_EQ(kindOfPath(path), kind) << path;
+    EXPECT_EQ(lowerExtension("C:\\Music\\Song.MID"), ".mid");
 }
 
 }  // namespace

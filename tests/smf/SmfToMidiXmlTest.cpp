@@ -14,7 +14,7 @@ namespace {
 
 using namespace smf;
 
-TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
+TEST(convertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
     const std::string file = header(1, 2, 480) + track(R"(00 FF 03 05 "Piano"        ; track name
                                       00 FF 58 04 03 02 18 08    ; 3/4
                                       00 FF 2F 00)") +
@@ -27,7 +27,7 @@ TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
                                       00 E0 00 40                ; pitch bend
                                       00 F0 03 7E 7F F7          ; sysex
                                       00 FF 2F 00)");
-    const SmfConversion c = ConvertSmfToMidiXml(file);
+    const SmfConversion c = convertSmfToMidiXml(file);
     ASSERT_TRUE(c.ok()) << c.error;
     EXPECT_EQ(c.text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<MidiFile Format=\"1\" TrackCount=\"2\" Ticks=\"480\">\n"
@@ -53,7 +53,7 @@ TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
     RecordingPort port;
     PieceSettings settings;
     TextLineSource lines(c.text);
-    const Piece piece = ReadMidiXml({"a.midxml", "a.mid", true}, settings, port, lines);
+    const Piece piece = readMidiXml({"a.midxml", "a.mid", true}, settings, port, lines);
     EXPECT_EQ(piece.press(0, 1), "Cn4En4-11-11");
     EXPECT_EQ(piece.release(0, 1), "Cn4En4");
     EXPECT_EQ(piece.Title, "Piano");
@@ -61,11 +61,11 @@ TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
                         "Number of tracks/voices: 1\r\nMeasures: 1\r\n");
 }
 
-TEST(ConvertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfATrack) {
+TEST(convertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfATrack) {
     for (int format : {0, 1, 2}) {
         const std::string file = header(format, 1, 96) + "XFIH" + be32(3) + "abc" +
                                  track("00 90 3C 64 60 3C 00 00 FF 2F 00 00 90 3E 64");  // bytes after the end
-        const SmfConversion c = ConvertSmfToMidiXml(file);
+        const SmfConversion c = convertSmfToMidiXml(file);
         ASSERT_TRUE(c.ok()) << c.error;
         EXPECT_NE(c.text.find("Format=\"" + std::to_string(format) + "\""), std::string::npos);
         EXPECT_EQ(c.text.find("abc"), std::string::npos);
@@ -73,17 +73,17 @@ TEST(ConvertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfAT
     }
 }
 
-TEST(ConvertSmfToMidiXml, ConvertsSmpteTimeAtHalfASecondPerCrotchet) {
+TEST(convertSmfToMidiXml, ConvertsSmpteTimeAtHalfASecondPerCrotchet) {
     // 25 frames a second (0xE7 = -25), 40 ticks a frame: 1000 ticks a second.
-    const SmfConversion c = ConvertSmfToMidiXml(header(0, 1, 0xE728) + track("00 FF 2F 00"));
+    const SmfConversion c = convertSmfToMidiXml(header(0, 1, 0xE728) + track("00 FF 2F 00"));
     ASSERT_TRUE(c.ok()) << c.error;
     EXPECT_NE(c.text.find("Ticks=\"500\" SmpteFramesPerSecond=\"25\" SmpteTicksPerFrame=\"40\""), std::string::npos);
     // 29.97 drop-frame counts 30 frames; an odd product keeps its half tick.
-    EXPECT_NE(ConvertSmfToMidiXml(header(0, 1, 0xE301) + track("")).text.find("Ticks=\"15\""), std::string::npos);
-    EXPECT_NE(ConvertSmfToMidiXml(header(0, 1, 0xE701) + track("")).text.find("Ticks=\"12.5\""), std::string::npos);
+    EXPECT_NE(convertSmfToMidiXml(header(0, 1, 0xE301) + track("")).text.find("Ticks=\"15\""), std::string::npos);
+    EXPECT_NE(convertSmfToMidiXml(header(0, 1, 0xE701) + track("")).text.find("Ticks=\"12.5\""), std::string::npos);
 }
 
-TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
+TEST(convertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
     struct Case {
         std::string bytes;
         const char* error;
@@ -107,7 +107,7 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
         {header(1, 1, 96) + track("00 90 90 64"), "status byte where a data byte belongs at byte 24"},
     };
     for (const Case& c : cases) {
-        const SmfConversion result = ConvertSmfToMidiXml(c.bytes);
+        const SmfConversion result = convertSmfToMidiXml(c.bytes);
         EXPECT_EQ(result.error, c.error);
         EXPECT_TRUE(result.text.empty());
     }
@@ -115,7 +115,7 @@ TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
 
 // What files in the wild carry and tolerant readers pass over: the notes are read all the same, and
 // each kind of thing passed over is said once.
-TEST(ConvertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
+TEST(convertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
     const std::string notes = "00 90 3C 64 60 80 3C 00";  // C4 for 96 ticks
     struct Case {
         const char* what;
@@ -149,7 +149,7 @@ TEST(ConvertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
          {"The last track is cut short: it declares 100 bytes but only 11 follow; it was read up to where it ends."}},
     };
     for (const Case& c : cases) {
-        const SmfConversion result = ConvertSmfToMidiXml(c.bytes);
+        const SmfConversion result = convertSmfToMidiXml(c.bytes);
         ASSERT_TRUE(result.ok()) << c.what << ": " << result.error;
         EXPECT_EQ(result.notices, c.notices) << c.what;
         EXPECT_NE(result.text.find("Kind=\"NoteOn\" Channel=\"0\" Data=\"3C 64\""), std::string::npos) << c.what;
@@ -159,7 +159,7 @@ TEST(ConvertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
     }
 }
 
-TEST(EscapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
+TEST(escapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
     const std::pair<std::string, std::string> cases[] = {
         {"Rock & Roll <live>", "Rock &amp; Roll &lt;live&gt;"},
         {"\"quoted\" 'single'", "&quot;quoted&quot; &apos;single&apos;"},
@@ -169,17 +169,17 @@ TEST(EscapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
         {"NoteOn NoteOff Data Ticks", "&#78;oteOn &#78;oteOff &#68;ata &#84;icks"},
         {"TrackName TimeSignature", "&#84;rackName &#84;imeSignature"},
     };
-    for (const auto& [raw, escaped] : cases) EXPECT_EQ(EscapeEventText(raw), escaped) << raw;
+    for (const auto& [raw, escaped] : cases) EXPECT_EQ(escapeEventText(raw), escaped) << raw;
 }
 
-TEST(ConvertSmfToMidiXml, ATrackNameCannotBecomeANote) {
-    const SmfConversion c = ConvertSmfToMidiXml(
+TEST(convertSmfToMidiXml, ATrackNameCannotBecomeANote) {
+    const SmfConversion c = convertSmfToMidiXml(
         header(1, 1, 480) + track("00 FF 03 1A \"NoteOn Data=\" 22 \"3C 64\" 22 \" & more\" 00 90 3E 64 60 3E 00"));
     ASSERT_TRUE(c.ok()) << c.error;
     RecordingPort port;
     PieceSettings settings;
     TextLineSource lines(c.text);
-    const Piece piece = ReadMidiXml({"a.midxml", "a.mid", true}, settings, port, lines);
+    const Piece piece = readMidiXml({"a.midxml", "a.mid", true}, settings, port, lines);
     EXPECT_EQ(piece.RightStepCount, 1);
     EXPECT_EQ(piece.press(0, 1), "Dn4-11");
     EXPECT_EQ(piece.Title, "NoteOn Data=\"3C 64\" & more");
@@ -207,14 +207,14 @@ TEST_F(ConvertSmfFileTest, WritesTheWholeOutputOrNothing) {
     write("good.mid", header(0, 1, 480) + track("00 90 3C 64 60 3C 00"));
     write("bad.mid", header(0, 1, 480) + track("00 3C 64"));
     const std::string out = (dir / "good.midxml").string();
-    EXPECT_EQ(ConvertSmfFile((dir / "good.mid").string(), out), "");
-    EXPECT_EQ(ReadWholeFile(out), ConvertSmfToMidiXml(*ReadWholeFile((dir / "good.mid").string())).text);
+    EXPECT_EQ(convertSmfFile((dir / "good.mid").string(), out), "");
+    EXPECT_EQ(readWholeFile(out), convertSmfToMidiXml(*readWholeFile((dir / "good.mid").string())).text);
 
-    const std::string error = ConvertSmfFile((dir / "bad.mid").string(), (dir / "bad.midxml").string());
+    const std::string error = convertSmfFile((dir / "bad.mid").string(), (dir / "bad.midxml").string());
     EXPECT_NE(error.find("running status with no previous status"), std::string::npos) << error;
-    EXPECT_NE(ConvertSmfFile((dir / "missing.mid").string(), (dir / "missing.midxml").string()).find("cannot read"),
+    EXPECT_NE(convertSmfFile((dir / "missing.mid").string(), (dir / "missing.midxml").string()).find("cannot read"),
               std::string::npos);
-    EXPECT_EQ(ConvertSmfFile((dir / "good.mid").string(), (dir / "no-such-folder" / "x.midxml").string()).empty(),
+    EXPECT_EQ(convertSmfFile((dir / "good.mid").string(), (dir / "no-such-folder" / "x.midxml").string()).empty(),
               false);
     EXPECT_EQ(fileCount(), 3u);  // good.mid, bad.mid, good.midxml: no temporary file left behind
 }

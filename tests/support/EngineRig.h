@@ -13,26 +13,26 @@
 
 namespace brv::testing {
 
-inline std::shared_ptr<const Piece> ReadPiece(const std::string& midiXml, PieceSettings settings = {},
+inline std::shared_ptr<const Piece> readPiece(const std::string& midiXml, PieceSettings settings = {},
                                               bool oneHand = true) {
     RecordingPort port;
     TextLineSource lines(midiXml);
-    return std::make_shared<const Piece>(ReadMidiXml({"p.midxml", "p.mid", oneHand}, settings, port, lines));
+    return std::make_shared<const Piece>(readMidiXml({"p.midxml", "p.mid", oneHand}, settings, port, lines));
 }
 
 inline ShortMessage NoteOn(int key, int velocity, int channel = 0) {
-    return PackShortMessage(std::uint8_t(0x90 | channel), std::uint8_t(key), std::uint8_t(velocity));
+    return packShortMessage(std::uint8_t(0x90 | channel), std::uint8_t(key), std::uint8_t(velocity));
 }
-inline ShortMessage NoteOff(int key, int velocity = 0, int channel = 0) {
-    return PackShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(key), std::uint8_t(velocity));
+inline ShortMessage noteOff(int key, int velocity = 0, int channel = 0) {
+    return packShortMessage(std::uint8_t(0x80 | channel), std::uint8_t(key), std::uint8_t(velocity));
 }
 
 struct EngineRig {
     explicit EngineRig(std::shared_ptr<const Piece> piece, double splitNote = 0) {
-        system = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+        system = makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
         system->enumerate();
         system->openOutput(0);
-        system->openInput(0, [this](ShortMessage m) { engine.OnMidiInput(m); });
+        system->openInput(0, [this](ShortMessage m) { engine.onMidiInput(m); });
         system->startInput();
         shared.with([&](PlayState& s) {
             s.piece = std::move(piece);

@@ -79,7 +79,7 @@ private:
 };
 
 // The MIDI layer most tests use: this back-end alone, with the given devices; `fake` is set to it.
-inline std::unique_ptr<MidiSystem> MakeFakeMidiSystem(std::vector<std::string> inputs, std::vector<std::string> outputs,
+inline std::unique_ptr<MidiSystem> makeFakeMidiSystem(std::vector<std::string> inputs, std::vector<std::string> outputs,
                                                       FakeMidiBackend*& fake) {
     auto backend = std::make_unique<FakeMidiBackend>(std::move(inputs), std::move(outputs));
     fake = backend.get();

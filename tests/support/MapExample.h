@@ -5,7 +5,7 @@
 namespace brv::testing {
 
 // Last bar 3, 4 time units, divisor 64, voices 2 to 4 softer from bar 1, bars 2 and 3 joined.
-inline MapContents ExampleMap() {
+inline MapContents exampleMap() {
     MapContents map;
     map.LastBar = 3;
     map.TimeUnitsPerBar = "4";

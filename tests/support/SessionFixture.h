@@ -30,12 +30,12 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ::setenv("BRENVOLADA_TOMIDXML", BRV_TOMIDXML, 1);
-        midi = MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
+        midi = makeFakeMidiSystem({"Keys"}, {"Synth"}, fake);
         session = std::make_unique<Session>(port, port, *midi);
-        session->Load();
+        session->load();
     }
     void TearDown() override {
-        session->Unload();
+        session->unload();
         std::filesystem::remove_all(dir);
     }
     // Writes a file into the test's folder and gives its path.
@@ -46,7 +46,7 @@ protected:
     // File > "Open Midi File" on `path`.
     void openMidi(const std::string& path) {
         port.fileChoices.push_back(path);
-        session->OpenMidiFile();
+        session->openMidiFile();
     }
     template <typename F>
     decltype(auto) state(F&& f) {
@@ -97,8 +97,8 @@ class PieceOptions : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        session->ChooseInput(0);
-        session->ChooseOutput(0);
+        session->chooseInput(0);
+        session->chooseOutput(0);
     }
     void open(const std::string& bytes, const std::string& name = "piece.mid") {
         openMidi(write(name, bytes));

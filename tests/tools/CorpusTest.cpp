@@ -29,16 +29,16 @@ std::filesystem::path corpusDir() {
 Tracks noteOnsOfMidiXml(const std::string& text) {
     Tracks tracks;
     long tick = 0;
-    for (const std::string_view view : SplitLines(text)) {
+    for (const std::string_view view : splitLines(text)) {
         const std::string line(view);
         if (line.find("<TrackChunk") != std::string::npos) {
             tracks.emplace_back();
             tick = 0;
         }
         if (line.find("<Event DeltaTimeTicks=\"") == std::string::npos) continue;
-        tick += static_cast<long>(LeadingNumber(line.substr(line.find("Ticks=\"") + 7)));
+        tick += static_cast<long>(leadingNumber(line.substr(line.find("Ticks=\"") + 7)));
         if (line.find("Kind=\"NoteOn\"") == std::string::npos) continue;
-        const int channel = static_cast<int>(LeadingNumber(line.substr(line.find("Channel=\"") + 9)));
+        const int channel = static_cast<int>(leadingNumber(line.substr(line.find("Channel=\"") + 9)));
         const std::string data = line.substr(line.find("Data=\"") + 6, 5);
         tracks.back().emplace_back(tick, channel, std::stoi(data.substr(0, 2), nullptr, 16),
                                    std::stoi(data.substr(3, 2), nullptr, 16));
@@ -49,7 +49,7 @@ Tracks noteOnsOfMidiXml(const std::string& text) {
 // midicsv lines: "track, time, Note_on_c, channel, note, velocity"; tracks are numbered from 1.
 Tracks noteOnsOfCsv(const std::string& text, std::size_t trackCount) {
     Tracks tracks(trackCount);
-    for (const std::string_view view : SplitLines(text)) {
+    for (const std::string_view view : splitLines(text)) {
         const std::string line(view);
         std::stringstream fields(line);
         std::string track, time, kind, channel, note, velocity;
@@ -79,13 +79,13 @@ TEST(Corpus, EveryMidiFileConvertsReadsAndKeepsItsNoteOns) {
 
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const auto bytes = ReadWholeFile(path.string());
+        const auto bytes = readWholeFile(path.string());
         ASSERT_TRUE(bytes);
-        const SmfConversion conversion = ConvertSmfToMidiXml(*bytes);
+        const SmfConversion conversion = convertSmfToMidiXml(*bytes);
         ASSERT_TRUE(conversion.ok()) << conversion.error;
 
         const Tracks ours = noteOnsOfMidiXml(conversion.text);
-        const auto csv = ReadWholeFile((path.parent_path() / (path.stem().string() + ".csv")).string());
+        const auto csv = readWholeFile((path.parent_path() / (path.stem().string() + ".csv")).string());
         ASSERT_TRUE(csv) << "no midicsv dump beside it";
         const Tracks theirs = noteOnsOfCsv(*csv, ours.size());
         ASSERT_EQ(ours.size(), theirs.size());
@@ -94,7 +94,7 @@ TEST(Corpus, EveryMidiFileConvertsReadsAndKeepsItsNoteOns) {
         RecordingPort port;
         PieceSettings settings;
         TextLineSource lines(conversion.text);
-        const Piece piece = ReadMidiXml({path.string() + "xml", path.filename().string(), true}, settings, port, lines);
+        const Piece piece = readMidiXml({path.string() + "xml", path.filename().string(), true}, settings, port, lines);
         EXPECT_TRUE(port.messages.empty()) << port.messages.front();
         EXPECT_EQ(port.label(Label::PieceHeading), "Midi File: " + path.filename().string());
         EXPECT_GT(piece.RightStepCount, 0);

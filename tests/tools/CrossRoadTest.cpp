@@ -20,7 +20,7 @@ namespace {
 
 std::set<int> pitchesOf(std::string_view codes) {
     std::set<int> pitches;
-    for (std::size_t i = 0; i + 3 <= codes.size(); i += 3) pitches.insert(NoteNumber(codes.substr(i, 3)));
+    for (std::size_t i = 0; i + 3 <= codes.size(); i += 3) pitches.insert(noteNumber(codes.substr(i, 3)));
     return pitches;
 }
 
@@ -28,7 +28,7 @@ Piece readOneHand(const std::filesystem::path& file) {
     ReadingOptions options;
     options.file = file.string();
     PieceReading reading;
-    const std::string error = ReadPieceFile(options, reading);
+    const std::string error = readPieceFile(options, reading);
     EXPECT_EQ(error, "");
     return reading.piece;
 }
@@ -116,7 +116,7 @@ PieceReading readPair(const std::filesystem::path& file, bool playRepeats) {
     options.file = file.string();
     options.playRepeats = playRepeats;
     PieceReading reading;
-    EXPECT_EQ(ReadPieceFile(options, reading), "") << file;
+    EXPECT_EQ(readPieceFile(options, reading), "") << file;
     return reading;
 }
 
@@ -132,7 +132,7 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
         for (int s = 1; s <= reading.piece.RightStepCount; ++s) {
             const std::string_view press = reading.piece.press(kRightHand, s);
             std::set<int> pitches = pitchesOf(press.substr(0, press.size() / 2));
-            pitches.erase(NoteNumber("Gn0"));  // a rest's code
+            pitches.erase(noteNumber("Gn0"));  // a rest's code
             steps.push_back(pitches);
         }
         return steps;
@@ -178,7 +178,7 @@ TEST(CrossRoad, PlayingRepeatsKeepsTheBarsOfTheMidi) {
         const PieceReading reading = readPair(file, playRepeats);
         const PieceTime& time = reading.piece.Time;
         std::vector<double> crotchets;
-        for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b)
+        for (std::size_t b = std::size_t(firstBar(time)); b < time.bars.size(); ++b)
             crotchets.push_back(time.bars[b].tick / time.ticksPerCrotchet);
         return crotchets;
     };

@@ -35,7 +35,7 @@ PieceReading readPiece(const std::string& file) {
     ReadingOptions options;
     options.file = file;
     PieceReading reading;
-    EXPECT_EQ(ReadPieceFile(options, reading), "");
+    EXPECT_EQ(readPieceFile(options, reading), "");
     return reading;
 }
 
@@ -50,12 +50,12 @@ TEST(Perform, OneTapPerStepPlaysThePieceStepByStep) {
         track += " 00 90 3C 64 83 60 80 3C 00";
     }
     std::vector<TimedMessage> taps;
-    ASSERT_EQ(ReadTaps(smf::header(0, 1, 480) + smf::track(track), taps), "");
+    ASSERT_EQ(readTaps(smf::header(0, 1, 480) + smf::track(track), taps), "");
     ASSERT_EQ(taps.size(), std::size_t(2 * steps + 1));
     EXPECT_EQ(taps[2 * (steps / 2) + 2].micros, (steps / 2) * 500000.0 + 1000000.0);  // tempo honoured
 
-    const std::string rendition = PerformTaps(piece, {}, taps);
-    const SmfConversion read = ConvertSmfToMidiXml(rendition);
+    const std::string rendition = performTaps(piece, {}, taps);
+    const SmfConversion read = convertSmfToMidiXml(rendition);
     ASSERT_TRUE(read.ok()) << read.error;
     std::vector<int> played;
     const std::regex noteOn(R"re(Kind="NoteOn" Channel="0" Data="([0-9A-F]{2}) ([0-9A-F]{2})")re");
@@ -64,7 +64,7 @@ TEST(Perform, OneTapPerStepPlaysThePieceStepByStep) {
     std::vector<int> steps_;
     for (int s = 1; s <= steps; ++s) {
         const std::string_view press = piece.piece.press(kRightHand, s);
-        for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) steps_.push_back(NoteNumber(press.substr(i, 3)));
+        for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3) steps_.push_back(noteNumber(press.substr(i, 3)));
     }
     EXPECT_EQ(played, steps_);
     EXPECT_NE(read.text.find("Kind=\"ControlChange\" Channel=\"0\" Data=\"40 7F\""), std::string::npos);
@@ -76,18 +76,18 @@ TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
     ASSERT_EQ(time.tempo.size(), 1u);
     ASSERT_EQ(time.tempo[0].microsPerCrotchet, 500000);  // taps at the written tempo: nothing to catch up
     for (const PressPlays plays : {PressPlays::Beat, PressPlays::Bar}) {
-        SCOPED_TRACE(std::string(PressPlaysName(plays)));
+        SCOPED_TRACE(std::string(pressPlaysName(plays)));
         PerformOptions options;
         options.plays = plays;
-        const auto taps = UnitTaps(piece.piece, plays, 500000);
+        const auto taps = unitTaps(piece.piece, plays, 500000);
         if (plays == PressPlays::Bar) {
             EXPECT_LT(taps.size(), std::size_t(piece.piece.RightStepCount));  // far fewer presses than steps
         }
         std::vector<std::pair<int, double>> heard, written;
         std::map<int, int> sounding;
-        for (const auto& sent : PlayTaps(piece, options, taps)) {
-            const int status = StatusOf(sent.message) & 0xF0, pitch = Data1Of(sent.message);
-            if (status == 0x90 && Data2Of(sent.message) > 0) {
+        for (const auto& sent : playTaps(piece, options, taps)) {
+            const int status = statusOf(sent.message) & 0xF0, pitch = data1Of(sent.message);
+            if (status == 0x90 && data2Of(sent.message) > 0) {
                 heard.push_back({pitch, std::round(sent.micros)});
                 ++sounding[pitch];
             } else if (status == 0x80 || status == 0x90) {
@@ -97,7 +97,7 @@ TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
         for (int step = 1; step <= piece.piece.RightStepCount; ++step) {
             const std::string_view press = piece.piece.press(kRightHand, step);
             for (std::size_t i = 0; i + 3 <= press.size() / 2; i += 3)
-                written.push_back({NoteNumber(press.substr(i, 3)),
+                written.push_back({noteNumber(press.substr(i, 3)),
                                    std::round(time.stepTick[0][std::size_t(step)] / time.ticksPerCrotchet * 500000)});
         }
         EXPECT_EQ(heard, written);
@@ -115,17 +115,17 @@ TEST(Perform, EveryBeatKeepsTheMusicWithTapsThroughTheRests) {
     const PieceReading piece = readPiece(file.string());
     std::vector<TimedMessage> taps;
     for (int beat = 0; beat < 6; ++beat) {  // 750 ms a beat: slower than written
-        taps.push_back({beat * 750000.0, PackShortMessage(0x90, 72, 100), 0});
-        taps.push_back({beat * 750000.0 + 100000, PackShortMessage(0x80, 72, 0), 0});
+        taps.push_back({beat * 750000.0, packShortMessage(0x90, 72, 100), 0});
+        taps.push_back({beat * 750000.0 + 100000, packShortMessage(0x80, 72, 0), 0});
     }
     auto onsets = [&](bool everyBeat) {
         PerformOptions options;
         options.plays = PressPlays::Beat;
         options.everyBeat = everyBeat;
         std::vector<std::pair<int, double>> heard;
-        for (const auto& sent : PlayTaps(piece, options, taps))
-            if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
-                heard.push_back({Data1Of(sent.message), std::round(sent.micros)});
+        for (const auto& sent : playTaps(piece, options, taps))
+            if ((statusOf(sent.message) & 0xF0) == 0x90 && data2Of(sent.message) > 0)
+                heard.push_back({data1Of(sent.message), std::round(sent.micros)});
         return heard;
     };
     EXPECT_EQ(onsets(true), (std::vector<std::pair<int, double>>{{60, 0}, {62, 3000000}, {64, 3750000}}));
@@ -148,23 +148,23 @@ TEST(Perform, OneTapPlaysAPickupsWholeBeat) {
                               fixture::note(0, 67, 480), fixture::note(0, 69, 480)})});
     std::vector<TimedMessage> taps;
     for (const double at : {0.0, 500000.0, 1000000.0}) {  // the written tempo: a crotchet in 500 ms
-        taps.push_back({at, PackShortMessage(0x90, 72, 100), 0});
-        taps.push_back({at + 100000, PackShortMessage(0x80, 72, 0), 0});
+        taps.push_back({at, packShortMessage(0x90, 72, 100), 0});
+        taps.push_back({at + 100000, packShortMessage(0x80, 72, 0), 0});
     }
     for (const fs::path& file : {score, midi}) {
         SCOPED_TRACE(file.string());
         const PieceReading piece = readPiece(file.string());
         const PieceTime& time = piece.piece.Time;
-        const PieceTime::Bar& pickup = time.bars.at(std::size_t(FirstBar(time)));
+        const PieceTime::Bar& pickup = time.bars.at(std::size_t(firstBar(time)));
         EXPECT_EQ(pickup.tick / time.ticksPerCrotchet, -1.0);  // a crotchet before the piece: beat 2 of 2/4
         EXPECT_EQ(pickup.beats, 2);
         auto heard = [&](PressPlays plays, const std::vector<TimedMessage>& tapped) {
             PerformOptions options;
             options.plays = plays;
             std::vector<std::pair<int, double>> onsets;
-            for (const auto& sent : PlayTaps(piece, options, tapped))
-                if ((StatusOf(sent.message) & 0xF0) == 0x90 && Data2Of(sent.message) > 0)
-                    onsets.push_back({Data1Of(sent.message), std::round(sent.micros)});
+            for (const auto& sent : playTaps(piece, options, tapped))
+                if ((statusOf(sent.message) & 0xF0) == 0x90 && data2Of(sent.message) > 0)
+                    onsets.push_back({data1Of(sent.message), std::round(sent.micros)});
             return onsets;
         };
         EXPECT_EQ(heard(PressPlays::Beat, taps),
@@ -191,7 +191,7 @@ TEST(Perform, AShortScriptGivesItsTrace) {
                             "<Event DeltaTimeTicks=\"0\" Kind=\"EndOfTrack\" Data=\"2F 00\"/>\n</TrackChunk>\n"
                             "</MidiFile>\n";
     std::string trace;
-    ASSERT_EQ(RunScript(readPiece(piece.string()), {},
+    ASSERT_EQ(runScript(readPiece(piece.string()), {},
                         R"({"settings": {"voiceMap": {"1": ",1-50"}},
                             "events": [{"op": "start"}, {"op": "key", "msg": [144, 70, 100]},
                                        {"op": "key", "msg": [128, 99, 0]}, {"op": "goto", "answers": []},

@@ -14,9 +14,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(ParseReadingOptions, TakesTheSettingsOfTheContract) {
+TEST(parseReadingOptions, TakesTheSettingsOfTheContract) {
     ReadingOptions o;
-    ASSERT_EQ(ParseReadingOptions({"--hands", "1", "2-3", "--divisor", "32", "--time-units", "", "--all-notes",
+    ASSERT_EQ(parseReadingOptions({"--hands", "1", "2-3", "--divisor", "32", "--time-units", "", "--all-notes",
                                    "--join", "2-3", "--join", "7", "piece.mid"},
                                   o),
               "");
@@ -30,7 +30,7 @@ TEST(ParseReadingOptions, TakesTheSettingsOfTheContract) {
     EXPECT_EQ(o.file, "piece.mid");
 }
 
-TEST(ParseReadingOptions, RefusesWhatItCannotUse) {
+TEST(parseReadingOptions, RefusesWhatItCannotUse) {
     const std::pair<Args, const char*> cases[] = {
         {{}, "no FILE given"},
         {{"a.mid", "b.mid"}, "only one FILE can be read"},
@@ -44,11 +44,11 @@ TEST(ParseReadingOptions, RefusesWhatItCannotUse) {
     };
     for (const auto& [args, error] : cases) {
         ReadingOptions o;
-        EXPECT_EQ(ParseReadingOptions(args, o), error);
+        EXPECT_EQ(parseReadingOptions(args, o), error);
     }
 }
 
-TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
+TEST(readPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     ReadingOptions midi;
     midi.file = BRV_EXAMPLES_DIR "/ode-to-joy.mid";
     midi.twoHands = true;
@@ -58,17 +58,17 @@ TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     midiXml.file = BRV_EXAMPLES_DIR "/ode-to-joy.midxml";
 
     PieceReading a, b;
-    ASSERT_EQ(ReadPieceFile(midi, a), "");
-    ASSERT_EQ(ReadPieceFile(midiXml, b), "");
+    ASSERT_EQ(readPieceFile(midi, a), "");
+    ASSERT_EQ(readPieceFile(midiXml, b), "");
     EXPECT_EQ(a.piece.RightStepCount, 30);
     EXPECT_EQ(a.piece.LeftStepCount, 16);
     EXPECT_EQ(a.port.label(Label::PieceHeading), "Midi File: ode-to-joy.mid");
     EXPECT_EQ(b.port.label(Label::PieceHeading), "Midi File: ode-to-joy.midxml");
     b.port.labels = a.port.labels;
-    EXPECT_EQ(PieceJson(a), PieceJson(b));
+    EXPECT_EQ(pieceJson(a), pieceJson(b));
 }
 
-TEST(ReadPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
+TEST(readPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
     const auto dir = std::filesystem::temp_directory_path();
     std::ofstream(dir / "brv-steps.map") << " 2 \r\n2\r\n 64 \r\n\r\n\r\n\r\n 0 \r\n 1 \r\n 0 \r\n";
     ReadingOptions o;
@@ -78,29 +78,29 @@ TEST(ReadPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
     o.leftHandVoices = "2";
     o.mapFile = (dir / "brv-steps.map").string();
     PieceReading r;
-    ASSERT_EQ(ReadPieceFile(o, r), "");
+    ASSERT_EQ(readPieceFile(o, r), "");
     // Bar 1 joined: the right hand plays the chord with the melody there; the left hand waits.
     EXPECT_EQ(r.piece.press(0, 1), "En4Cn3En3Gn3-11-12-12-12");
     EXPECT_EQ(r.piece.barStart(1, kPressKind, 2), 1);
     o.mapFile = (dir / "brv-no-such.map").string();
-    EXPECT_EQ(ReadPieceFile(o, r), "cannot read " + o.mapFile);
+    EXPECT_EQ(readPieceFile(o, r), "cannot read " + o.mapFile);
     std::filesystem::remove(dir / "brv-steps.map");
 }
 
-TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
+TEST(readPieceFile, SaysWhyAFileCannotBeRead) {
     PieceReading r;
     ReadingOptions o;
     o.file = "/nonexistent/piece.MID";
-    EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/piece.MID");
+    EXPECT_EQ(readPieceFile(o, r), "cannot read /nonexistent/piece.MID");
     o.file = "/nonexistent/score.xml";
-    EXPECT_EQ(ReadPieceFile(o, r), "cannot read /nonexistent/score.xml");
+    EXPECT_EQ(readPieceFile(o, r), "cannot read /nonexistent/score.xml");
     o.file = "notes.txt";
-    EXPECT_EQ(ReadPieceFile(o, r),
+    EXPECT_EQ(readPieceFile(o, r),
               "notes.txt: not one of the MIDI files (.mid, .midi, .kar), MidiXML files (.midxml, .xmid) and MusicXML "
               "files (.xml, .musicxml, .mxl)");
 }
 
-TEST(PieceJson, FollowsTheContract) {
+TEST(pieceJson, FollowsTheContract) {
     using namespace fixture;
     const auto path = std::filesystem::temp_directory_path() / "brv-json-contract.xmid";
     std::ofstream(path) << file(
@@ -112,9 +112,9 @@ TEST(PieceJson, FollowsTheContract) {
     o.leftHandVoices = "2";
     o.timeUnitsPerBar = "4";  // the file states no time signature: bars of four crotchets
     PieceReading r;
-    ASSERT_EQ(ReadPieceFile(o, r), "");
+    ASSERT_EQ(readPieceFile(o, r), "");
     std::filesystem::remove(path);
-    EXPECT_EQ(PieceJson(r), "{\n"
+    EXPECT_EQ(pieceJson(r), "{\n"
                             "  \"source\": \"midixml\",\n"
                             "  \"title\": \"Tab\\tand \\\"quote\\\"\",\n"
                             "  \"lastBar\": 1,\n"
@@ -143,7 +143,7 @@ TEST(PieceJson, FollowsTheContract) {
                             "}\n");
 }
 
-TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
+TEST(pieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
     // Three measures of one crotchet each, the first two repeated.
     std::string measures;
     for (int m = 1; m <= 3; ++m) {
@@ -159,13 +159,13 @@ TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
                            "<part-name>Piano</part-name>\n</score-part>\n</part-list>\n<part id=\"P1\">\n"
                         << measures << "</part>\n</score-partwise>\n";
     std::string out, error;
-    ASSERT_EQ(RunSteps({"--play-repeats", file.string()}, nullptr, out, error), 0) << error;
+    ASSERT_EQ(runSteps({"--play-repeats", file.string()}, nullptr, out, error), 0) << error;
     EXPECT_NE(out.find("\"playOrder\": [1, 2, 1, 2, 3]"), std::string::npos) << out;
     EXPECT_NE(out.find("\"press\": [\"\", \"Cn4-11\", \"Cn5-11\", \"Cn4-11\", \"Cn5-11\", \"Cn6-11\"]"),
               std::string::npos)
         << out;
     // Without the option the score is read as it stands, and the JSON is as it always was.
-    ASSERT_EQ(RunSteps({file.string()}, nullptr, out, error), 0) << error;
+    ASSERT_EQ(runSteps({file.string()}, nullptr, out, error), 0) << error;
     EXPECT_EQ(out.find("playOrder"), std::string::npos);
     EXPECT_NE(out.find("\"press\": [\"\", \"Cn4-11\", \"Cn5-11\", \"Cn6-11\"]"), std::string::npos) << out;
     std::filesystem::remove(file);
@@ -174,7 +174,7 @@ TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
 // 2/4 with an unmarked crotchet pickup, and a crotchet bar ending the repeated section (the two make
 // one bar): read with its repeats, the pickup counts from its end wherever it is played, and the
 // bars a repeat splits are as long as their notes, so the time runs as the score's does.
-TEST(ReadPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
+TEST(readPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
     namespace mx = musicxml_fixture;
     const std::string repeat = "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
     const std::string score =
@@ -188,10 +188,10 @@ TEST(ReadPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
         options.file = "upbeat.musicxml";
         options.playRepeats = playRepeats;
         PieceReading reading;
-        ASSERT_EQ(ReadPieceBytes(options, score, reading), "");
+        ASSERT_EQ(readPieceBytes(options, score, reading), "");
         const PieceTime& time = reading.piece.Time;
         std::vector<double> crotchets;
-        for (std::size_t b = std::size_t(FirstBar(time)); b < time.bars.size(); ++b)
+        for (std::size_t b = std::size_t(firstBar(time)); b < time.bars.size(); ++b)
             crotchets.push_back(time.bars[b].tick / time.ticksPerCrotchet);
         EXPECT_EQ(crotchets,
                   playRepeats ? (std::vector<double>{-1, 1, 3, 4, 5, 7, 8}) : (std::vector<double>{-1, 1, 3, 4}));
@@ -210,7 +210,7 @@ namespace {
 TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
     using Json = nlohmann::json;
     std::string out, error;
-    ASSERT_EQ(RunSteps({"--hands", "1", "2", "--view", "6", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error),
+    ASSERT_EQ(runSteps({"--hands", "1", "2", "--view", "6", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error),
               0)
         << error;
     const Json moments = Json::parse(out)["moments"];
@@ -245,7 +245,7 @@ TEST(ViewMoments, ShowWhatEachPressPlaysAndWhatComesNext) {
     for (std::size_t i = 1; i < labels.size(); ++i)
         EXPECT_GT(labels[i][1].get<double>(), labels[i - 1][1].get<double>());
 
-    EXPECT_EQ(RunSteps({"--view", "-1", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error), 2);
+    EXPECT_EQ(runSteps({"--view", "-1", BRV_EXAMPLES_DIR "/ode-to-joy.mid"}, nullptr, out, error), 2);
     EXPECT_EQ(error.rfind("brenvolada-steps: --view needs a number of presses", 0), 0u) << error;
 }
 

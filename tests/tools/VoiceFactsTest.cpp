@@ -24,7 +24,7 @@ Piece readMidiXml(const std::string& text) {
     RecordingPort port;
     PieceSettings settings;
     TextLineSource lines(text);
-    return ReadMidiXml({"p.midxml", "p.mid", true}, settings, port, lines);
+    return readMidiXml({"p.midxml", "p.mid", true}, settings, port, lines);
 }
 
 // A track named `name` playing `pitches`, a crotchet each.
@@ -36,10 +36,10 @@ std::string track(const std::string& name, std::initializer_list<int> pitches) {
 
 std::string summary(const VoiceFact& f) {
     return std::to_string(f.number) + " " + f.name + ": " + std::to_string(f.notes) + " " +
-           (f.notes ? NoteName(f.lowest) + "-" + NoteName(f.highest) + " mid " + NoteName(f.median) : "-");
+           (f.notes ? noteName(f.lowest) + "-" + noteName(f.highest) + " mid " + noteName(f.median) : "-");
 }
 
-TEST(VoiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
+TEST(voiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
     struct Case {
         const char* what;
         std::vector<std::string> tracks;
@@ -80,11 +80,11 @@ TEST(VoiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
         for (const std::string& t : c.tracks) text += t;
         const Piece piece =
             readMidiXml("<?xml version=\"1.0\"?>\n<MidiFile Format=\"1\" Ticks=\"480\">\n" + text + "</MidiFile>\n");
-        const auto facts = VoiceFacts(piece);
+        const auto facts = voiceFacts(piece);
         std::vector<std::string> got;
         for (const VoiceFact& f : facts) got.push_back(summary(f));
         EXPECT_EQ(got, c.facts);
-        const HandSuggestion s = SuggestHands(facts);
+        const HandSuggestion s = suggestHands(facts);
         EXPECT_EQ(s.choice.rightAnswer(), c.right);
         EXPECT_EQ(s.choice.leftAnswer(), c.left);
         EXPECT_EQ(s.choice.splitNote, c.split);
@@ -92,7 +92,7 @@ TEST(VoiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
     }
 }
 
-TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
+TEST(voiceFacts, CorpusScoresSuggestByStaffAndByPart) {
     const std::filesystem::path corpus = BRV_CORPUS_DIR;
     if (!std::filesystem::exists(corpus / "musicxml")) GTEST_SKIP() << "no corpus at " << corpus << ": nothing to read";
     struct Case {
@@ -126,13 +126,13 @@ TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
         ReadingOptions options;
         options.file = (corpus / c.file).string();
         PieceReading reading;
-        ASSERT_EQ(ReadPieceFile(options, reading), "");
-        const auto facts = VoiceFacts(reading.piece);
+        ASSERT_EQ(readPieceFile(options, reading), "");
+        const auto facts = voiceFacts(reading.piece);
         std::vector<std::string> named;
         for (const VoiceFact& f : facts)
             if (f.notes > 0) named.push_back(summary(f));
         EXPECT_EQ(named, c.named);
-        const HandSuggestion s = SuggestHands(facts);
+        const HandSuggestion s = suggestHands(facts);
         EXPECT_EQ(s.choice.rightAnswer(), c.right);
         EXPECT_EQ(s.choice.leftAnswer(), c.left);
         EXPECT_EQ(s.how, c.how);
@@ -143,7 +143,7 @@ TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
 // Names a player can tell voices by: a part named only "1." or "Midi_1" (or hidden, or not at all)
 // goes by its instrument, its abbreviation or "Piano"; an unnamed MIDI track by its instrument and
 // channel; notes as players write them.
-TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
+TEST(voiceFacts, VoicesAreNamedAsPlayersKnowThem) {
     struct Case {
         const char* partList;
         std::string name;
@@ -172,8 +172,8 @@ TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
         ReadingOptions options;
         options.file = path.string();
         PieceReading reading;
-        ASSERT_EQ(ReadPieceFile(options, reading), "");
-        const auto facts = VoiceFacts(reading.piece);
+        ASSERT_EQ(readPieceFile(options, reading), "");
+        const auto facts = voiceFacts(reading.piece);
         ASSERT_EQ(facts.size(), 1u);
         EXPECT_EQ(facts[0].name, c.name);
     }
@@ -186,7 +186,7 @@ TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
         note(0, 72, 480) +
         "</TrackChunk>\n<TrackChunk>\n<Event DeltaTimeTicks=\"0\" Kind=\"NoteOn\" Channel=\"9\" Data=\"24 40\"/>\n"
         "<Event DeltaTimeTicks=\"480\" Kind=\"NoteOn\" Channel=\"9\" Data=\"24 00\"/>\n</TrackChunk>\n</MidiFile>\n");
-    const auto facts = VoiceFacts(piece);
+    const auto facts = voiceFacts(piece);
     ASSERT_EQ(facts.size(), 2u);
     EXPECT_EQ(facts[0].name, "Violin, channel 2");
     EXPECT_EQ(facts[1].name, "Drums, channel 10");
@@ -200,10 +200,10 @@ TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
                                                                                {"Piano", true},
                                                                                {"Sopran 1", true},
                                                                                {"Violon\xc2\xa0II", true}})
-        EXPECT_EQ(NamesAPart(name), names) << name;
+        EXPECT_EQ(namesAPart(name), names) << name;
     for (const auto& [note, written] : std::vector<std::pair<int, std::string>>{
              {60, "C4"}, {66, "F#4"}, {58, "Bb3"}, {21, "A0"}, {0, "C-1"}, {127, "G9"}, {128, ""}, {-1, ""}})
-        EXPECT_EQ(PlayerNoteName(note), written) << note;
+        EXPECT_EQ(playerNoteName(note), written) << note;
 }
 
 }  // namespace

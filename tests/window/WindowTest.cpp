@@ -49,7 +49,7 @@ namespace brv {
 namespace {
 
 std::unique_ptr<MidiSystem> fakeMidi(FakeMidiBackend*& fake) {
-    return MakeFakeMidiSystem({"Keys"}, {"Synth", "Other synth"}, fake);
+    return makeFakeMidiSystem({"Keys"}, {"Synth", "Other synth"}, fake);
 }
 
 // A copy of the demo piece as "ode.midxml" in a fresh folder of its own under the temporary folder;
@@ -390,7 +390,7 @@ private slots:
         auto rowOf = [](MainWindow& w, const char* list) { return w.findChild<QListWidget*>(list)->currentRow(); };
         {
             FakeMidiBackend* fake = nullptr;
-            MainWindow first(MakeFakeMidiSystem({"Keys", "Pads"}, {synth, "Other synth"}, fake));
+            MainWindow first(makeFakeMidiSystem({"Keys", "Pads"}, {synth, "Other synth"}, fake));
             QCOMPARE(rowOf(first, "List2"), -1);
             QCOMPARE(rowOf(first, "List3"), 0);
             first.findChild<QListWidget*>("List2")->setCurrentRow(
@@ -398,7 +398,7 @@ private slots:
             first.findChild<QListWidget*>("List3")->setCurrentRow(1);  // and the other synthesizer
         }
         FakeMidiBackend* fake = nullptr;
-        ScriptedWindow next(MakeFakeMidiSystem({"New keys", "Pads", "Keys"}, {"Other synth", synth}, fake));
+        ScriptedWindow next(makeFakeMidiSystem({"New keys", "Pads", "Keys"}, {"Other synth", synth}, fake));
         next.show();
         QCOMPARE(rowOf(next, "List2"), 2);
         QCOMPARE(rowOf(next, "List3"), 0);
@@ -425,7 +425,7 @@ private slots:
     void theComputerKeyboardPlaysThePiece() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        ScriptedWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        ScriptedWindow window(makeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         QApplication::setActiveWindow(&window);
         auto* inputs = window.findChild<QListWidget*>("List2");
@@ -435,7 +435,7 @@ private slots:
         // Eight crotchets, one voice: C4 D4 E4 F4 G4 A4 B4 C5.
         std::string melody = timeSignature(0, 4, 2);
         for (int n : {60, 62, 64, 65, 67, 69, 71, 72}) melody += note(0, n, 480);
-        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().publishPiece(testing::readPiece(file(480, {chunk({melody})})));
         window.session().setSplitNote(0);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         QVERIFY(window.session().playback().playing());
@@ -448,7 +448,7 @@ private slots:
         std::size_t mark = fake->sent("Synth").size();
         QTest::keyPress(window.windowHandle(), Qt::Key_P);
         QTest::keyRelease(window.windowHandle(), Qt::Key_P);
-        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOn(60, 96), testing::NoteOff(60)}));
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOn(60, 96), testing::noteOff(60)}));
         mark = fake->sent("Synth").size();
         QTest::keyPress(&window, Qt::Key_Q);  // top row: 96
         QTest::keyRelease(&window, Qt::Key_Q);
@@ -459,11 +459,11 @@ private slots:
         QTest::keyPress(&window, Qt::Key_Z);      // bottom row: 60
         QTest::keyPress(&window, Qt::Key_Space);  // the space bar: 80, while Z is still down
         QCOMPARE(sentSince(mark),
-                 (std::vector<ShortMessage>{testing::NoteOn(62, 96), testing::NoteOff(62), testing::NoteOn(64, 112),
-                                            testing::NoteOff(64), testing::NoteOn(65, 60), testing::NoteOn(67, 80)}));
+                 (std::vector<ShortMessage>{testing::NoteOn(62, 96), testing::noteOff(62), testing::NoteOn(64, 112),
+                                            testing::noteOff(64), testing::NoteOn(65, 60), testing::NoteOn(67, 80)}));
         mark = fake->sent("Synth").size();
         QApplication::setActiveWindow(nullptr);  // both keys let go with the window
-        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOff(65), testing::NoteOff(67)}));
+        QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::noteOff(65), testing::noteOff(67)}));
 
         // Typing a bar number is typing, not playing.
         QApplication::setActiveWindow(&window);
@@ -503,7 +503,7 @@ private slots:
         QTest::keyClick(stop, Qt::Key_Space);
         QVERIFY(!window.session().playback().playing());
         for (const ShortMessage m : sentSince(mark))  // Stop silences; nothing was struck
-            QVERIFY(!((StatusOf(m) & 0xF0) == 0x90 && Data2Of(m) > 0));
+            QVERIFY(!((statusOf(m) & 0xF0) == 0x90 && data2Of(m) > 0));
         // Start plays from the beginning, so the bar left in the box goes, and the player is told.
         QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
@@ -519,8 +519,8 @@ private slots:
         QTest::keyPress(&window, Qt::Key_J);  // home row, right half
         const auto twoHands = sentSince(mark);
         QCOMPARE(twoHands.size(), std::size_t(1));
-        QCOMPARE(int(StatusOf(twoHands[0])), 0x90);
-        QCOMPARE(int(Data2Of(twoHands[0])), 80);
+        QCOMPARE(int(statusOf(twoHands[0])), 0x90);
+        QCOMPARE(int(data2Of(twoHands[0])), 80);
         QTest::keyRelease(&window, Qt::Key_A);
         QTest::keyRelease(&window, Qt::Key_J);
         QTest::mouseClick(window.findChild<QPushButton*>("Command2"), Qt::LeftButton);
@@ -534,13 +534,13 @@ private slots:
     void theTapAreaPlaysWithTheMouseAndTouches() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        MainWindow window(makeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
         PieceSettings two;
         two.RightHandVoices = "1";
         two.LeftHandVoices = "2";
-        window.session().publishPiece(testing::ReadPiece(
+        window.session().publishPiece(testing::readPiece(
             file(480, {chunk({timeSignature(0, 4, 2), note(0, 72, 480), note(0, 74, 480), note(0, 76, 480)}),
                        chunk({note(0, 48, 480), note(0, 50, 480)})}),
             two, false));
@@ -557,7 +557,7 @@ private slots:
         QTest::mouseRelease(tap, Qt::LeftButton, {}, QPoint(tap->width() / 2, 0));
         QTest::mousePress(tap, Qt::LeftButton, {}, QPoint(10, tap->height() - 1));
         QCOMPARE(sentSince(mark),
-                 (std::vector<ShortMessage>{testing::NoteOn(72, 120), testing::NoteOff(72), testing::NoteOn(74, 24)}));
+                 (std::vector<ShortMessage>{testing::NoteOn(72, 120), testing::noteOff(72), testing::NoteOn(74, 24)}));
         QTest::mouseRelease(tap, Qt::LeftButton, {}, QPoint(10, tap->height() - 1));
 
         window.session().context().setTwoHands(true);  // two hands: the left half plays the left hand
@@ -571,8 +571,8 @@ private slots:
         QCOMPARE(touched.size(), std::size_t(4));
         QCOMPARE(touched[0], testing::NoteOn(48, tap->velocityAt(tap->height() / 2)));
         QCOMPARE(touched[1], testing::NoteOn(76, 120));
-        QCOMPARE(touched[2], testing::NoteOff(48));
-        QCOMPARE(touched[3], testing::NoteOff(76));
+        QCOMPARE(touched[2], testing::noteOff(48));
+        QCOMPARE(touched[3], testing::noteOff(76));
     }
 
     // Options > "Rest the pointer on the tap area to play": a pointer held still there plays the next
@@ -580,10 +580,10 @@ private slots:
     void aRestingPointerPlaysOnTheTapArea() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        MainWindow window(makeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
-        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
+        window.session().publishPiece(testing::readPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
         window.session().setSplitNote(0);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         auto* tap = window.findChild<TapArea*>("TapArea");
@@ -603,7 +603,7 @@ private slots:
         QTest::qWait(700);  // still resting: the step sounds on, and nothing more plays
         QCOMPARE(fake->sent("Synth").size(), before + 1);
         QTest::mouseMove(tap, middle + QPoint(80, 0));  // moved away: the key comes up
-        QCOMPARE(fake->sent("Synth").back(), testing::NoteOff(72));
+        QCOMPARE(fake->sent("Synth").back(), testing::noteOff(72));
         QTRY_COMPARE_WITH_TIMEOUT(fake->sent("Synth").back(), testing::NoteOn(74, tap->velocityAt(middle.y())), 1000);
 
         window.findChild<QAction*>("Rest0")->trigger();
@@ -615,14 +615,14 @@ private slots:
     void theCameraAndTheMicrophonePlayWhileChosen() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        MainWindow window(makeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         auto* inputs = window.findChild<QListWidget*>("List2");
         QCOMPARE(inputs->count(), 3);
         QCOMPARE(inputs->item(1)->text(), QString("Camera (movement)"));
         QCOMPARE(inputs->item(2)->text(), QString("Microphone (breath or sound)"));
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
-        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
+        window.session().publishPiece(testing::readPiece(file(480, {chunk({note(0, 72, 480), note(0, 74, 480)})})));
         auto* panel = window.findChild<MovementPanel*>("MovementPanel");
         QVERIFY(panel->isHidden());
 
@@ -632,7 +632,7 @@ private slots:
         QVERIFY(window.findChild<TapArea*>("TapArea")->isHidden());  // the set-up takes its place
         // A textured room with a bright hand coming into the middle of the picture for four frames,
         // twice: the first time just before "Start playing", the second after it.
-        const double start = MovementPanel::Now();
+        const double start = MovementPanel::now();
         const int w = 160, h = 120;
         std::vector<std::uint8_t> picture(std::size_t(w) * h);
         std::size_t started = 0;
@@ -653,7 +653,7 @@ private slots:
         }
         QCOMPARE(fake->sent("Synth").size(), started + 2);
         QCOMPARE(fake->sent("Synth")[started] & 0xFFFF, testing::NoteOn(72, 1) & 0xFFFF);
-        QCOMPARE(fake->sent("Synth").back(), testing::NoteOff(72));
+        QCOMPARE(fake->sent("Synth").back(), testing::noteOff(72));
         QVERIFY(!panel->picture().isNull());
         window.findChild<QPushButton*>("Command2")->click();
 
@@ -720,11 +720,11 @@ private slots:
     void theViewFollowsThePlayAndTheWindowGrows() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        MainWindow window(makeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
         window.show();
         std::string melody = timeSignature(0, 2, 2) + name(0, "Little tune");
         for (int n : {60, 62, 64, 65, 67, 69}) melody += note(0, n, 480);
-        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().publishPiece(testing::readPiece(file(480, {chunk({melody})})));
         window.session().setSplitNote(0);
         window.findChild<QListWidget*>("List2")->setCurrentRow(1);  // Keys
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
@@ -955,8 +955,8 @@ private slots:
         // Voice 2 alone: its first chord (C3 E3 G3), and nothing of voice 1's E4.
         const auto heard = fake->sent("Synth");
         QVERIFY(heard.size() >= 2);
-        QCOMPARE(Data1Of(heard[0]), std::uint8_t(48));
-        for (ShortMessage m : heard) QVERIFY(Data1Of(m) != 64);
+        QCOMPARE(data1Of(heard[0]), std::uint8_t(48));
+        for (ShortMessage m : heard) QVERIFY(data1Of(m) != 64);
         const PieceSettings& settings = window.session().piece().settings;
         QCOMPARE(settings.RightHandVoices, std::string("1"));
         QCOMPARE(settings.LeftHandVoices, std::string("2"));
@@ -982,7 +982,7 @@ private slots:
     // that device alone, and come back when it is chosen again.
     void inputSettingsAreKeptPerDevice() {
         FakeMidiBackend* fake = nullptr;
-        ScriptedWindow window(MakeFakeMidiSystem({"Keys", "Switch/1"}, {"Synth"}, fake));
+        ScriptedWindow window(makeFakeMidiSystem({"Keys", "Switch/1"}, {"Synth"}, fake));
         window.show();
         auto* inputs = window.findChild<QListWidget*>("List2");
         const int keys = inputs->row(inputs->findItems(QStringLiteral("Keys"), Qt::MatchExactly).front());
@@ -1023,13 +1023,13 @@ private slots:
     void anyButtonAndSwitchKeyPlays() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        MainWindow window(MakeFakeMidiSystem({}, {"Synth"}, fake));
+        MainWindow window(makeFakeMidiSystem({}, {"Synth"}, fake));
         window.show();
         QApplication::setActiveWindow(&window);
         window.findChild<QListWidget*>("List3")->setCurrentRow(0);
         std::string melody = timeSignature(0, 4, 2);
         for (int n = 60; n < 72; ++n) melody += note(0, n, 480);
-        window.session().publishPiece(testing::ReadPiece(file(480, {chunk({melody})})));
+        window.session().publishPiece(testing::readPiece(file(480, {chunk({melody})})));
         window.session().setSplitNote(0);
         QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         QVERIFY(window.session().playback().playing());
@@ -1040,7 +1040,7 @@ private slots:
         auto onsOf = [](const std::vector<ShortMessage>& sent) {
             std::vector<int> notes;
             for (ShortMessage m : sent)
-                if (StatusOf(m) == 0x90 && Data2Of(m) > 0) notes.push_back(Data1Of(m));
+                if (statusOf(m) == 0x90 && data2Of(m) > 0) notes.push_back(data1Of(m));
             return notes;
         };
         auto* tap = window.findChild<TapArea*>("TapArea");
@@ -1062,9 +1062,9 @@ private slots:
         auto* barLabel = window.findChild<QLabel*>("Label7");
         QTest::mouseClick(barLabel, Qt::RightButton);
         QCOMPARE(sentSince(mark), (std::vector<ShortMessage>{testing::NoteOn(63, tap->velocityAt(tap->height() / 2.0)),
-                                                             testing::NoteOff(63),
+                                                             testing::noteOff(63),
                                                              testing::NoteOn(64, tap->velocityAt(tap->height() / 2.0)),
-                                                             testing::NoteOff(64)}));
+                                                             testing::noteOff(64)}));
         mark = fake->sent("Synth").size();
         QTest::mouseClick(window.findChild<QPushButton*>("CompasEndavant"), Qt::LeftButton);  // a control: its own
         QCOMPARE(onsOf(sentSince(mark)), std::vector<int>{});
@@ -1092,14 +1092,14 @@ private slots:
     // remembered, and every caption still fits; "High contrast" gives the widgets and the drawn
     // parts colours that meet the contrast ratios readers with low vision need.
     void largerTextAndHighContrast() {
-        for (const auto& pair : ContrastPairs(ColoursFor(true)))
-            QVERIFY2(ContrastRatio(pair.front, pair.back) >= pair.needed,
-                     qPrintable(QStringLiteral("%1: %2").arg(pair.what).arg(ContrastRatio(pair.front, pair.back))));
-        for (const auto& pair : ContrastPairs(HighContrastPalette()))
-            QVERIFY2(ContrastRatio(pair.front, pair.back) >= pair.needed, pair.what);
-        QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
-        QCOMPARE(ContrastRatio(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0);
-        QVERIFY(std::abs(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) - 4.54) < 0.01);
+        for (const auto& pair : contrastPairs(coloursFor(true)))
+            QVERIFY2(contrastRatio(pair.front, pair.back) >= pair.needed,
+                     qPrintable(QStringLiteral("%1: %2").arg(pair.what).arg(contrastRatio(pair.front, pair.back))));
+        for (const auto& pair : contrastPairs(highContrastPalette()))
+            QVERIFY2(contrastRatio(pair.front, pair.back) >= pair.needed, pair.what);
+        QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(contrastRatio(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0);
+        QVERIFY(std::abs(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) - 4.54) < 0.01);
 
         FakeMidiBackend* fake = nullptr;
         const QFont usual = QApplication::font();
@@ -1161,7 +1161,7 @@ private slots:
             {30, 1, 1, {1}},
         };
         for (const Case& c : cases) {
-            const auto labels = RulerLabels(0, c.right, c.lastBar, c.every, width);
+            const auto labels = rulerLabels(0, c.right, c.lastBar, c.every, width);
             std::vector<int> bars;
             for (const auto& [bar, left] : labels) {
                 bars.push_back(bar);
@@ -1200,9 +1200,9 @@ private slots:
             if (contrast) {
                 QFile::remove(QFileInfo(piece).path() + "/" + QFileInfo(piece).completeBaseName() + ".play");
                 window.openPiece(piece.toStdString());
-                window.session().ApplyHandChoice(HandChoice{1, 1, 2, 2, 57});
-                window.session().ChoosePressPlays(PressPlays::Beat);
-                window.session().ToggleLeftPlaysItself();
+                window.session().applyHandChoice(HandChoice{1, 1, 2, 2, 57});
+                window.session().choosePressPlays(PressPlays::Beat);
+                window.session().toggleLeftPlaysItself();
                 window.setStatus(StatusPart::Midi, "No MIDI system was found: MIDI keyboards cannot be reached.");
                 window.setStatus(StatusPart::Synth, "Built-in synthesizer: no audio output could be opened (tried "
                                                     "pulseaudio, alsa, jack); it is silent.");
@@ -1283,7 +1283,7 @@ private slots:
     void theRollFollowsThePlay() {
         using namespace fixture;
         FakeMidiBackend* fake = nullptr;
-        ScriptedWindow window(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        ScriptedWindow window(makeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
         window.show();
         // Right hand (voice 1): a crotchet scale C5 up over three 2/4 bars; left hand (voice 2): minims.
         PieceSettings two;
@@ -1291,7 +1291,7 @@ private slots:
         two.LeftHandVoices = "2";
         std::string right = timeSignature(0, 2, 2);
         for (int n : {72, 74, 76, 77, 79, 81}) right += note(0, n, 480);
-        window.session().publishPiece(testing::ReadPiece(
+        window.session().publishPiece(testing::readPiece(
             file(480, {chunk({right}), chunk({note(0, 48, 960), note(0, 53, 960), note(0, 55, 960)})}), two, false));
         window.session().setSplitNote(60);
         window.session().context().setTwoHands(true);
@@ -1303,7 +1303,7 @@ private slots:
         QTRY_COMPARE(roll->currentRoll().notes.size(), std::size_t(9));
         QCOMPARE(roll->range(), (KeyboardRange{48, 84}));
         QCOMPARE(strip->range(), roll->range());
-        QCOMPARE(roll->currentRoll().splitX, LineAfter(60, roll->range(), kRollInset, roll->width() - 2 * kRollInset));
+        QCOMPARE(roll->currentRoll().splitX, lineAfter(60, roll->range(), kRollInset, roll->width() - 2 * kRollInset));
         for (const RollNoteBox& n : roll->currentRoll().notes) QCOMPARE(n.hand, n.pitch > 60 ? 0 : 1);
         QCOMPARE(roll->targetTick(), 0.0);
 
@@ -1312,7 +1312,7 @@ private slots:
         QTRY_COMPARE(roll->targetTick(), 480.0);
         QTRY_VERIFY(!roll->gliding());
         QCOMPARE(roll->shownTick(), 480.0);
-        fake->deliver("Keys", {testing::NoteOff(70), testing::NoteOn(71, 90)});  // the left hand's minim holds
+        fake->deliver("Keys", {testing::noteOff(70), testing::NoteOn(71, 90)});  // the left hand's minim holds
         QTRY_COMPARE(roll->targetTick(), 960.0);
         int lit = 0;
         for (const RollNoteBox& n : roll->currentRoll().notes) lit += n.lit;
@@ -1338,12 +1338,12 @@ private slots:
         window.findChild<PlayViewWidget*>("KeyboardStrip")->onBarChosen(2);
         window.session().playState().with([](PlayState& s) { s.loop = PlayState::Loop{2, 2}; });
         QTRY_COMPARE(roll->targetTick(), 960.0);
-        fake->deliver("Keys", {testing::NoteOn(70, 90), testing::NoteOn(40, 90), testing::NoteOff(70)});
+        fake->deliver("Keys", {testing::NoteOn(70, 90), testing::NoteOn(40, 90), testing::noteOff(70)});
         QTRY_COMPARE(roll->targetTick(), 1440.0);  // E5 and F3 played: F5 comes next
         QVERIFY(roll->currentRoll().loopShade.has_value());
         fake->deliver("Keys", {testing::NoteOn(71, 90)});  // F5, the end of bar 2
         QTRY_COMPARE(roll->targetTick(), 1920.0);
-        fake->deliver("Keys", {testing::NoteOff(71), testing::NoteOn(72, 90)});  // round to bar 2: E5 again
+        fake->deliver("Keys", {testing::noteOff(71), testing::NoteOn(72, 90)});  // round to bar 2: E5 again
         QTRY_COMPARE(roll->targetTick(), 960.0);                                 // the left hand's F3 waits there
         QVERIFY(!roll->gliding());
 
@@ -1395,7 +1395,7 @@ private slots:
         QTRY_VERIFY(window.findChild<QPlainTextEdit*>("Text2")->isVisible());
         QVERIFY(window.findChild<QAction*>("ShowLog")->isChecked());
         window.findChild<QAction*>("ShowLog")->trigger();  // hidden again, as the next window should find it
-        ScriptedWindow again(MakeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
+        ScriptedWindow again(makeFakeMidiSystem({"Keys"}, {"Synth"}, fake));
         QVERIFY(!again.findChild<QAction*>("ShowLog")->isChecked());
         QCOMPARE(again.findChild<PianoRollWidget*>("PianoRoll")->barsShown(), 8);
         again.findChild<QAction*>("ShowLog")->trigger();
@@ -1410,7 +1410,7 @@ private slots:
         PieceSettings two;
         two.RightHandVoices = "1";
         two.LeftHandVoices = "2";
-        window.session().publishPiece(testing::ReadPiece(
+        window.session().publishPiece(testing::readPiece(
             file(480, {chunk({timeSignature(0, 2, 2), note(0, 72, 480), note(0, 74, 480)}), chunk({note(0, 48, 960)})}),
             two, false));
         window.session().setSplitNote(60);
@@ -1422,7 +1422,7 @@ private slots:
         QVERIFY(window.findChild<QPushButton*>("Command2")->isEnabled());
 
         std::thread midi = fake->deliverFromThread(
-            "Keys", {testing::NoteOn(70, 100), testing::NoteOn(40, 90), testing::NoteOff(70), testing::NoteOn(71, 80)});
+            "Keys", {testing::NoteOn(70, 100), testing::NoteOn(40, 90), testing::noteOff(70), testing::NoteOn(71, 80)});
         midi.join();
         auto* text1 = window.findChild<QLineEdit*>("Text1");
         QTRY_COMPARE(text1->text(), QStringLiteral("Dn5 on"));

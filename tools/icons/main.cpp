@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QIcon icon = brv::ProgramIcon();
+    const QIcon icon = brv::programIcon();
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString dir = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
         if (!QDir().mkpath(dir) || !icon.pixmap(size, size).save(dir + QStringLiteral("/brenvolada.png"))) {

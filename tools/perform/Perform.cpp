@@ -21,7 +21,7 @@ namespace {
 
 int hexByte(std::string_view text) {
     if (text.size() < 2) return -1;
-    const int hi = HexDigitValue(text[0]), lo = HexDigitValue(text[1]);
+    const int hi = hexDigitValue(text[0]), lo = hexDigitValue(text[1]);
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
@@ -74,10 +74,10 @@ double microsOf(PlayClock::time_point t) {
 struct OfflineSession {
     explicit OfflineSession(const PieceReading& reading, const PerformOptions& options)
         : midi(backends()), session(port, dialogs, midi) {
-        session.Load();
+        session.load();
         session.context().setTwoHands(options.twoHands);
-        session.ChooseInput(0);  // the offline keys and rendition, the only devices there are
-        session.ChooseOutput(0);
+        session.chooseInput(0);  // the offline keys and rendition, the only devices there are
+        session.chooseOutput(0);
         session.publishPiece(std::make_shared<const Piece>(reading.piece));
         if (reading.map) session.playState().with([&](PlayState& s) { s.VoiceMapText = reading.map->VoiceMapText; });
         session.playback().keepOwnTime([this] { return now; });
@@ -87,7 +87,7 @@ struct OfflineSession {
     void runUntil(double micros) {
         const PlayClock::time_point until = timeOf(micros);
         for (;;) {
-            const auto next = session.engine().SoundDue(now);
+            const auto next = session.engine().soundDue(now);
             if (!next || *next > until) break;
             setNow(*next);
         }
@@ -95,7 +95,7 @@ struct OfflineSession {
     }
     // Sounds everything that waits and does not wait for a press.
     void runOut() {
-        while (const auto next = session.engine().SoundDue(now)) setNow(*next);
+        while (const auto next = session.engine().soundDue(now)) setNow(*next);
     }
     void setNow(PlayClock::time_point t) {
         now = t;
@@ -133,7 +133,7 @@ ShortMessage messageOf(const Json& bytes, bool& ok) {
         ok = isNumber(bytes[i]) && v == std::floor(v) && v >= 0 && v <= 255;
         values[i] = ok ? int(v) : 0;
     }
-    return PackShortMessage(std::uint8_t(values[0]), std::uint8_t(values[1]), std::uint8_t(values[2]));
+    return packShortMessage(std::uint8_t(values[0]), std::uint8_t(values[1]), std::uint8_t(values[2]));
 }
 
 // A whole number that names a bar: digits only, as a JSON key is written.
@@ -148,8 +148,8 @@ void appendMessages(std::string& out, const std::vector<OfflineMidiBackend::Sent
     for (std::size_t i = from; i < sent.size(); ++i) {
         if (i > from) out += ", ";
         const ShortMessage m = sent[i].message;
-        out += "[" + std::to_string(StatusOf(m)) + ", " + std::to_string(Data1Of(m)) + ", " +
-               std::to_string(Data2Of(m)) + "]";
+        out += "[" + std::to_string(statusOf(m)) + ", " + std::to_string(data1Of(m)) + ", " +
+               std::to_string(data2Of(m)) + "]";
     }
     out += ']';
 }
@@ -158,15 +158,15 @@ void appendStrings(std::string& out, const std::vector<std::string>& texts, std:
     out += '[';
     for (std::size_t i = from; i < texts.size(); ++i) {
         if (i > from) out += ", ";
-        AppendJsonString(out, texts[i]);
+        appendJsonString(out, texts[i]);
     }
     out += ']';
 }
 
 }  // namespace
 
-std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
-    const SmfConversion converted = ConvertSmfToMidiXml(smf);
+std::string readTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
+    const SmfConversion converted = convertSmfToMidiXml(smf);
     if (!converted.ok()) return converted.error;
     struct Event {
         double tick;
@@ -182,10 +182,10 @@ std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
     double ticksPerCrotchet = 0, tick = 0;
     std::istringstream lines(converted.text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("<MidiFile", 0) == 0) ticksPerCrotchet = LeadingNumber(attributeOf(line, "Ticks"));
+        if (line.rfind("<MidiFile", 0) == 0) ticksPerCrotchet = leadingNumber(attributeOf(line, "Ticks"));
         if (line.rfind("<TrackChunk", 0) == 0) tick = 0;
         if (line.rfind("<Event ", 0) != 0) continue;
-        tick += LeadingNumber(attributeOf(line, "DeltaTimeTicks"));
+        tick += leadingNumber(attributeOf(line, "DeltaTimeTicks"));
         const std::string kind = attributeOf(line, "Kind");
         const std::string data = attributeOf(line, "Data");
         if (kind == "Tempo") {  // 51 03 tt tt tt
@@ -197,11 +197,11 @@ std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
         }
         const auto k = kinds.find(kind);
         if (k == kinds.end()) continue;
-        const int channel = int(LeadingNumber(attributeOf(line, "Channel"))) & 0x0F;
+        const int channel = int(leadingNumber(attributeOf(line, "Channel"))) & 0x0F;
         const int d1 = hexByte(data), d2 = data.size() >= 5 ? hexByte(std::string_view(data).substr(3)) : 0;
         if (d1 < 0 || d2 < 0) continue;
         events.push_back({tick, int(events.size()),
-                          PackShortMessage(std::uint8_t(k->second | channel), std::uint8_t(d1), std::uint8_t(d2)), 0});
+                          packShortMessage(std::uint8_t(k->second | channel), std::uint8_t(d1), std::uint8_t(d2)), 0});
     }
     if (ticksPerCrotchet <= 0) return "the file has no ticks per crotchet";
     // Tracks merged by time; at one time, tempo first, then the file's own order.
@@ -223,47 +223,47 @@ std::string ReadTaps(std::string_view smf, std::vector<TimedMessage>& taps) {
     return {};
 }
 
-std::vector<TimedMessage> UnitTaps(const Piece& piece, PressPlays plays, double microsPerCrotchet) {
+std::vector<TimedMessage> unitTaps(const Piece& piece, PressPlays plays, double microsPerCrotchet) {
     std::vector<TimedMessage> taps;
     // A step at a time, the plan of the right hand leading is the one that lists every step.
-    const auto plan = MakePressPlan(std::make_shared<const Piece>(piece), plays, plays == PressPlays::Step);
+    const auto plan = makePressPlan(std::make_shared<const Piece>(piece), plays, plays == PressPlays::Step);
     if (!plan) return taps;
     for (const PressUnit& unit : plan->units[kRightHand]) {
         const double micros = unit.tick / piece.Time.ticksPerCrotchet * microsPerCrotchet;
-        taps.push_back({micros, PackShortMessage(0x90, 72, 100), unit.tick});
-        taps.push_back({micros, PackShortMessage(0x80, 72, 0), unit.tick});
+        taps.push_back({micros, packShortMessage(0x90, 72, 100), unit.tick});
+        taps.push_back({micros, packShortMessage(0x80, 72, 0), unit.tick});
     }
     return taps;
 }
 
-std::vector<OfflineMidiBackend::Sent> PlayTaps(const PieceReading& reading, const PerformOptions& options,
+std::vector<OfflineMidiBackend::Sent> playTaps(const PieceReading& reading, const PerformOptions& options,
                                                const std::vector<TimedMessage>& taps) {
     OfflineSession offline(reading, options);
     OfflineMidiBackend& midiDevices = *offline.devices;
     Session& session = offline.session;
     session.setSplitNote(options.twoHands ? options.splitNote : 0);
-    session.playback().Start();
+    session.playback().start();
     for (const TimedMessage& tap : taps) {
         offline.runUntil(tap.micros);
         midiDevices.play(tap.message);
     }
     // What is still sounding ends with the last tap, or where the music then waits for a press.
     offline.runOut();
-    session.playback().Stop();
+    session.playback().stop();
     return midiDevices.sent();
 }
 
-std::string PerformTaps(const PieceReading& reading, const PerformOptions& options,
+std::string performTaps(const PieceReading& reading, const PerformOptions& options,
                         const std::vector<TimedMessage>& taps) {
     const auto start = std::chrono::steady_clock::time_point();
     std::vector<SentMessage> take;
-    for (const auto& sent : PlayTaps(reading, options, taps))
+    for (const auto& sent : playTaps(reading, options, taps))
         take.push_back({start + std::chrono::microseconds(std::llround(sent.micros)), sent.message});
     const std::string title = reading.piece.Title.empty() ? "Brenvolada rendition" : reading.piece.Title;
-    return TakeToSmf(take, start, title);
+    return takeToSmf(take, start, title);
 }
 
-std::string RunScript(const PieceReading& reading, const PerformOptions& options, std::string_view scriptText,
+std::string runScript(const PieceReading& reading, const PerformOptions& options, std::string_view scriptText,
                       std::string& trace) {
     const bool twoHands = options.twoHands;
     const Json document = Json::parse(scriptText.begin(), scriptText.end(), nullptr, false);
@@ -332,7 +332,7 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
             s.VoiceMapText[std::size_t(bar)] = value.get<std::string>();
         }
     });
-    session.SetShowNotes(flagOf(settings, "showNotesAndVoices"));
+    session.setShowNotes(flagOf(settings, "showNotesAndVoices"));
 
     bool positioned = false;  // BarCounter means something once Start or a position change set it
     std::string entries;
@@ -344,12 +344,12 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         const std::string logBefore = port.pane(Pane::Log);
         Playback& playback = session.playback();
         if (op == "start") {
-            playback.Start();
+            playback.start();
             positioned = true;
         } else if (op == "stop") {
-            playback.Stop();
+            playback.stop();
         } else if (op == "exit") {
-            session.Unload();
+            session.unload();
         } else if (op == "key") {
             bool valid = false;
             devices.play(messageOf(event["msg"], valid));
@@ -360,26 +360,26 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
             // out the prompt is cancelled and nothing changes.
             offline.dialogs.answers.clear();
             for (const Json& answer : event["answers"]) offline.dialogs.answers.push_back(answer.get<std::string>());
-            session.GoToBar();
+            session.goToBar();
             offline.dialogs.answers.clear();
             positioned = true;
         } else if (op == "barbox") {
-            playback.BarBoxChanged(event["text"].get<std::string>());
+            playback.barBoxChanged(event["text"].get<std::string>());
             positioned = true;
         } else if (op == "next") {
-            playback.NextBar();
+            playback.nextBar();
             positioned = true;
         } else if (op == "prev") {
-            playback.PreviousBar();
+            playback.previousBar();
             positioned = true;
         } else if (op == "split") {
             // The number as a player types it: no sign position, but a minus sign kept.
-            std::string value = SignedNumberText(event["value"].get<double>());
+            std::string value = signedNumberText(event["value"].get<double>());
             if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-            port.prompts.push_back(SplitNotePrompt(session.context()));
-            session.SetSplitNote(value);
+            port.prompts.push_back(splitNotePrompt(session.context()));
+            session.setSplitNote(value);
         } else if (op == "show") {
-            session.SetShowNotes(event["on"].get<bool>());
+            session.setShowNotes(event["on"].get<bool>());
         }
         const std::string log = port.pane(Pane::Log);
         const std::string inserted = log.rfind(logBefore, 0) == 0 ? log.substr(logBefore.size()) : log;
@@ -391,13 +391,13 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
         appendStrings(entry, port.prompts, promptsBefore);
         for (const auto& [name, pane] : {std::pair{"Text1", Pane::RightHand}}) {
             entry += std::string(", \"") + name + "\": ";
-            AppendJsonString(entry, port.pane(pane));
+            appendJsonString(entry, port.pane(pane));
         }
         entry += ", \"Text2+\": ";
-        AppendJsonString(entry, inserted);
+        appendJsonString(entry, inserted);
         for (const auto& [name, pane] : {std::pair{"Text3", Pane::BarNumber}, std::pair{"Text4", Pane::LeftHand}}) {
             entry += std::string(", \"") + name + "\": ";
-            AppendJsonString(entry, port.pane(pane));
+            appendJsonString(entry, port.pane(pane));
         }
         session.playState().with([&](PlayState& s) {
             entry += ", \"RightPressCount\": " + std::to_string(s.RightPressCount) +
@@ -419,14 +419,14 @@ std::string RunScript(const PieceReading& reading, const PerformOptions& options
                  std::to_string(devices.openOutputs()) + "]}";
         entries += (i ? ",\n    " : "\n    ") + entry;
     }
-    session.Unload();
+    session.unload();
     trace = "{\"readingMessages\": ";
     appendStrings(trace, reading.port.messages, 0);
     trace += ", \"lastBar\": " + std::to_string(reading.piece.LastBar) +
              ", \"rightSteps\": " + std::to_string(reading.piece.RightStepCount) +
              ", \"leftSteps\": " + std::to_string(reading.piece.LeftStepCount) + ", \"trace\": [" + entries +
              (entries.empty() ? "]" : "\n  ]") + ", \"Text2\": ";
-    AppendJsonString(trace, port.pane(Pane::Log));
+    appendJsonString(trace, port.pane(Pane::Log));
     trace += "}\n";
     return {};
 }

@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
         } else if (a == "--script") {
             script = args[++i];
         } else if (a == "--split") {
-            perform.splitNote = brv::LeadingNumber(args[++i]);
+            perform.splitNote = brv::leadingNumber(args[++i]);
         } else if (a == "--press-plays") {
-            const auto plays = brv::PressPlaysNamed(args[++i]);
+            const auto plays = brv::pressPlaysNamed(args[++i]);
             if (!plays) return fail("--press-plays takes step, beat or bar, not \"" + args[i] + "\"");
             perform.plays = *plays;
         } else if (a == "--left-plays-itself") {
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
     if (script.empty() == taps.empty()) return fail("give either --taps TAPS.mid -o OUT.mid or --script EVENTS.json");
     if (!taps.empty() && out.empty()) return fail("--taps needs -o OUT.mid");
     brv::ReadingOptions options;
-    if (const std::string error = brv::ParseReadingOptions(pieceArgs, options); !error.empty()) return fail(error);
+    if (const std::string error = brv::parseReadingOptions(pieceArgs, options); !error.empty()) return fail(error);
     brv::PieceReading reading;
-    if (const std::string error = brv::ReadPieceFile(options, reading); !error.empty()) return fail(error);
+    if (const std::string error = brv::readPieceFile(options, reading); !error.empty()) return fail(error);
     // A reading that said something but still gave steps is played, as the program plays it; one
     // that gave nothing to play stops here with what it said.
     if (!reading.port.messages.empty() && reading.piece.RightStepCount + reading.piece.LeftStepCount == 0)
@@ -83,20 +83,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brenvolada-perform: %s: %s\n", options.file.c_str(), message.c_str());
 
     if (!taps.empty()) {
-        const auto bytes = brv::ReadWholeFile(taps);
+        const auto bytes = brv::readWholeFile(taps);
         if (!bytes) return fail("cannot read " + taps);
         std::vector<brv::TimedMessage> messages;
-        if (const std::string error = brv::ReadTaps(*bytes, messages); !error.empty()) return fail(taps + ": " + error);
+        if (const std::string error = brv::readTaps(*bytes, messages); !error.empty()) return fail(taps + ": " + error);
         perform.twoHands = options.twoHands;
-        const std::string rendition = brv::PerformTaps(reading, perform, messages);
-        if (const std::string error = brv::WriteFileAtomically(out, rendition); !error.empty()) return fail(error);
+        const std::string rendition = brv::performTaps(reading, perform, messages);
+        if (const std::string error = brv::writeFileAtomically(out, rendition); !error.empty()) return fail(error);
         return 0;
     }
-    const auto text = brv::ReadWholeFile(script);
+    const auto text = brv::readWholeFile(script);
     if (!text) return fail("cannot read " + script);
     std::string trace;
     perform.twoHands = options.twoHands;
-    if (const std::string error = brv::RunScript(reading, perform, *text, trace); !error.empty())
+    if (const std::string error = brv::runScript(reading, perform, *text, trace); !error.empty())
         return fail(script + ": " + error);
     std::fwrite(trace.data(), 1, trace.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;

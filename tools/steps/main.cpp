@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     std::string out, error;
-    const int status = brv::RunSteps(std::vector<std::string>(argv + 1, argv + argc), nullptr, out, error);
+    const int status = brv::runSteps(std::vector<std::string>(argv + 1, argv + argc), nullptr, out, error);
     std::fwrite(error.data(), 1, error.size(), stderr);
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (status != 0) return status;

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> notices;
-    const std::string error = brv::ConvertSmfFile(argv[2], argv[3], &notices);
+    const std::string error = brv::convertSmfFile(argv[2], argv[3], &notices);
     if (!error.empty()) {
         std::fprintf(stderr, "tomidxml: %s\n", error.c_str());
         return 1;

@@ -23,9 +23,9 @@ emscripten::val steps(const emscripten::val& args, const emscripten::val& fileBy
     std::vector<std::string> words;
     const auto count = args["length"].as<std::size_t>();
     for (std::size_t i = 0; i < count; ++i) words.push_back(args[i].as<std::string>());
-    const std::string bytes = brv::BytesOf(fileBytes);
+    const std::string bytes = brv::bytesOf(fileBytes);
     std::string out, error;
-    const int status = brv::RunSteps(std::move(words), &bytes, out, error);
+    const int status = brv::runSteps(std::move(words), &bytes, out, error);
     emscripten::val result = emscripten::val::object();
     result.set("status", status);
     result.set("out", out);
@@ -36,10 +36,10 @@ emscripten::val steps(const emscripten::val& args, const emscripten::val& fileBy
 // The message a key of the computer keyboard sends, by its place (the desktop's rows and loudness):
 // [status, key, velocity], or null for a place that plays nothing.
 emscripten::val computerKey(int row, int column, bool down, bool twoHands, int splitNote) {
-    const brv::ShortMessage m = brv::ComputerKeyMessage({row, column}, down, twoHands, splitNote);
+    const brv::ShortMessage m = brv::computerKeyMessage({row, column}, down, twoHands, splitNote);
     if (m == 0) return emscripten::val::null();
     emscripten::val out = emscripten::val::array();
-    out.call<void>("push", int(brv::StatusOf(m)), int(brv::Data1Of(m)), int(brv::Data2Of(m)));
+    out.call<void>("push", int(brv::statusOf(m)), int(brv::data1Of(m)), int(brv::data2Of(m)));
     return out;
 }
 
@@ -48,7 +48,7 @@ int tapKey(bool left, int split, const emscripten::val& heldKeys) {
     std::vector<int> held;
     const auto count = heldKeys["length"].as<std::size_t>();
     for (std::size_t i = 0; i < count; ++i) held.push_back(heldKeys[i].as<int>());
-    return brv::TapKey(left, split, [&](int key) { return std::find(held.begin(), held.end(), key) != held.end(); });
+    return brv::tapKey(left, split, [&](int key) { return std::find(held.begin(), held.end(), key) != held.end(); });
 }
 
 // The core's clock in milliseconds, the one the times of waiting notes are given on.
@@ -61,7 +61,7 @@ emscripten::val messagesOf(const std::vector<brv::ShortMessage>& messages) {
     emscripten::val out = emscripten::val::array();
     for (const brv::ShortMessage m : messages) {
         emscripten::val one = emscripten::val::array();
-        one.call<void>("push", int(brv::StatusOf(m)), int(brv::Data1Of(m)), int(brv::Data2Of(m)));
+        one.call<void>("push", int(brv::statusOf(m)), int(brv::data1Of(m)), int(brv::data2Of(m)));
         out.call<void>("push", one);
     }
     return out;
@@ -92,12 +92,12 @@ emscripten::val zoneOf(const brv::CameraKeys& keys, int hand) {
 
 EMSCRIPTEN_BINDINGS(brenvolada_core) {
     emscripten::function("steps", &steps);
-    emscripten::function("refusalOfPiece", &brv::RefusalOfPiece);
+    emscripten::function("refusalOfPiece", &brv::refusalOfPiece);
     emscripten::function("computerKey", &computerKey);
     emscripten::function("tapKey", &tapKey);
     emscripten::function("clockNow", &clockNow);
-    emscripten::function("tapVelocity", &brv::TapVelocity);
-    emscripten::function("noteName", &brv::PlayerNoteName);
+    emscripten::function("tapVelocity", &brv::tapVelocity);
+    emscripten::function("noteName", &brv::playerNoteName);
     // A pointer resting on the tap area plays, as on the desktop (seconds on the page's clock).
     emscripten::class_<brv::RestingPointer>("RestingPointer")
         .constructor(

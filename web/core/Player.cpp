@@ -17,7 +17,7 @@
 
 namespace brv {
 
-std::string BytesOf(const emscripten::val& array) {
+std::string bytesOf(const emscripten::val& array) {
     const auto size = array["length"].as<std::size_t>();
     std::string bytes(size, '\0');
     emscripten::val view(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(bytes.data())));
@@ -45,7 +45,7 @@ class InPageConverter : public ConverterRunner {
 public:
     void start(const std::string& midiPath, const std::string& midiXmlPath) override {
         std::vector<std::string> notices;
-        m_failure = ConvertSmfFile(midiPath, midiXmlPath, &notices);
+        m_failure = convertSmfFile(midiPath, midiXmlPath, &notices);
         m_state = m_failure.empty() ? State::Succeeded : State::Failed;
         m_notes.clear();
         for (const std::string& notice : notices) m_notes += notice + "\r\n";
@@ -146,9 +146,9 @@ std::vector<std::unique_ptr<MidiBackend>> oneBackend(BrowserMidiBackend*& out, e
         if (f.isUndefined()) return;
         if (t_soundingDueAt) {
             const double due = std::chrono::duration<double, std::milli>(t_soundingDueAt->time_since_epoch()).count();
-            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)), due);
+            f(output, int(statusOf(m)), int(data1Of(m)), int(data2Of(m)), due);
         } else {
-            f(output, int(StatusOf(m)), int(Data1Of(m)), int(Data2Of(m)));
+            f(output, int(statusOf(m)), int(data1Of(m)), int(data2Of(m)));
         }
     });
     out = backend.get();
@@ -163,21 +163,21 @@ Player::Player(emscripten::val hooks)
     std::filesystem::create_directories(kPieces, ignored);
     m_session = std::make_unique<Session>(m_port, m_noDialogs, m_midi, nullptr, m_converter.get());
     m_session->playback().keepOwnTime([] { return PlayClock::now(); });
-    m_session->Load();
+    m_session->load();
     // The page's voice balance holds with two hands too: a map made on the page is heard.
-    m_session->SetBalanceOff(false);
+    m_session->setBalanceOff(false);
 }
 
-Player::~Player() { m_session->Unload(); }
+Player::~Player() { m_session->unload(); }
 
 void Player::setDevices(const emscripten::val& inputs, const emscripten::val& outputs) {
     m_backend->setDevices(stringsOf(inputs), stringsOf(outputs));
-    m_session->RefreshDevices();  // keeps the chosen devices where they are still there
+    m_session->refreshDevices();  // keeps the chosen devices where they are still there
 }
 
 void Player::choose(int input, int output) {
-    m_session->ChooseInput(input);
-    m_session->ChooseOutput(output);
+    m_session->chooseInput(input);
+    m_session->chooseOutput(output);
 }
 
 void Player::inputSettings(int guardMillis, bool guardAnyKey, bool latch, int loudness, int fixedVelocity, int floor) {
@@ -199,16 +199,16 @@ emscripten::val Player::devices() const {
     return out;
 }
 
-std::string RefusalOfPiece(const std::string& name, const emscripten::val& bytes) {
+std::string refusalOfPiece(const std::string& name, const emscripten::val& bytes) {
     const std::string file = std::filesystem::path(name).filename().string();
     if (file.empty()) return {};
     std::error_code ignored;
     std::filesystem::create_directories(kChecking, ignored);
     const std::string path = std::string(kChecking) + "/" + file;
-    if (!writeFile(path, BytesOf(bytes))) return {};  // the opening will say what is wrong
+    if (!writeFile(path, bytesOf(bytes))) return {};  // the opening will say what is wrong
     InPageConverter converter;
     TimedFileLoader lines;
-    std::string why = RefusalOfFile(path, lines, converter);
+    std::string why = refusalOfFile(path, lines, converter);
     std::filesystem::remove(path, ignored);
     return shownToPlayer(why);
 }
@@ -221,64 +221,64 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     std::error_code ignored;
     const std::string map = (std::filesystem::path(path).replace_extension(".map")).string();
     std::filesystem::remove(map, ignored);
-    if (!writeFile(path, BytesOf(bytes))) return false;
-    if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, BytesOf(mapBytes));
+    if (!writeFile(path, bytesOf(bytes))) return false;
+    if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
     if (checked) m_session->context().checkedFile = path;
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
-    return m_session->OpenFile(path) && m_session->piece().path == path;
+    return m_session->openFile(path) && m_session->piece().path == path;
 }
 
 std::string Player::mapToLetGo() {
-    const std::string question = m_session->ChangedMapQuestion(Leaving::Piece);
+    const std::string question = m_session->changedMapQuestion(Leaving::Piece);
     return question.substr(0, question.find("\r\n"));
 }
 
-bool Player::start() { return m_session->StartPlaying(); }
-void Player::stop() { m_session->playback().Stop(); }
-void Player::allNotesOff() { m_session->AllNotesOff(); }
+bool Player::start() { return m_session->startPlaying(); }
+void Player::stop() { m_session->playback().stop(); }
+void Player::allNotesOff() { m_session->allNotesOff(); }
 
 bool Player::key(const std::string& input, int status, int data1, int data2) {
-    return m_backend->deliver(input, PackShortMessage(std::uint8_t(status), std::uint8_t(data1), std::uint8_t(data2)));
+    return m_backend->deliver(input, packShortMessage(std::uint8_t(status), std::uint8_t(data1), std::uint8_t(data2)));
 }
 
 double Player::soundDue(double aheadMillis) {
     const PlayClock::time_point now = PlayClock::now();
     const auto ahead = std::chrono::duration_cast<PlayClock::duration>(
         std::chrono::duration<double, std::milli>(std::clamp(aheadMillis, 0.0, 1000.0)));
-    const auto next = m_session->engine().SoundDue(now + ahead);
+    const auto next = m_session->engine().soundDue(now + ahead);
     if (!next) return -1;
     return std::max(0.0, std::chrono::duration<double, std::milli>(*next - now).count());
 }
 
-void Player::goToBar(int bar) { m_session->playback().GoToBarNumber(bar); }
-void Player::goToWrittenBar(int bar) { m_session->playback().BarBoxChanged(std::to_string(bar)); }
+void Player::goToBar(int bar) { m_session->playback().goToBarNumber(bar); }
+void Player::goToWrittenBar(int bar) { m_session->playback().barBoxChanged(std::to_string(bar)); }
 
 void Player::playRepeats(bool on) {
-    if (m_session->context().playing.playRepeats != on) m_session->TogglePlayRepeats();
+    if (m_session->context().playing.playRepeats != on) m_session->togglePlayRepeats();
 }
-void Player::previousBar() { m_session->playback().PreviousBar(); }
-void Player::nextBar() { m_session->playback().NextBar(); }
+void Player::previousBar() { m_session->playback().previousBar(); }
+void Player::nextBar() { m_session->playback().nextBar(); }
 
 void Player::loop(const std::string& bars) {
     if (bars.find_first_not_of(" \t") == std::string::npos) {
-        m_session->ClearLoop();
+        m_session->clearLoop();
         return;
     }
-    const BarRange range = ParseBarRange(bars);
-    if (const Outcome outcome = LoopBars(m_session->context(), range.first, range.last, bars); !outcome.done())
+    const BarRange range = parseBarRange(bars);
+    if (const Outcome outcome = loopBars(m_session->context(), range.first, range.last, bars); !outcome.done())
         m_port.showMessage(outcome.refusal);
 }
 
-void Player::oneHand() { m_session->SelectOneHand(); }
+void Player::oneHand() { m_session->selectOneHand(); }
 
 void Player::twoHands(int rightFirst, int rightLast, int leftFirst, int leftLast, int splitNote) {
-    m_session->ApplyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
+    m_session->applyHandChoice(HandChoice{rightFirst, rightLast, leftFirst, leftLast, splitNote});
 }
 
 emscripten::val Player::voices() {
     using emscripten::val;
-    const std::vector<VoiceFact> facts = m_session->VoiceFactsOfPiece();
-    const HandSuggestion suggestion = SuggestHands(facts);
+    const std::vector<VoiceFact> facts = m_session->voiceFactsOfPiece();
+    const HandSuggestion suggestion = suggestHands(facts);
     val voices = val::array();
     for (const VoiceFact& f : facts) {
         val one = val::object();
@@ -304,8 +304,8 @@ emscripten::val Player::voices() {
 }
 
 void Player::pressPlays(int plays, bool leftPlaysItself) {
-    m_session->ChoosePressPlays(plays == 2 ? PressPlays::Bar : plays == 1 ? PressPlays::Beat : PressPlays::Step);
-    if (m_session->context().playing.leftPlaysItself != leftPlaysItself) m_session->ToggleLeftPlaysItself();
+    m_session->choosePressPlays(plays == 2 ? PressPlays::Bar : plays == 1 ? PressPlays::Beat : PressPlays::Step);
+    if (m_session->context().playing.leftPlaysItself != leftPlaysItself) m_session->toggleLeftPlaysItself();
 }
 
 emscripten::val Player::view() {
@@ -314,7 +314,7 @@ emscripten::val Player::view() {
     std::string title;
     const PlayView v = m_session->playState().with([&](PlayState& s) {
         title = s.piece->Title;
-        return ViewOf(s, twoHands);
+        return viewOf(s, twoHands);
     });
     val out = val::object();
     out.set("bar", v.bar);
@@ -333,9 +333,9 @@ emscripten::val Player::view() {
                            ? val::global("Array").call<val>(
                                  "from", emscripten::typed_memory_view(v.writtenBars->size(), v.writtenBars->data()))
                            : val::null());
-    out.set("title", PieceName(m_session->piece(), title));
+    out.set("title", pieceName(m_session->piece(), title));
     // The page has no File menu: its own words for where a piece comes from.
-    const std::string progress = ProgressText(v);
+    const std::string progress = progressText(v);
     out.set("progress", progress == kNothingToPlayText
                             ? "Nothing to play yet: open a piece (\"Open a piece ...\") or play the demo"
                             : progress);
@@ -356,25 +356,25 @@ emscripten::val Player::view() {
 
 void Player::balance(const std::string& item) {
     if (item.empty()) return;  // as an empty answer ends the desktop's prompt
-    if (const Outcome outcome = ApplyBalanceItem(m_session->context(), item); !outcome.done())
+    if (const Outcome outcome = applyBalanceItem(m_session->context(), item); !outcome.done())
         m_port.showMessage(outcome.refusal);
 }
 
-std::string Player::mapText() { return BalanceInWords(CurrentMap(m_session->context())); }
+std::string Player::mapText() { return balanceInWords(currentMap(m_session->context())); }
 
 emscripten::val Player::mapFile() {
-    const std::string bytes = MapFileText(CurrentMap(m_session->context()));
+    const std::string bytes = mapFileText(currentMap(m_session->context()));
     const std::string base = std::filesystem::path(m_session->context().piece.pathWithoutExtension).filename().string();
     return namedBytes((base.empty() ? std::string("untitled") : base) + ".map", bytes);
 }
 
 emscripten::val Player::take() {
-    const TakeBytes take = TakeAsFile(m_session->context());
+    const TakeBytes take = takeAsFile(m_session->context());
     if (!take.outcome.done()) {
         m_port.showMessage(take.outcome.refusal);
         return emscripten::val::null();
     }
-    TakeKept(m_session->context());  // the page downloads it
+    takeKept(m_session->context());  // the page downloads it
     return namedBytes(take.name, take.bytes);
 }
 

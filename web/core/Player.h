@@ -16,12 +16,12 @@
 namespace brv {
 
 // A Uint8Array's bytes, copied in one go.
-std::string BytesOf(const emscripten::val& array);
+std::string bytesOf(const emscripten::val& array);
 
 // Why the page would refuse to open these bytes as the file `name` (a MIDI or MidiXML file), in the
 // words it would say it; "" when it would open them (or cannot tell: the opening then says). Touches
 // no Player, so the page asks it in a worker of its own while the open piece goes on playing.
-std::string RefusalOfPiece(const std::string& name, const emscripten::val& bytes);
+std::string refusalOfPiece(const std::string& name, const emscripten::val& bytes);
 
 // The window as the page is to the core: messages, the log, the status line and the changes of
 // the play state go to the page's hooks. The page asks its own questions with its own controls,

@@ -37,16 +37,16 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     RollMoment moment;
     m_session->playState().with([&](PlayState& s) {
         piece = s.piece;
-        moment = MomentOf(s, twoHands);
+        moment = momentOf(s, twoHands);
     });
-    if (!m_roll || m_roll->piece != piece) m_roll = std::make_unique<RollSource>(MakeRollSource(piece));
+    if (!m_roll || m_roll->piece != piece) m_roll = std::make_unique<RollSource>(makeRollSource(piece));
     const PlayClock::time_point now = PlayClock::now();
     RollFrame frame;
     frame.width = std::max(0.0, width);
     frame.height = std::max(0.0, height);
     // A dense piece opens closer, so its short notes are not mere dashes, as on the desktop.
-    frame.barsShown = ZoomFor(*m_roll, frame.height - 2 * kRollInset, std::clamp(barsShown, 1, 16));
-    Roll r = RollOf(*m_roll, moment, NowTick(*m_roll, moment, now), frame);
+    frame.barsShown = zoomFor(*m_roll, frame.height - 2 * kRollInset, std::clamp(barsShown, 1, 16));
+    Roll r = rollOf(*m_roll, moment, nowTick(*m_roll, moment, now), frame);
     m_range = r.range;
     if (r.hint == kRollHint)
         r.hint = "Open a piece (\"Open a piece ...\") or play the demo: its notes come down here towards the keys, "
@@ -58,7 +58,7 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     out.set("highest", r.range.highest);
     out.set("nowY", r.nowY);
     out.set("splitX", r.splitX);
-    out.set("moving", ClockRuns(moment, now));
+    out.set("moving", clockRuns(moment, now));
     out.set("hint", r.hint);
     // Flat rows of numbers, copied in one go each: every note x, y, width, height, hand, pitch,
     // then 1 for soft, next and lit; every bar line y, the played bar, its written number, 1 when
@@ -78,7 +78,7 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
     // The guide line at the left edge of every C, at the strip's places for the keys.
     std::vector<double> octaves;
     for (int note = (r.range.lowest + 11) / 12 * 12; note <= r.range.highest; note += 12)
-        octaves.push_back(KeySpanOf(note, r.range, kRollInset, frame.width - 2 * kRollInset).left);
+        octaves.push_back(keySpanOf(note, r.range, kRollInset, frame.width - 2 * kRollInset).left);
     out.set("octaves", numbersOf(octaves));
     out.set("loop", pairOrNull(r.loopShade));
     return out;
@@ -87,8 +87,8 @@ emscripten::val Player::roll(double width, double height, int barsShown) {
 namespace {
 StripLayout stripOf(Session& session, KeyboardRange range, double width, double height) {
     const bool twoHands = session.choices().twoHands;
-    const PlayView view = session.playState().with([&](PlayState& s) { return ViewOf(s, twoHands); });
-    return StripOf(view, range, std::max(0.0, width), std::max(0.0, height), 1);
+    const PlayView view = session.playState().with([&](PlayState& s) { return viewOf(s, twoHands); });
+    return stripOf(view, range, std::max(0.0, width), std::max(0.0, height), 1);
 }
 constexpr std::size_t kStripKeyFields = 9;
 }  // namespace
@@ -96,8 +96,8 @@ constexpr std::size_t kStripKeyFields = 9;
 emscripten::val Player::strip(double width, double height, double digitWidth) {
     using emscripten::val;
     const bool twoHands = m_session->choices().twoHands;
-    const PlayView view = m_session->playState().with([&](PlayState& st) { return ViewOf(st, twoHands); });
-    const StripLayout s = StripOf(view, m_range, std::max(0.0, width), std::max(0.0, height), 1);
+    const PlayView view = m_session->playState().with([&](PlayState& st) { return viewOf(st, twoHands); });
+    const StripLayout s = stripOf(view, m_range, std::max(0.0, width), std::max(0.0, height), 1);
     val out = val::object();
     // Each key: x, y, width, height, note, 1 when black, the hand sounding it (-1 none), then 1 for a
     // dot of the right hand's and of the left hand's next step.
@@ -121,19 +121,19 @@ emscripten::val Player::strip(double width, double height, double digitWidth) {
     out.set("jumps", numbersOf(s.jumps));
     // The bars' numbers as the window places them: bar, the number's left x, the number shown.
     std::vector<double> labels;
-    for (const RulerLabel& l : RulerLabelsOf(s, view, digitWidth, 1))
+    for (const RulerLabel& l : rulerLabelsOf(s, view, digitWidth, 1))
         labels.insert(labels.end(), {double(l.bar), l.left, double(l.shown)});
     out.set("labels", numbersOf(labels));
     return out;
 }
 
 int Player::barAtStrip(double width, double height, double x, double y) {
-    return BarAtStrip(stripOf(*m_session, m_range, width, height), x, y);
+    return barAtStrip(stripOf(*m_session, m_range, width, height), x, y);
 }
 
 emscripten::val Player::listen(int first, int last) {
     std::vector<PreviewMessage> messages =
-        m_session->playState().with([&](PlayState& s) { return VoicePreview(*s.piece, first, last); });
+        m_session->playState().with([&](PlayState& s) { return voicePreview(*s.piece, first, last); });
     if (messages.empty()) {
         m_port.showMessage(first == last ? "Voice " + std::to_string(first) + " has no notes to listen to."
                                          : "Voices " + std::to_string(first) + " to " + std::to_string(last) +
@@ -143,8 +143,8 @@ emscripten::val Player::listen(int first, int last) {
     emscripten::val out = emscripten::val::array();
     for (const PreviewMessage& m : messages) {
         emscripten::val one = emscripten::val::array();
-        one.call<void>("push", m.seconds * 1000, int(StatusOf(m.message)), int(Data1Of(m.message)),
-                       int(Data2Of(m.message)));
+        one.call<void>("push", m.seconds * 1000, int(statusOf(m.message)), int(data1Of(m.message)),
+                       int(data2Of(m.message)));
         out.call<void>("push", one);
     }
     return out;
