@@ -128,7 +128,7 @@ emscripten::val Player::strip(double width, double height, double digitWidth) {
 }
 
 int Player::barAtStrip(double width, double height, double x, double y) {
-    return barAtStrip(stripOf(*m_session, m_range, width, height), x, y);
+    return brv::barAtStrip(stripOf(*m_session, m_range, width, height), x, y);
 }
 
 emscripten::val Player::listen(int first, int last) {
