@@ -14,7 +14,7 @@ using namespace testing;
 using Messages = std::vector<ShortMessage>;
 using ListingsInASession = SessionTest;
 
-TEST(showMap, ListsTheWorkedExample) {
+TEST(ShowMap, ListsTheWorkedExample) {
     EXPECT_EQ(showMapText(exampleMap()), "Begin map...............................\r\n"
                                          "Num. 'Time units':4 / Value-NoteDivisor: 64\r\n"
                                          "Bar 1: ,2-15,3-15,4-15\r\n"
@@ -34,7 +34,7 @@ TEST(showMap, ListsTheWorkedExample) {
               std::string::npos);
 }
 
-TEST(showVoices, ListsTheWorkedExample) {
+TEST(ShowVoices, ListsTheWorkedExample) {
     using namespace fixture;
     // Voice 1: C4 and E4 in bar 1, G4 with C5 opening bar 2; voice 2 only in the left hand's range.
     auto piece = testing::readPiece(

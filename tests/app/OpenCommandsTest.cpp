@@ -25,7 +25,7 @@ using Messages = std::vector<ShortMessage>;
 
 using OpenCommands = SessionTest;
 
-TEST(setPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
+TEST(SetPathFields, SplitsThePathAtItsLastSeparatorAndDot) {
     OpenPiece p;
     p.path = "/music/song.MID";
     setPathFields(p);
@@ -455,7 +455,7 @@ namespace {
 
 // Both faces name the open piece by one rule: the title it has (whole, a slash and all), or the
 // file's own name, where a score and a MIDI file of one piece stay apart.
-TEST(pieceName, IsTheTitleOrTheFileAsOpened) {
+TEST(PieceName, IsTheTitleOrTheFileAsOpened) {
     OpenPiece midi;
     midi.fileName = "tune.mid";
     midi.IsMidiSource = true;

@@ -351,7 +351,7 @@ TEST(Pedals, StopExitAndJumpsLiftThePedalsLeftDown) {
     }
 }
 
-TEST(allNotesOff, SilencesEverythingOnEveryChannelAndPlaysOn) {
+TEST(AllNotesOff, SilencesEverythingOnEveryChannelAndPlaysOn) {
     App app;
     app.open();
     app.selectDevices();
@@ -422,7 +422,7 @@ TEST(Devices, RefreshKeepsTheChoicesByNameAndAFirstRunChoosesTheSynthesizer) {
 // A loop of bars 2-3: the press that would start bar 4 plays bar 2's first step instead, after
 // silencing what sounds; that key's release is the loop step's release; keys held from before the
 // jump are passed over; bars outside the piece are refused; an empty answer stops the loop.
-TEST(loopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
+TEST(LoopBars, ThePressAfterTheLastBarPlaysTheFirstBarAgain) {
     App app;
     app.open();
     app.selectDevices();

@@ -41,7 +41,7 @@ std::string crotchets(std::initializer_list<char> steps, int voice = 1, int dura
     return text;
 }
 
-TEST(readMusicXml, FourCrotchetsMakeFourStepsAndTheReport) {
+TEST(ReadMusicXml, FourCrotchetsMakeFourStepsAndTheReport) {
     const auto r = read(score(part("P1", measure("1", attributes(480) + crotchets({'C', 'D', 'E', 'F'}))),
                               "<movement-title>Scale</movement-title>\n<identification>\n"
                               "<creator type=\"composer\">Anon</creator>\n</identification>\n"));
@@ -59,7 +59,7 @@ TEST(readMusicXml, FourCrotchetsMakeFourStepsAndTheReport) {
     EXPECT_EQ(p.LeftStepCount, 0);
 }
 
-TEST(readMusicXml, ChordsAndVoicesShareTheirStartInPitchOrder) {
+TEST(ReadMusicXml, ChordsAndVoicesShareTheirStartInPitchOrder) {
     // A chord written E4 then C4; then a whole C4 in voice 1 against four crotchets E F G A of voice 2.
     const auto chord = read(score(part(
         "P1", measure("1", attributes(480) + note({.step = 'E'}) + note({.step = 'C', .chord = true}) + rest(1440)))));
@@ -76,7 +76,7 @@ TEST(readMusicXml, ChordsAndVoicesShareTheirStartInPitchOrder) {
     EXPECT_EQ(presses(same.read.piece), Texts{"Cn4-11"});
 }
 
-TEST(readMusicXml, TiedNotesSoundOnAsOne) {
+TEST(ReadMusicXml, TiedNotesSoundOnAsOne) {
     // Half C4 tied to a crotchet C4, then D4.
     const auto inBar =
         read(score(part("P1", measure("1", attributes(480) + note({.duration = 960, .extra = tieStart()}) +
@@ -98,7 +98,7 @@ TEST(readMusicXml, TiedNotesSoundOnAsOne) {
 
 // A note's end is filed with the step sounding when it comes, as the MIDI road files a note-off:
 // a long note under moving voices, and one tied over the barline, sound until their own end.
-TEST(readMusicXml, EachNoteEndsWithTheStepSoundingWhenItEnds) {
+TEST(ReadMusicXml, EachNoteEndsWithTheStepSoundingWhenItEnds) {
     auto crotchets = [](std::string steps) {
         std::string text;
         for (char step : steps) text += note({.step = step, .octave = 5, .voice = 2});
@@ -113,7 +113,7 @@ TEST(readMusicXml, EachNoteEndsWithTheStepSoundingWhenItEnds) {
     for (int bar = 0; bar <= 2; ++bar) EXPECT_EQ(p.barStart(0, kReleaseKind, bar), p.barStart(0, kPressKind, bar));
 }
 
-TEST(readMusicXml, APickupIsBarZero) {
+TEST(ReadMusicXml, APickupIsBarZero) {
     const std::string text =
         score(part("P1", "<measure implicit=\"yes\" number=\"0\">\n" + attributes(1, 4, 4) +
                              note({.step = 'G', .octave = 3, .duration = 1}) + "</measure>\n" +
@@ -126,7 +126,7 @@ TEST(readMusicXml, APickupIsBarZero) {
 
 // A bar holding more than its signature is as long as its longest voice: nothing written is lost,
 // the bar after it begins later, and the reader still says so in the log.
-TEST(readMusicXml, OverfullMeasuresKeepTheirNotesAndGraceNotesAreNotStored) {
+TEST(ReadMusicXml, OverfullMeasuresKeepTheirNotesAndGraceNotesAreNotStored) {
     const auto r =
         read(score(part("P1", measure("12", attributes(1) + crotchets({'C', 'D', 'E', 'F', 'G'}, 1, 1)) +
                                   measure("13", "<note>\n<grace/>\n<pitch>\n<step>B</step>\n<octave>5</octave>\n"
@@ -144,7 +144,7 @@ TEST(readMusicXml, OverfullMeasuresKeepTheirNotesAndGraceNotesAreNotStored) {
     EXPECT_EQ(r.read.piece.VoiceCount, 1);  // the grace note's voice 7 does not count
 }
 
-TEST(readMusicXml, PartsShareBarsAndNumberTheirVoicesOnwards) {
+TEST(ReadMusicXml, PartsShareBarsAndNumberTheirVoicesOnwards) {
     // Divisions 2 and 3: the common tick is a third of a crotchet, the first part's 1.5 ticks a division.
     const std::string text =
         score(part("P1", measure("1", attributes(2) + note({.duration = 8}))) +
@@ -163,7 +163,7 @@ TEST(readMusicXml, PartsShareBarsAndNumberTheirVoicesOnwards) {
     EXPECT_EQ(presses(hands.read.piece, 1), (Texts{"En3-12", "Gn3-12"}));
 }
 
-TEST(readMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
+TEST(ReadMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
     // Attributes in another order with single quotes, a first measure numbered 0 without "implicit",
     // no <time> at all (4/4 then), <time-modification>, <measure-style> and a composer credit that is
     // not the creator line.
@@ -183,7 +183,7 @@ TEST(readMusicXml, MarkersNameWholeElementsWhateverTheLayout) {
     EXPECT_EQ(r.port.log.find("Composer"), std::string::npos);
 }
 
-TEST(readMusicXml, EveryPartIsReadOnceWhateverItsLayout) {
+TEST(ReadMusicXml, EveryPartIsReadOnceWhateverItsLayout) {
     // A part line that also opens its first measure, and a second part with no measure at all.
     const std::string text = "<score-partwise>\n<part id=\"P1\"><measure number=\"1\">\n" + attributes(1) +
                              note({.duration = 4}) +
@@ -192,7 +192,7 @@ TEST(readMusicXml, EveryPartIsReadOnceWhateverItsLayout) {
     EXPECT_EQ(presses(r.read.piece), Texts{"Cn4-11"});
 }
 
-TEST(readMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
+TEST(ReadMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
     // "X1" between 1 and 2: bars 1, 2 and 3, each with its own step.
     const auto r = read(score(part("P1", measure("1", attributes(1) + note({.duration = 4})) +
                                              measure("X1", note({.step = 'D', .duration = 4})) +
@@ -202,7 +202,7 @@ TEST(readMusicXml, AMeasureNumberThatIsNoNumberContinuesTheCount) {
     EXPECT_EQ(r.read.piece.barStart(0, kPressKind, 3), 3);
 }
 
-TEST(readMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
+TEST(ReadMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
     // Voice 95 keeps a three-character code; G9 is the top MIDI note; B double sharp 9 is above it.
     const auto high = read(
         score(part("P1", measure("1", attributes(1) + note({.step = 'G', .octave = 9, .duration = 1, .voice = 95}) +
@@ -229,7 +229,7 @@ TEST(readMusicXml, ValuesAtTheLimitsHaveADefinedResult) {
 
 // Tempo from metronome marks (a beat unit, dotted or not, so many a minute) where no <sound tempo>
 // gives it; a <sound tempo> beside a mark is the one kept; a mark without a number gives none.
-TEST(readMusicXml, KeepsTheTempoOfMetronomeMarksAndSoundTempo) {
+TEST(ReadMusicXml, KeepsTheTempoOfMetronomeMarksAndSoundTempo) {
     auto mark = [](const std::string& unit, bool dotted, const std::string& perMinute, const std::string& sound) {
         return "<direction>\n<direction-type>\n<metronome parentheses=\"no\">\n<beat-unit>" + unit + "</beat-unit>\n" +
                (dotted ? "<beat-unit-dot/>\n" : "") + perMinute + "</metronome>\n</direction-type>\n" + sound +

@@ -50,7 +50,7 @@ std::string smallScore() {
     return score(part("P1", measure("1", attributes(1) + note({.duration = 1}) + note({.step = 'D', .duration = 1}))));
 }
 
-TEST(prepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
+TEST(PrepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
     const std::string good = smallScore();
     struct Case {
         const char* name;
@@ -97,7 +97,7 @@ TEST(prepareMusicXml, RefusesWhatCannotBeReadWithOneClearMessage) {
     std::filesystem::remove(notZip);
 }
 
-TEST(prepareMusicXml, TakesTheRootFileOfAnArchive) {
+TEST(PrepareMusicXml, TakesTheRootFileOfAnArchive) {
     const std::string other = score(part("P1", measure("1", attributes(1) + note({.step = 'G', .duration = 1}))));
     // The container names the score, wherever it lies; without one, the first score at the top.
     const MusicXmlText named = prepareMusicXml(zipOf({{"first.xml", other},
@@ -110,14 +110,14 @@ TEST(prepareMusicXml, TakesTheRootFileOfAnArchive) {
     EXPECT_EQ(first.text, other);
 }
 
-TEST(prepareMusicXml, AnArchivedScoreLargerThan64MegabytesIsNotUnpacked) {
+TEST(PrepareMusicXml, AnArchivedScoreLargerThan64MegabytesIsNotUnpacked) {
     const std::string huge = smallScore() + "<!--" + std::string(kMaxScoreBytes, ' ') + "-->\n";
     const MusicXmlText text =
         prepareMusicXml(zipOf({{"META-INF/container.xml", container("big.xml")}, {"big.xml", huge}}));
     EXPECT_EQ(text.error, "The score big.xml in this .mxl file is larger than 64 MB: it is not read.");
 }
 
-TEST(prepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
+TEST(PrepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
     const std::string minified =
         "<?xml version='1.0' encoding='UTF-8'?><!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD\" "
         "\"http://www.musicxml.org/dtds/partwise.dtd\"><score-partwise version='3.1'><work><work-title>Tom &amp; "
@@ -153,7 +153,7 @@ TEST(prepareMusicXml, LaysOutOneElementPerLineKeepingWhatWasWritten) {
 
 // The same score minified or re-indented reads exactly as written: the steps tool's JSON is the same
 // byte for byte, for every file of the corpus.
-TEST(prepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
+TEST(PrepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
     const fs::path dir = fs::path(BRV_CORPUS_DIR) / "musicxml";
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no MusicXML corpus at " << dir << ": nothing to check";
     auto json = [](const fs::path& file) {
@@ -187,7 +187,7 @@ TEST(prepareMusicXml, EveryCorpusFileReadsTheSameMinifiedAndReindented) {
 
 // Compressed scores made by another notation program read exactly as their root file extracted,
 // with as many right-hand steps as the uncompressed original.
-TEST(prepareMusicXml, EveryCompressedCorpusFileReadsAsItsRootFile) {
+TEST(PrepareMusicXml, EveryCompressedCorpusFileReadsAsItsRootFile) {
     const fs::path corpus = BRV_CORPUS_DIR;
     if (!fs::is_directory(corpus / "mxl")) GTEST_SKIP() << "no compressed corpus at " << corpus / "mxl";
     auto read = [](const fs::path& file) {

@@ -73,7 +73,7 @@ std::vector<int> played(const std::vector<std::string>& written) {
     return order;
 }
 
-TEST(playOrder, RepeatsEndingsAndJumpsAsWritten) {
+TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
     struct Case {
         const char* what;
         std::vector<std::string> measures;
@@ -104,7 +104,7 @@ TEST(playOrder, RepeatsEndingsAndJumpsAsWritten) {
     for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
 }
 
-TEST(playOrder, AMalformedStructureEndsInsteadOfLooping) {
+TEST(PlayOrder, AMalformedStructureEndsInsteadOfLooping) {
     // Backward repeats that send the music back over one another, sixteen times each.
     const std::vector<int> order = played({"|:", ":|16", "|:", ":|16", "DC", ":|16"});
     EXPECT_LE(order.size(), 6u * 16 + 64);

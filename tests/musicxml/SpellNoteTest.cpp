@@ -5,7 +5,7 @@
 namespace brv {
 namespace {
 
-TEST(spellNote, KeepsTheWrittenAccidental) {
+TEST(SpellNote, KeepsTheWrittenAccidental) {
     struct Case {
         const char* step;
         int alter, octave;

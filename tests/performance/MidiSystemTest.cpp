@@ -75,7 +75,7 @@ TEST(MidiSystem, LocalControlReachesEveryChannelOnceChannelZeroLast) {
     EXPECT_EQ(expected[16], 0x7F7AB1u);
 }
 
-TEST(shortMessageLength, KnowsEveryStatus) {
+TEST(ShortMessageLength, KnowsEveryStatus) {
     const std::pair<int, int> cases[] = {{0x90, 3}, {0x80, 3}, {0xB5, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xA0, 3},
                                          {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF8, 1}, {0xFE, 1}, {0xF0, 0}, {0x40, 0}};
     for (auto [status, length] : cases) EXPECT_EQ(shortMessageLength(std::uint8_t(status)), length) << status;

@@ -11,7 +11,7 @@ VoiceReductionTable withVoice(int voice, int value) {
     return t;
 }
 
-TEST(applyBarBalance, SetsTheNamedVoicesOutright) {
+TEST(ApplyBarBalance, SetsTheNamedVoicesOutright) {
     struct Case {
         const char* text;
         std::vector<std::pair<int, int>> expected;  // voice, reduction; every other voice keeps 7
@@ -41,7 +41,7 @@ TEST(applyBarBalance, SetsTheNamedVoicesOutright) {
     }
 }
 
-TEST(rebuildVoiceReduction, AppliesBarsInOrderUpToTheBar) {
+TEST(RebuildVoiceReduction, AppliesBarsInOrderUpToTheBar) {
     VoiceMap map{};
     map[0] = ",1-10";
     map[1] = ",1-20";

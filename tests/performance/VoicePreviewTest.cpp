@@ -23,7 +23,7 @@ std::vector<std::string> heard(const std::vector<PreviewMessage>& messages) {
     return out;
 }
 
-TEST(voicePreview, FromTheFirstNoteAtTheWrittenTempoOrAHundredAMinuteCutAfterAWhile) {
+TEST(VoicePreview, FromTheFirstNoteAtTheWrittenTempoOrAHundredAMinuteCutAfterAWhile) {
     // Voice 1 rests a bar, then crotchets; voice 2 a long note from the start.
     const std::string voices =
         chunk({note(1920, 72, 480), note(0, 74, 480), note(0, 76, 960)}) + chunk({note(0, 48, 7680)});

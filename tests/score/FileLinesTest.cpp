@@ -10,7 +10,7 @@
 namespace brv {
 namespace {
 
-TEST(splitLines, EveryKindOfLineBreakEndsALine) {
+TEST(SplitLines, EveryKindOfLineBreakEndsALine) {
     using Lines = std::vector<std::string_view>;
     EXPECT_EQ(splitLines(""), Lines{});
     EXPECT_EQ(splitLines("a"), Lines{"a"});
@@ -80,7 +80,7 @@ TEST_F(TimedFileLoaderTest, AFileAppearingAfterTheFirstWarningIsStillRead) {
     EXPECT_EQ(port.messages.size(), 1u);
 }
 
-TEST(readWholeFile, AFolderIsNoFile) {
+TEST(ReadWholeFile, AFolderIsNoFile) {
     EXPECT_FALSE(readWholeFile(std::filesystem::temp_directory_path().string()).has_value());
     EXPECT_FALSE(readWholeFile("/nonexistent/brv/file").has_value());
 }

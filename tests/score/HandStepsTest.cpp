@@ -6,7 +6,7 @@
 namespace brv {
 namespace {
 
-TEST(noteName, NamesEveryPitchClassAndOctave) {
+TEST(NoteName, NamesEveryPitchClassAndOctave) {
     const std::pair<int, const char*> cases[] = {
         {60, "Cn4"}, {61, "C#4"},  {62, "Dn4"},  {63, "Eb4"}, {64, "En4"}, {65, "Fn4"},
         {66, "F#4"}, {67, "Gn4"},  {68, "Ab4"},  {69, "An4"}, {70, "Bb4"}, {71, "Bn4"},
@@ -15,7 +15,7 @@ TEST(noteName, NamesEveryPitchClassAndOctave) {
     for (const auto& [note, name] : cases) EXPECT_EQ(noteName(note), name) << note;
 }
 
-TEST(voiceCode, KeepsThreeCharactersForEveryVoiceUpTo100) {
+TEST(VoiceCode, KeepsThreeCharactersForEveryVoiceUpTo100) {
     const std::pair<int, const char*> cases[] = {{1, "-11"}, {0, "-10"}, {89, "-99"}, {90, "100"}, {100, "110"}};
     for (const auto& [voice, code] : cases) EXPECT_EQ(voiceCode(voice), code) << voice;
 }
@@ -28,7 +28,7 @@ struct StepCase {
     const char* expected;
 };
 
-TEST(buildHandStep, KeepsTheNotesOfTheHandInListOrder) {
+TEST(BuildHandStep, KeepsTheNotesOfTheHandInListOrder) {
     const HandRanges all{1, 100, 0, 0};
     const StepCase cases[] = {
         {"60-1,64-2,", all, StepKind::Press, 0, "Cn4En4-11-12"},
@@ -50,7 +50,7 @@ TEST(buildHandStep, KeepsTheNotesOfTheHandInListOrder) {
     }
 }
 
-TEST(buildHandStep, WarnsOnceAboutVoicesAbove89EvenOfTheOtherHand) {
+TEST(BuildHandStep, WarnsOnceAboutVoicesAbove89EvenOfTheOtherHand) {
     RecordingPort port;
     ReaderNotices notices(port);
     const HandRanges ranges{1, 1, 90, 100};
@@ -65,7 +65,7 @@ TEST(buildHandStep, WarnsOnceAboutVoicesAbove89EvenOfTheOtherHand) {
     EXPECT_TRUE(quiet.messages.empty());
 }
 
-TEST(buildHandStep, LeavesOutNotesThatNoCodeCanHoldAndSaysSoOnce) {
+TEST(BuildHandStep, LeavesOutNotesThatNoCodeCanHoldAndSaysSoOnce) {
     RecordingPort port;
     ReaderNotices notices(port);
     const HandRanges wide{0, 500, 0, 0};
@@ -80,7 +80,7 @@ TEST(buildHandStep, LeavesOutNotesThatNoCodeCanHoldAndSaysSoOnce) {
                                         std::string(kManyVoicesMessage)}));
 }
 
-TEST(spreadChord, FilesEachEntryUnderItsPitch) {
+TEST(SpreadChord, FilesEachEntryUnderItsPitch) {
     RecordingPort port;
     ReaderNotices notices(port);
     PitchSlots slots;

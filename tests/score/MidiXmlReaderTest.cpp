@@ -53,7 +53,7 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-TEST(readMidiXml, BuildsStepsReleasesAndTheReport) {
+TEST(ReadMidiXml, BuildsStepsReleasesAndTheReport) {
     // Voice 1 plays C then D; voice 2 an E with C. The E ends by a note-on of velocity 0.
     const auto r = read(file(
         480, {chunk({name(0, "Melody"), note(0, 60, 480), note(0, 62, 480)}), chunk({on(0, 64), on(480, 64, 0)})}));
@@ -70,7 +70,7 @@ TEST(readMidiXml, BuildsStepsReleasesAndTheReport) {
     EXPECT_TRUE(r.port.messages.empty());
 }
 
-TEST(readMidiXml, MergesNoteOnsWithinTheWindowOfTheGroupsFirstNote) {
+TEST(ReadMidiXml, MergesNoteOnsWithinTheWindowOfTheGroupsFirstNote) {
     struct Case {
         std::initializer_list<int> ticks;  // each a note of voice 1, pitches 60, 62, 64, ...
         int divisor;
@@ -99,7 +99,7 @@ TEST(readMidiXml, MergesNoteOnsWithinTheWindowOfTheGroupsFirstNote) {
     }
 }
 
-TEST(readMidiXml, WithoutTimeSignatureBarsFollowTheTimeUnitsFromTheFirstNote) {
+TEST(ReadMidiXml, WithoutTimeSignatureBarsFollowTheTimeUnitsFromTheFirstNote) {
     // First note at tick 100: bar 1 from tick 0, bar 2 from tick 100, bar 3 four crotchets later.
     const std::string text = file(480, {chunk({note(100, 60, 100), note(1820, 62, 480)})});
     const auto four = read(text);
@@ -115,7 +115,7 @@ TEST(readMidiXml, WithoutTimeSignatureBarsFollowTheTimeUnitsFromTheFirstNote) {
     EXPECT_EQ(none.piece.RightStepCount, 2);
 }
 
-TEST(readMidiXml, ATrackWithoutNotesUsesNoVoice) {
+TEST(ReadMidiXml, ATrackWithoutNotesUsesNoVoice) {
     const auto r = read(file(480, {chunk({name(0, "Conductor"), timeSignature(0, 3, 2)}),
                                    chunk({name(0, "Rock &amp; Roll"), note(0, 60, 480)})}));
     EXPECT_EQ(presses(r.piece, 0), Texts{"Cn4-11"});
@@ -126,7 +126,7 @@ TEST(readMidiXml, ATrackWithoutNotesUsesNoVoice) {
               0u);
 }
 
-TEST(readMidiXml, HandsTakeTheirVoicesAndJoinedBarsGiveEverythingToTheRight) {
+TEST(ReadMidiXml, HandsTakeTheirVoicesAndJoinedBarsGiveEverythingToTheRight) {
     // 2/4 bars of 960 ticks; voice 1 and voice 2 play a note on every crotchet for three bars.
     std::string v1, v2;
     for (int i = 0; i < 6; ++i) {
@@ -156,7 +156,7 @@ TEST(readMidiXml, HandsTakeTheirVoicesAndJoinedBarsGiveEverythingToTheRight) {
     EXPECT_EQ(one.piece.LeftStepCount, 0);
 }
 
-TEST(readMidiXml, ANoteOffBelongsToTheLatestStepThatBeganBeforeIt) {
+TEST(ReadMidiXml, ANoteOffBelongsToTheLatestStepThatBeganBeforeIt) {
     // A note-off at tick 0 before any step goes to step 0; an off at the tick of a new step goes to
     // the step before it.
     const auto r =
@@ -169,7 +169,7 @@ TEST(readMidiXml, ANoteOffBelongsToTheLatestStepThatBeganBeforeIt) {
 // a player letting each key up before the next goes down would silence it before it sounds, and
 // then it would sound for good. A repeated note's note-off at the tick of the next one (the off
 // written first) still ends the earlier note, with the step before.
-TEST(readMidiXml, AZeroLengthNoteIsLetGoWithItsOwnStep) {
+TEST(ReadMidiXml, AZeroLengthNoteIsLetGoWithItsOwnStep) {
     const auto r =
         read(file(480, {chunk({note(0, 60, 480), on(0, 62), off(0, 62), note(0, 64, 480), note(0, 64, 480)})}));
     EXPECT_EQ(presses(r.piece, 0), (Texts{"Cn4-11", "Dn4En4-11-11", "En4-11"}));
@@ -179,7 +179,7 @@ TEST(readMidiXml, AZeroLengthNoteIsLetGoWithItsOwnStep) {
     EXPECT_EQ(ends[2], (std::vector<double>{480, 960}));  // D4 ends where it begins
 }
 
-TEST(readMidiXml, PlayingAllNotesSpreadsChordsLowestFirst) {
+TEST(ReadMidiXml, PlayingAllNotesSpreadsChordsLowestFirst) {
     PieceSettings all;
     all.PlayAllNotes = true;
     all.NoteDivisor = 960;  // no merging, so tick 961 keeps its own note
@@ -196,7 +196,7 @@ TEST(readMidiXml, PlayingAllNotesSpreadsChordsLowestFirst) {
     EXPECT_TRUE(end.port.messages.empty());
 }
 
-TEST(readMidiXml, TimeSignaturesAreTakenStrictlyInTableOrder) {
+TEST(ReadMidiXml, TimeSignaturesAreTakenStrictlyInTableOrder) {
     // 4/4 at 0, 3/4 at bar 2 (tick 1920); a later track's 2/4 at tick 0 is never reached.
     const auto r =
         read(file(480, {chunk({timeSignature(0, 4, 2), timeSignature(1920, 3, 2)}),
@@ -206,14 +206,14 @@ TEST(readMidiXml, TimeSignaturesAreTakenStrictlyInTableOrder) {
     EXPECT_NE(r.port.log.find("Bar: 2 Duration of the bar = 3\r\n"), std::string::npos);
 }
 
-TEST(readMidiXml, ABarLengthThatIsNoWholeNumberOfTicksNeverEndsABar) {
+TEST(ReadMidiXml, ABarLengthThatIsNoWholeNumberOfTicksNeverEndsABar) {
     // 25 ticks per crotchet in 3/8: bars of 37.5 ticks.
     const auto r = read(file(25, {chunk({timeSignature(0, 3, 3), note(0, 60, 40), note(0, 62, 40)})}));
     EXPECT_EQ(r.piece.LastBar, 1);
     EXPECT_NE(r.port.log.find("Bar: 1 Duration of the bar = 1.5\r\n"), std::string::npos);
 }
 
-TEST(readMidiXml, ATimeSignatureWithAHugeDenominatorIsLoggedAndCountsNoBeats) {
+TEST(ReadMidiXml, ATimeSignatureWithAHugeDenominatorIsLoggedAndCountsNoBeats) {
     // The power is one byte of the file: 2^31 and beyond is read without undefined behaviour.
     for (const int power : {31, 40, 255}) {
         const auto r = read(file(480, {chunk({timeSignature(0, 4, power), note(0, 60, 480), note(480, 62, 480)})}));
@@ -224,12 +224,12 @@ TEST(readMidiXml, ATimeSignatureWithAHugeDenominatorIsLoggedAndCountsNoBeats) {
     }
 }
 
-TEST(readMidiXml, ABarWithoutStepsStartsAtTheNextStep) {
+TEST(ReadMidiXml, ABarWithoutStepsStartsAtTheNextStep) {
     const auto r = read(file(480, {chunk({timeSignature(0, 4, 2), note(0, 60, 480), note(3360, 62, 480)})}));
     EXPECT_EQ(barStarts(r.piece, 0), (Numbers{1, 2, 2}));
 }
 
-TEST(readMidiXml, StopsWithAMessageOnTextThatIsNoMidiXml) {
+TEST(ReadMidiXml, StopsWithAMessageOnTextThatIsNoMidiXml) {
     struct Case {
         std::string text;
         std::string_view message;
@@ -249,7 +249,7 @@ TEST(readMidiXml, StopsWithAMessageOnTextThatIsNoMidiXml) {
     }
 }
 
-TEST(readMidiXml, SkipsEventsWhoseDataCannotBeReadAndSaysSoOnce) {
+TEST(ReadMidiXml, SkipsEventsWhoseDataCannotBeReadAndSaysSoOnce) {
     const auto r =
         read(file(480, {chunk({event(0, "NoteOn", " Channel=\"0\"/>"), event(0, "NoteOn", " Data=\"zz 40\"/>"),
                                event(-5, "TimeSignature", " Data=\"58 04\"/>"), note(0, 60, 480)})}));
@@ -257,7 +257,7 @@ TEST(readMidiXml, SkipsEventsWhoseDataCannotBeReadAndSaysSoOnce) {
     EXPECT_EQ(r.port.messages, Texts{std::string(kUnreadableEventMessage)});
 }
 
-TEST(readMidiXml, VoicesFrom90OnKeepTheirCodesAndWarnOnce) {
+TEST(ReadMidiXml, VoicesFrom90OnKeepTheirCodesAndWarnOnce) {
     std::string chunks = file(480, {});
     chunks.resize(chunks.find("</MidiFile>"));
     for (int v = 1; v <= 95; ++v) chunks += chunk({note(0, 60 + v % 12, 480)});
@@ -271,7 +271,7 @@ TEST(readMidiXml, VoicesFrom90OnKeepTheirCodesAndWarnOnce) {
     EXPECT_EQ(r.port.messages, Texts{std::string(kManyVoicesMessage)});
 }
 
-TEST(readMidiXml, BarsAfter2000JoinBar2000) {
+TEST(ReadMidiXml, BarsAfter2000JoinBar2000) {
     PieceSettings oneTick;
     oneTick.TimeUnitsPerBar = "1";
     const auto r = read(file(1, {chunk({note(0, 60, 1), note(2499, 62, 1)})}), oneTick);
@@ -282,7 +282,7 @@ TEST(readMidiXml, BarsAfter2000JoinBar2000) {
     EXPECT_EQ(r.port.messages, Texts{std::string(kTooManyBarsMessage)});
 }
 
-TEST(readMidiXml, MoreThanAHundredTimeSignaturesAreAllTaken) {
+TEST(ReadMidiXml, MoreThanAHundredTimeSignaturesAreAllTaken) {
     // Alternating 2/4 and 3/4 bars, 150 of them, each with one note.
     std::string events;
     for (int i = 0; i < 150; ++i) {
@@ -314,7 +314,7 @@ std::string tempo(int delta, int micros) {
 // crotchet, the tempo halved at the second bar; a melody C5 D5 E5, and a bass C3 then D3 struck one
 // tick after D5, inside the merge window (96 / 64 = 1 tick), so its step stands at D5's tick while
 // its end stays where it was written.
-TEST(readMidiXml, KeepsThePiecesTimeBesideTheSteps) {
+TEST(ReadMidiXml, KeepsThePiecesTimeBesideTheSteps) {
     const std::string text = file(96, {chunk({timeSignature(0, 6, 3), tempo(0, 500000), note(0, 72, 144),
                                               note(0, 74, 144), tempo(0, 1000000), note(0, 76, 288)}),
                                        chunk({note(0, 48, 145), note(0, 50, 287)})});

@@ -6,7 +6,7 @@
 namespace brv {
 namespace {
 
-TEST(noteNumber, ReadsEveryStepAccidentalAndOctave) {
+TEST(NoteNumber, ReadsEveryStepAccidentalAndOctave) {
     const std::pair<const char*, int>
         cases[] =
             {
@@ -20,12 +20,12 @@ TEST(noteNumber, ReadsEveryStepAccidentalAndOctave) {
     for (const auto& [code, number] : cases) EXPECT_EQ(noteNumber(code), number) << code;
 }
 
-TEST(noteNumber, ReadsBackEveryNameOfTheMidiPath) {
+TEST(NoteNumber, ReadsBackEveryNameOfTheMidiPath) {
     for (int note = kLowestPlayableNote; note <= kHighestPlayableNote; ++note)
         EXPECT_EQ(noteNumber(noteName(note)), note);
 }
 
-TEST(voiceCode, ReadsBackEveryVoiceInThreeCharacters) {
+TEST(VoiceCode, ReadsBackEveryVoiceInThreeCharacters) {
     for (int voice = 0; voice <= kMaxVoice; ++voice) {
         const std::string code = voiceCode(voice);
         EXPECT_EQ(code.size(), 3u) << voice;

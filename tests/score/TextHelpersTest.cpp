@@ -7,7 +7,7 @@
 namespace brv {
 namespace {
 
-TEST(leadingNumber, ReadsNumbersAsTypedByUsersAndFiles) {
+TEST(LeadingNumber, ReadsNumbersAsTypedByUsersAndFiles) {
     struct Case {
         const char* text;
         double value;
@@ -23,12 +23,12 @@ TEST(leadingNumber, ReadsNumbersAsTypedByUsersAndFiles) {
     EXPECT_TRUE(std::isinf(leadingNumber("1e999")));
 }
 
-TEST(roundHalfEven, RoundsHalvesToTheEvenNeighbour) {
+TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
     const double cases[][2] = {{12.5, 12}, {13.5, 14}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-0.6, -1}};
     for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c[0]), c[1]) << c[0];
 }
 
-TEST(roundToInt, ClampsWildValuesIntoTheRange) {
+TEST(RoundToInt, ClampsWildValuesIntoTheRange) {
     EXPECT_EQ(roundToInt(12.5, 0, 100), 12);
     EXPECT_EQ(roundToInt(1e300, 0, 2000), 2000);
     EXPECT_EQ(roundToInt(-1e300, -5, 5), -5);
@@ -37,7 +37,7 @@ TEST(roundToInt, ClampsWildValuesIntoTheRange) {
     EXPECT_EQ(roundToInt(INFINITY, 0, 127), 127);
 }
 
-TEST(signedNumberText, WritesTheSignPositionAndShortNumbers) {
+TEST(SignedNumberText, WritesTheSignPositionAndShortNumbers) {
     struct Case {
         double value;
         const char* text;
@@ -52,7 +52,7 @@ TEST(signedNumberText, WritesTheSignPositionAndShortNumbers) {
     for (const Case& c : cases) EXPECT_EQ(signedNumberText(c.value), c.text) << c.value;
 }
 
-TEST(readVoiceRange, ReadsOneVoiceOrAFirstAndLast) {
+TEST(ReadVoiceRange, ReadsOneVoiceOrAFirstAndLast) {
     struct Case {
         const char* text;
         double low, high;
@@ -69,7 +69,7 @@ TEST(readVoiceRange, ReadsOneVoiceOrAFirstAndLast) {
     EXPECT_FALSE(readVoiceRange("0").contains(1));
 }
 
-TEST(asUtf8, KeepsUtf8AndReadsOtherBytesAsLatin1) {
+TEST(AsUtf8, KeepsUtf8AndReadsOtherBytesAsLatin1) {
     EXPECT_EQ(asUtf8("Caf\xC3\xA9"), "Caf\xC3\xA9");
     EXPECT_EQ(asUtf8("Caf\xE9"), "Caf\xC3\xA9");
     EXPECT_EQ(asUtf8("\xC3"), "\xC3\x83");                          // a sequence cut short

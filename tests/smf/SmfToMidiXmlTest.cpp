@@ -14,7 +14,7 @@ namespace {
 
 using namespace smf;
 
-TEST(convertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
+TEST(ConvertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
     const std::string file = header(1, 2, 480) + track(R"(00 FF 03 05 "Piano"        ; track name
                                       00 FF 58 04 03 02 18 08    ; 3/4
                                       00 FF 2F 00)") +
@@ -61,7 +61,7 @@ TEST(convertSmfToMidiXml, WritesEveryEventOnALineTheReaderUnderstands) {
                         "Number of tracks/voices: 1\r\nMeasures: 1\r\n");
 }
 
-TEST(convertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfATrack) {
+TEST(ConvertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfATrack) {
     for (int format : {0, 1, 2}) {
         const std::string file = header(format, 1, 96) + "XFIH" + be32(3) + "abc" +
                                  track("00 90 3C 64 60 3C 00 00 FF 2F 00 00 90 3E 64");  // bytes after the end
@@ -73,7 +73,7 @@ TEST(convertSmfToMidiXml, ReadsEveryFormatSkipsUnknownChunksAndStopsAtTheEndOfAT
     }
 }
 
-TEST(convertSmfToMidiXml, ConvertsSmpteTimeAtHalfASecondPerCrotchet) {
+TEST(ConvertSmfToMidiXml, ConvertsSmpteTimeAtHalfASecondPerCrotchet) {
     // 25 frames a second (0xE7 = -25), 40 ticks a frame: 1000 ticks a second.
     const SmfConversion c = convertSmfToMidiXml(header(0, 1, 0xE728) + track("00 FF 2F 00"));
     ASSERT_TRUE(c.ok()) << c.error;
@@ -83,7 +83,7 @@ TEST(convertSmfToMidiXml, ConvertsSmpteTimeAtHalfASecondPerCrotchet) {
     EXPECT_NE(convertSmfToMidiXml(header(0, 1, 0xE701) + track("")).text.find("Ticks=\"12.5\""), std::string::npos);
 }
 
-TEST(convertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
+TEST(ConvertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
     struct Case {
         std::string bytes;
         const char* error;
@@ -115,7 +115,7 @@ TEST(convertSmfToMidiXml, RefusesBrokenFilesWithTheReasonAndThePlace) {
 
 // What files in the wild carry and tolerant readers pass over: the notes are read all the same, and
 // each kind of thing passed over is said once.
-TEST(convertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
+TEST(ConvertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
     const std::string notes = "00 90 3C 64 60 80 3C 00";  // C4 for 96 ticks
     struct Case {
         const char* what;
@@ -159,7 +159,7 @@ TEST(convertSmfToMidiXml, PassesOverWhatOtherPlayersPassOverAndSaysSo) {
     }
 }
 
-TEST(escapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
+TEST(EscapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
     const std::pair<std::string, std::string> cases[] = {
         {"Rock & Roll <live>", "Rock &amp; Roll &lt;live&gt;"},
         {"\"quoted\" 'single'", "&quot;quoted&quot; &apos;single&apos;"},
@@ -172,7 +172,7 @@ TEST(escapeEventText, KeepsNamesReadableWithoutPosingAsMarkers) {
     for (const auto& [raw, escaped] : cases) EXPECT_EQ(escapeEventText(raw), escaped) << raw;
 }
 
-TEST(convertSmfToMidiXml, ATrackNameCannotBecomeANote) {
+TEST(ConvertSmfToMidiXml, ATrackNameCannotBecomeANote) {
     const SmfConversion c = convertSmfToMidiXml(
         header(1, 1, 480) + track("00 FF 03 1A \"NoteOn Data=\" 22 \"3C 64\" 22 \" & more\" 00 90 3E 64 60 3E 00"));
     ASSERT_TRUE(c.ok()) << c.error;

@@ -14,7 +14,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(parseReadingOptions, TakesTheSettingsOfTheContract) {
+TEST(ParseReadingOptions, TakesTheSettingsOfTheContract) {
     ReadingOptions o;
     ASSERT_EQ(parseReadingOptions({"--hands", "1", "2-3", "--divisor", "32", "--time-units", "", "--all-notes",
                                    "--join", "2-3", "--join", "7", "piece.mid"},
@@ -30,7 +30,7 @@ TEST(parseReadingOptions, TakesTheSettingsOfTheContract) {
     EXPECT_EQ(o.file, "piece.mid");
 }
 
-TEST(parseReadingOptions, RefusesWhatItCannotUse) {
+TEST(ParseReadingOptions, RefusesWhatItCannotUse) {
     const std::pair<Args, const char*> cases[] = {
         {{}, "no FILE given"},
         {{"a.mid", "b.mid"}, "only one FILE can be read"},
@@ -48,7 +48,7 @@ TEST(parseReadingOptions, RefusesWhatItCannotUse) {
     }
 }
 
-TEST(readPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
+TEST(ReadPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     ReadingOptions midi;
     midi.file = BRV_EXAMPLES_DIR "/ode-to-joy.mid";
     midi.twoHands = true;
@@ -68,7 +68,7 @@ TEST(readPieceFile, TheDemoReadsTheSameFromMidiAndMidiXml) {
     EXPECT_EQ(pieceJson(a), pieceJson(b));
 }
 
-TEST(readPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
+TEST(ReadPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
     const auto dir = std::filesystem::temp_directory_path();
     std::ofstream(dir / "brv-steps.map") << " 2 \r\n2\r\n 64 \r\n\r\n\r\n\r\n 0 \r\n 1 \r\n 0 \r\n";
     ReadingOptions o;
@@ -87,7 +87,7 @@ TEST(readPieceFile, TheMapFileShapesTheReadingAsWhenOpening) {
     std::filesystem::remove(dir / "brv-steps.map");
 }
 
-TEST(readPieceFile, SaysWhyAFileCannotBeRead) {
+TEST(ReadPieceFile, SaysWhyAFileCannotBeRead) {
     PieceReading r;
     ReadingOptions o;
     o.file = "/nonexistent/piece.MID";
@@ -100,7 +100,7 @@ TEST(readPieceFile, SaysWhyAFileCannotBeRead) {
               "files (.xml, .musicxml, .mxl)");
 }
 
-TEST(pieceJson, FollowsTheContract) {
+TEST(PieceJson, FollowsTheContract) {
     using namespace fixture;
     const auto path = std::filesystem::temp_directory_path() / "brv-json-contract.xmid";
     std::ofstream(path) << file(
@@ -143,7 +143,7 @@ TEST(pieceJson, FollowsTheContract) {
                             "}\n");
 }
 
-TEST(pieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
+TEST(PieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
     // Three measures of one crotchet each, the first two repeated.
     std::string measures;
     for (int m = 1; m <= 3; ++m) {
@@ -174,7 +174,7 @@ TEST(pieceJson, WithPlayRepeatsTheScoreIsReadAsPlayedAndSaysItsOrder) {
 // 2/4 with an unmarked crotchet pickup, and a crotchet bar ending the repeated section (the two make
 // one bar): read with its repeats, the pickup counts from its end wherever it is played, and the
 // bars a repeat splits are as long as their notes, so the time runs as the score's does.
-TEST(readPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
+TEST(ReadPieceBytes, BarsARepeatSplitsAreAsLongAsTheirNotes) {
     namespace mx = musicxml_fixture;
     const std::string repeat = "<barline location=\"right\">\n<repeat direction=\"backward\"/>\n</barline>\n";
     const std::string score =

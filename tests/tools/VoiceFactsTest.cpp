@@ -39,7 +39,7 @@ std::string summary(const VoiceFact& f) {
            (f.notes ? noteName(f.lowest) + "-" + noteName(f.highest) + " mid " + noteName(f.median) : "-");
 }
 
-TEST(voiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
+TEST(VoiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
     struct Case {
         const char* what;
         std::vector<std::string> tracks;
@@ -92,7 +92,7 @@ TEST(voiceFacts, MidiTracksGiveNamesRangesAndTheHandsTheirNamesSay) {
     }
 }
 
-TEST(voiceFacts, CorpusScoresSuggestByStaffAndByPart) {
+TEST(VoiceFacts, CorpusScoresSuggestByStaffAndByPart) {
     const std::filesystem::path corpus = BRV_CORPUS_DIR;
     if (!std::filesystem::exists(corpus / "musicxml")) GTEST_SKIP() << "no corpus at " << corpus << ": nothing to read";
     struct Case {
@@ -143,7 +143,7 @@ TEST(voiceFacts, CorpusScoresSuggestByStaffAndByPart) {
 // Names a player can tell voices by: a part named only "1." or "Midi_1" (or hidden, or not at all)
 // goes by its instrument, its abbreviation or "Piano"; an unnamed MIDI track by its instrument and
 // channel; notes as players write them.
-TEST(voiceFacts, VoicesAreNamedAsPlayersKnowThem) {
+TEST(VoiceFacts, VoicesAreNamedAsPlayersKnowThem) {
     struct Case {
         const char* partList;
         std::string name;
