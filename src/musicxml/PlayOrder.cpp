@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace brv {
 namespace {
@@ -35,18 +36,32 @@ std::vector<int> passesOf(std::string_view numbers) {
     return passes;
 }
 
-// What the words of a direction say, where a score writes no <sound> for it.
+// What the words of a direction say, where a score writes no <sound> for it. A jump may stand after
+// other words ("Menuetto D.C.", "Trio da capo"), so it is looked for anywhere in them.
 void readWords(std::string_view text, WrittenMeasure& m, bool& toCodaSeen) {
-    std::string words = lowered(text);
-    std::erase_if(words, [](char c) { return c == ' ' || c == '\t'; });
+    const std::string spaced = lowered(text);
+    // A word of its own that begins "d.c" or "d.s" ("D.C.", "d.c.", "D.S.al"), or the words spelt out.
+    bool dcWord = false, dsWord = false;
+    for (std::size_t at = 0; at < spaced.size();) {
+        while (at < spaced.size() && std::isspace(static_cast<unsigned char>(spaced[at]))) ++at;
+        std::size_t end = at;
+        while (end < spaced.size() && !std::isspace(static_cast<unsigned char>(spaced[end]))) ++end;
+        const std::string_view word = std::string_view(spaced).substr(at, end - at);
+        dcWord = dcWord || word.starts_with("d.c") || word == "dc";
+        dsWord = dsWord || word.starts_with("d.s") || word == "ds";
+        at = end;
+    }
+    std::string words = spaced;
+    std::erase_if(words, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
     while (!words.empty() && (words.back() == '.' || words.back() == '!')) words.pop_back();
-    const bool dc = words.starts_with("d.c") || words.starts_with("dacapo");
-    const bool ds = words.starts_with("d.s") || words.starts_with("dalsegno");
+    const auto has = [&](std::string_view part) { return words.find(part) != std::string::npos; };
+    const bool dc = dcWord || has("dacapo");
+    const bool ds = dsWord || has("dalsegno");
     if (dc) m.daCapo = true;
     if (ds) m.dalSegno = true;
     if (dc || ds) return;  // "D.C. al Fine" names the fine; it is not one
     if (words == "fine") m.fine = true;
-    if (words.find("tocoda") != std::string::npos) {
+    if (has("tocoda")) {
         m.toCoda = true;
         toCodaSeen = true;
     } else if (words == "coda") {
@@ -54,56 +69,112 @@ void readWords(std::string_view text, WrittenMeasure& m, bool& toCodaSeen) {
     }
 }
 
+// The marks of a jump that one part (or staff) writes; added to the measures the first part made.
+void readJumpMarks(std::string_view line, WrittenMeasure& m, bool& toCodaSeen, bool& codaSign) {
+    if (const auto at = elementAt(line, "<sound"); at != npos) {
+        if (attribute(line, at, "dacapo").value_or("") == "yes") m.daCapo = true;
+        if (attribute(line, at, "dalsegno")) m.dalSegno = true;
+        if (attribute(line, at, "segno")) m.segno = true;
+        if (attribute(line, at, "tocoda")) {
+            m.toCoda = true;
+            toCodaSeen = true;
+        }
+        if (attribute(line, at, "coda")) m.coda = true;
+        if (attribute(line, at, "fine")) m.fine = true;
+    }
+    if (elementAt(line, "<segno") != npos) m.segno = true;
+    if (elementAt(line, "<coda") != npos) {
+        m.coda = true;
+        codaSign = true;
+    }
+}
+
 }  // namespace
 
 std::vector<WrittenMeasure> scanWrittenMeasures(const std::vector<std::string_view>& lines) {
     std::vector<WrittenMeasure> measures;
-    bool inPart = false, toCodaSeen = false;
+    int part = 0;             // 1 for the first part
+    std::size_t measure = 0;  // the measure of that part the lines are in, from 1
+    bool toCodaSeen = false;
+    bool rightBarline = false;  // in a barline at the measure's end (where none is said, the right)
+    bool forwardNext = false;   // a forward repeat on a right barline: it opens the next measure
+    bool endingOpen = false;    // an ending started and not yet stopped (first part)
+    std::string words;          // the words of a <words> written over several lines, as far as read
+    bool inWords = false;
     std::vector<std::size_t> codaSigns;  // the measures with a coda sign (not words)
     for (const std::string_view line : lines) {
-        if (elementAt(line, "<part") != npos) inPart = true;
-        if (line.find("</part>") != npos) break;  // the first part gives the structure
-        if (!inPart) continue;
-        if (const auto at = elementAt(line, "<measure"); at != npos) {
-            measures.emplace_back();
-            measures.back().implicit = attribute(line, at, "implicit").value_or("") == "yes";
+        if (elementAt(line, "<part") != npos && elementAt(line, "<part-") == npos) {
+            ++part;
+            measure = 0;
         }
-        if (measures.empty()) continue;
-        WrittenMeasure& m = measures.back();
+        if (part == 0) continue;
+        if (const auto at = elementAt(line, "<measure"); at != npos) {
+            ++measure;
+            if (part == 1) {
+                measures.emplace_back();
+                measures.back().implicit = attribute(line, at, "implicit").value_or("") == "yes";
+                measures.back().forward = std::exchange(forwardNext, false);
+            }
+        }
+        if (measure == 0 || measure > measures.size()) continue;  // a part longer than the first: no measure of it
+        WrittenMeasure& m = measures[measure - 1];
+        if (inWords) {  // the rest of words begun on a line before
+            const auto end = line.find("</words>");
+            words += ' ';
+            words += line.substr(0, end);
+            if (end != npos) {
+                inWords = false;
+                readWords(words, m, toCodaSeen);
+            }
+            continue;
+        }
+        bool codaSign = false;
+        readJumpMarks(line, m, toCodaSeen, codaSign);
+        if (codaSign && part == 1 && (codaSigns.empty() || codaSigns.back() != measure - 1))
+            codaSigns.push_back(measure - 1);
+        if (const auto at = line.find("<words"); at != npos) {
+            const auto gt = line.find('>', at);
+            if (gt != npos && line[gt - 1] != '/') {
+                const auto end = line.find("</words>", gt);
+                words = std::string(line.substr(gt + 1, end == npos ? npos : end - gt - 1));
+                if (end == npos)
+                    inWords = true;
+                else
+                    readWords(words, m, toCodaSeen);
+            }
+        }
+        if (part != 1) continue;  // the repeats and endings: the first part's
+        if (const auto at = elementAt(line, "<barline"); at != npos)
+            rightBarline = attribute(line, at, "location").value_or("right") == "right";
         if (const auto at = elementAt(line, "<repeat"); at != npos) {
             const std::string_view direction = attribute(line, at, "direction").value_or("");
-            if (direction == "forward") m.forward = true;
+            // A forward repeat belongs to the measure it opens: written at a measure's end (as some
+            // programs export it), it opens the next one.
+            if (direction == "forward" && rightBarline)
+                forwardNext = true;
+            else if (direction == "forward")
+                m.forward = true;
             if (direction == "backward") {
-                const double times = leadingNumber(attribute(line, at, "times").value_or("2"));
+                const auto written = attribute(line, at, "times");
+                const double times = leadingNumber(written.value_or("2"));
                 m.backwardTimes = times >= 1 && times <= 16 ? int(times) : 2;
+                m.timesWritten = written.has_value() && times >= 1 && times <= 16;
                 m.repeatAfterJump = attribute(line, at, "after-jump").value_or("") == "yes";
             }
         }
         if (const auto at = elementAt(line, "<ending"); at != npos) {
             const std::string_view type = attribute(line, at, "type").value_or("");
-            if (type == "start") m.ending = passesOf(attribute(line, at, "number").value_or(""));
-            if (type == "stop" || type == "discontinue") m.endingEnds = true;
-        }
-        if (const auto at = elementAt(line, "<sound"); at != npos) {
-            if (attribute(line, at, "dacapo").value_or("") == "yes") m.daCapo = true;
-            if (attribute(line, at, "dalsegno")) m.dalSegno = true;
-            if (attribute(line, at, "segno")) m.segno = true;
-            if (attribute(line, at, "tocoda")) {
-                m.toCoda = true;
-                toCodaSeen = true;
+            const std::vector<int> passes = passesOf(attribute(line, at, "number").value_or(""));
+            if (type == "start") {
+                m.ending = passes;
+                endingOpen = true;
             }
-            if (attribute(line, at, "coda")) m.coda = true;
-            if (attribute(line, at, "fine")) m.fine = true;
-        }
-        if (elementAt(line, "<segno") != npos) m.segno = true;
-        if (elementAt(line, "<coda") != npos) {
-            m.coda = true;
-            if (codaSigns.empty() || codaSigns.back() != measures.size() - 1) codaSigns.push_back(measures.size() - 1);
-        }
-        if (const auto at = line.find("<words"); at != npos) {
-            const auto gt = line.find('>', at);
-            const auto end = line.find("</words>", gt == npos ? at : gt);
-            if (gt != npos && end != npos && end > gt) readWords(line.substr(gt + 1, end - gt - 1), m, toCodaSeen);
+            if (type == "stop" || type == "discontinue") {
+                // A stop with no start before it: the bracket began here (its number says for which passes).
+                if (!endingOpen && m.ending.empty()) m.ending = passes.empty() ? std::vector<int>{1} : passes;
+                m.endingEnds = true;
+                endingOpen = false;
+            }
         }
     }
     // Signs alone: the first of two coda signs is where the music leaves for the second.
@@ -122,7 +193,7 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
     // Each ending: the measure it ends at, the highest pass its group names, and whether it is the
     // last of its group (the endings that follow one another).
     std::vector<int> endingEnd(std::size_t(n), -1), groupMax(std::size_t(n), 0);
-    std::vector<bool> lastOfGroup(std::size_t(n), false);
+    std::vector<bool> lastOfGroup(std::size_t(n), false), alone(std::size_t(n), false);
     for (int i = 0; i < n; ++i) {
         if (m[std::size_t(i)].ending.empty()) continue;
         int j = i;
@@ -130,6 +201,20 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
                (j + 1 >= n || m[std::size_t(j) + 1].ending.empty()))
             ++j;
         endingEnd[std::size_t(i)] = std::min(j, n - 1);
+    }
+    // A bracket that stops a bar or more before the backward repeat it belongs with, the next ending
+    // starting right after that repeat: the ending runs to the repeat (as notation programs read a
+    // first ending whose bracket was drawn short).
+    for (int i = 0; i < n; ++i) {
+        const int end = endingEnd[std::size_t(i)];
+        if (end < 0 || m[std::size_t(end)].backwardTimes > 0) continue;
+        int j = end + 1;
+        while (j < n && m[std::size_t(j)].ending.empty() && !m[std::size_t(j)].forward &&
+               m[std::size_t(j)].backwardTimes == 0)
+            ++j;
+        if (j + 1 < n && m[std::size_t(j)].ending.empty() && m[std::size_t(j)].backwardTimes > 0 &&
+            !m[std::size_t(j) + 1].ending.empty())
+            endingEnd[std::size_t(i)] = j;
     }
     for (int i = 0; i < n;) {
         if (m[std::size_t(i)].ending.empty()) {
@@ -145,7 +230,19 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
         }
         for (const int g : group) groupMax[std::size_t(g)] = highest;
         lastOfGroup[std::size_t(group.back())] = true;
+        alone[std::size_t(group.back())] = group.size() == 1;
         i = k;
+    }
+    // How often a repeat sounds where its times are not written: once more than the passes its
+    // ending names ("1, 2" then "3": three times), else twice.
+    std::vector<int> times(std::size_t(n), 0);
+    for (int i = 0; i < n; ++i) times[std::size_t(i)] = m[std::size_t(i)].backwardTimes;
+    for (int i = 0; i < n; ++i) {
+        if (m[std::size_t(i)].ending.empty()) continue;
+        const int last = *std::max_element(m[std::size_t(i)].ending.begin(), m[std::size_t(i)].ending.end());
+        for (int j = i; j <= endingEnd[std::size_t(i)]; ++j)
+            if (m[std::size_t(j)].backwardTimes > 0 && !m[std::size_t(j)].timesWritten)
+                times[std::size_t(j)] = std::clamp(last + 1, 2, 16);
     }
 
     struct Frame {
@@ -156,21 +253,32 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
     int sectionEnd = 0;  // after the last repeat done: where a lone backward repeat goes
     bool jumped = false, returning = false;
     const std::size_t limit = std::size_t(n) * 16 + 64;
+    int closeAt = -1;            // the last measure of the last ending being played: its repeat is over there
+    std::size_t closeFrame = 0;  // ... the repeat it ends, in `frames`
     int i = 0;
     while (i < n && order.size() < limit) {
         const WrittenMeasure& w = m[std::size_t(i)];
-        if (w.forward && !(returning && !frames.empty() && frames.back().start == i)) frames.push_back({i, 1});
-        returning = false;
+        // An ending is chosen by the pass of the repeat it ends, before any repeat it opens itself
+        // (a second ending that also begins a repeat).
         if (!w.ending.empty()) {
             const int pass = frames.empty() ? 1 : frames.back().pass;
             const bool named = std::find(w.ending.begin(), w.ending.end(), pass) != w.ending.end();
-            const bool play = jumped ? lastOfGroup[std::size_t(i)]
-                                     : named || (lastOfGroup[std::size_t(i)] && pass > groupMax[std::size_t(i)]);
+            // A pass no ending names goes on with the last of several endings; a lone first ending
+            // (its second never marked, as in many rags) is played on its own passes only.
+            const bool otherwise =
+                lastOfGroup[std::size_t(i)] && !alone[std::size_t(i)] && pass > groupMax[std::size_t(i)];
+            const bool play = jumped ? lastOfGroup[std::size_t(i)] : named || otherwise;
             if (!play) {
                 i = endingEnd[std::size_t(i)] + 1;
                 continue;
             }
+            if (lastOfGroup[std::size_t(i)] && !frames.empty()) {
+                closeAt = endingEnd[std::size_t(i)];
+                closeFrame = frames.size() - 1;
+            }
         }
+        if (w.forward && !(returning && !frames.empty() && frames.back().start == i)) frames.push_back({i, 1});
+        returning = false;
         order.push_back(i);
         if (jumped && w.fine) break;
         if (jumped && w.toCoda) {
@@ -182,8 +290,9 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
             }
         }
         if (w.backwardTimes > 0) {
+            if (closeAt == i) closeAt = -1;  // an ending that repeats again decides by its own sign
             if (frames.empty() || (frames.back().start > i)) frames.push_back({sectionEnd, 1});
-            if ((!jumped || w.repeatAfterJump) && taken[std::size_t(i)] + 1 < w.backwardTimes) {
+            if ((!jumped || w.repeatAfterJump) && taken[std::size_t(i)] + 1 < times[std::size_t(i)]) {
                 ++taken[std::size_t(i)];
                 ++frames.back().pass;
                 i = frames.back().start;
@@ -192,6 +301,12 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
             }
             taken[std::size_t(i)] = 0;
             frames.pop_back();
+            sectionEnd = i + 1;
+        } else if (closeAt == i) {
+            // The last ending played through: that repeat is done, and a lone backward repeat later
+            // goes back to the measure after it, not to its forward sign.
+            closeAt = -1;
+            if (closeFrame < frames.size()) frames.erase(frames.begin() + std::ptrdiff_t(closeFrame));
             sectionEnd = i + 1;
         }
         if (!jumped && (w.daCapo || w.dalSegno)) {

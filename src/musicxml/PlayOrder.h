@@ -12,6 +12,7 @@ struct WrittenMeasure {
     bool implicit = false;         // implicit="yes": the rest of a bar a repeat sign split, or a pickup
     bool forward = false;          // a forward repeat at its start
     int backwardTimes = 0;         // a backward repeat at its end: how often the section sounds (0: none)
+    bool timesWritten = false;     // ... as its times attribute says (else twice, or as its endings number)
     bool repeatAfterJump = false;  // the backward repeat is taken again after a da capo or dal segno
     std::vector<int> ending;       // an ending begins here: the passes it is played on
     bool endingEnds = false;       // an ending stops (or is discontinued) at its end
@@ -23,10 +24,12 @@ struct WrittenMeasure {
     bool fine = false;             // at its end, once a da capo or dal segno was taken: the end
 };
 
-// The written measures of a score as its first part gives them (every part writes the same repeat
-// structure), from MusicXML laid out one element per line; `<sound>` attributes first, and words
-// ("D.C.", "Da Capo", "D.S.", "Dal Segno", "al Fine", "al Coda", "Fine", "To Coda", "Coda") where a
-// score writes only those.
+// The written measures of a score, from MusicXML laid out one element per line: the repeats and
+// endings as its first part gives them (every part writes the same repeat structure), the jumps and
+// their marks from any part or staff (a da capo is often written over the lowest staff only):
+// `<sound>` attributes first, and words ("D.C.", "Da Capo", "Menuetto D.C.", "D.S.", "Dal Segno",
+// "al Fine", "al Coda", "Fine", "To Coda", "Coda", over one line or several) where a score writes
+// only those.
 std::vector<WrittenMeasure> scanWrittenMeasures(const std::vector<std::string_view>& lines);
 
 // The written measures (indices into `measures`) in the order they are played. The rules are the

@@ -13,10 +13,11 @@ namespace brv {
 namespace {
 
 // A score of one part from written measures, one string each, of space-separated marks:
-// "|:" a forward repeat, ":|" or ":|3" a backward one (times), "[1" or "[1,2" an ending begins,
-// "]" an ending stops, "S" a segno sign, "C" a coda sign, "DC" "DS" "TC" "FINE" the <sound> of
-// da capo, dal segno, to coda and fine, "w:D.C._al_Fine" words (underscores for blanks),
-// "implicit" an implicit measure, "after-jump" a backward repeat taken after a jump too.
+// "|:" a forward repeat, "|:r" one written on the measure's right barline, ":|" or ":|3" a backward
+// one (times), "[1" or "[1,2" an ending begins, "]" an ending stops, "S" a segno sign, "C" a coda
+// sign, "DC" "DS" "TC" "FINE" the <sound> of da capo, dal segno, to coda and fine, "w:D.C._al_Fine"
+// words (underscores for blanks, "|" for a line break inside them), "implicit" an implicit measure,
+// "after-jump" a backward repeat taken after a jump too.
 std::string scoreOf(const std::vector<std::string>& written) {
     std::string text = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list>\n<score-part id=\"P1\">\n"
                        "<part-name>Piano</part-name>\n</score-part>\n</part-list>\n<part id=\"P1\">\n";
@@ -31,6 +32,7 @@ std::string scoreOf(const std::vector<std::string>& written) {
         std::string left, right, before, after;
         for (const std::string& m : marks) {
             if (m == "|:") left += "<repeat direction=\"forward\"/>\n";
+            if (m == "|:r") right += "<repeat direction=\"forward\"/>\n";
             if (m.starts_with(":|"))
                 right += "<repeat direction=\"backward\"" + (m.size() > 2 ? " times=\"" + m.substr(2) + "\"" : "") +
                          (has("after-jump") ? " after-jump=\"yes\"" : "") + "/>\n";
@@ -45,6 +47,7 @@ std::string scoreOf(const std::vector<std::string>& written) {
             if (m.starts_with("w:")) {
                 std::string words = m.substr(2);
                 std::replace(words.begin(), words.end(), '_', ' ');
+                std::replace(words.begin(), words.end(), '|', '\n');
                 after +=
                     "<direction>\n<direction-type>\n<words>" + words + "</words>\n</direction-type>\n</direction>\n";
             }
@@ -59,9 +62,18 @@ std::string scoreOf(const std::vector<std::string>& written) {
     return text + "</part>\n</score-partwise>\n";
 }
 
+// The same with a second part under the first, whose measures carry their own marks.
+std::string scoreOf(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+    std::string text = scoreOf(first);
+    const std::string lower = scoreOf(second);
+    const auto part = lower.find("<part id=\"P1\">");
+    text.insert(text.find("</score-partwise>"),
+                "<part id=\"P2\">\n" + lower.substr(part + 15, lower.find("</score-partwise>") - part - 15));
+    return text;
+}
+
 // The measures played, numbered from 1 as written.
-std::vector<int> played(const std::vector<std::string>& written) {
-    const std::string text = scoreOf(written);
+std::vector<int> playedIn(const std::string& text) {
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
         const auto end = text.find('\n', at);
@@ -72,6 +84,7 @@ std::vector<int> played(const std::vector<std::string>& written) {
     for (const int index : playOrder(scanWrittenMeasures(lines))) order.push_back(index + 1);
     return order;
 }
+std::vector<int> played(const std::vector<std::string>& written) { return playedIn(scoreOf(written)); }
 
 TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
     struct Case {
@@ -102,6 +115,45 @@ TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
         {"a dal segno without a sign goes back to the beginning", {"", "DS"}, {1, 2, 1, 2}},
     };
     for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
+}
+
+// Repeats written in ways real scores write them, each played as notation programs and players
+// play it; the comment says which convention decides.
+TEST(PlayOrder, RepeatsAsRealScoresWriteThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> measures;
+        std::vector<int> order;
+    } cases[] = {
+        // An ending is played on the passes it names: a lone first ending is left out on the second
+        // pass even with no second ending marked (Joplin's Maple Leaf Rag).
+        {"a lone first ending", {"|:", "", "[1 ] :|", "", ""}, {1, 2, 3, 1, 2, 4, 5}},
+        // With no times written, a repeat sounds once more than its ending names passes.
+        {"endings 1, 2 and 3 without times", {"|:", "[1,2 ] :|", "[3 ]", ""}, {1, 2, 1, 2, 1, 3, 4}},
+        // The second ending is chosen by the repeat it ends; the repeat it opens starts there.
+        {"a second ending that opens a repeat", {"|:", "[1 ] :|", "[2 ] |:", ":|", ""}, {1, 2, 1, 3, 4, 3, 4, 5}},
+        // A forward repeat belongs to the bar it opens, wherever its barline is written.
+        {"a forward repeat on a right barline", {"", "|:r", ":|", ""}, {1, 2, 3, 3, 4}},
+        // A repeat is over once its last ending is played: a later lone backward repeat goes back
+        // to the bar after it, not to its forward sign.
+        {"a lone backward repeat after a finished repeat",
+         {"|:", "[1 ] :|", "[2 ]", "", ":|", ""},
+         {1, 2, 1, 3, 4, 5, 4, 5, 6}},
+        // A first ending runs to the backward repeat its bracket stops short of.
+        {"a bracket that stops short", {"|:", "[1 ]", ":|", "[2 ]", ""}, {1, 2, 3, 1, 4, 5}},
+        // A bracket's stop with no start began where it stops.
+        {"a stop without a start", {"|:", "", "] :|", "[2 ]", ""}, {1, 2, 3, 1, 2, 4, 5}},
+        // Jump words are read whole, over lines and after other words.
+        {"D.C. al Fine over two lines", {"", "w:Fine", "w:D.C.|al_Fine"}, {1, 2, 3, 1, 2}},
+        {"Menuetto D.C.", {"", "w:Fine", "w:Menuetto_D.C."}, {1, 2, 3, 1, 2}},
+        {"Da Capo al Fine", {"", "w:Fine", "w:Da_Capo_al_Fine"}, {1, 2, 3, 1, 2}},
+        {"D.C. al Coda", {"", "w:To_Coda", "w:D.C._al_Coda", "w:Coda"}, {1, 2, 3, 1, 2, 4}},
+        {"Dal Segno al Fine", {"", "S", "w:Fine", "w:Dal_Segno_al_Fine"}, {1, 2, 3, 4, 2, 3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
+    // A jump and its fine written in the lower part only (as over the bass staff) count as well.
+    EXPECT_EQ(playedIn(scoreOf({"", "", ""}, {"", "w:Fine", "w:D.C._al_Fine"})), (std::vector<int>{1, 2, 3, 1, 2}));
+    EXPECT_EQ(playedIn(scoreOf({"|:", ":|", ""}, {"", "", ""})), (std::vector<int>{1, 2, 1, 2, 3}));
 }
 
 TEST(PlayOrder, AMalformedStructureEndsInsteadOfLooping) {
