@@ -34,6 +34,13 @@ function chunk(id, body) {
   head.writeUInt32LE(body.length, 4);
   return Buffer.concat([head, body, Buffer.alloc(body.length & 1)]);
 }
+// A list's closing record: its name, and where its bags end (none for the samples' list).
+function closing(size, name, bagField = null, bags = 0) {
+  const record = Buffer.alloc(size);
+  record.write(name, 0, 'latin1');
+  if (bagField !== null) record.writeUInt16LE(bags, bagField);
+  return record;
+}
 const list = (type, parts) => chunk('LIST', Buffer.concat([Buffer.from(type, 'latin1'), ...parts]));
 
 export function pianoSoundFont(data, { bank = 0, program = 0 } = {}) {
@@ -95,8 +102,7 @@ export function pianoSoundFont(data, { bank = 0, program = 0 } = {}) {
     headers.push(h);
     offset += end - start + kSamplePad;
   }
-  headers.push(Buffer.alloc(sizes.shdr));  // EOS
-  headers.at(-1).write('EOS', 0, 'latin1');
+  headers.push(closing(sizes.shdr, 'EOS'));
 
   // Zones copied with their generators and modulators, the references renumbered.
   const out = { bag: [], gen: [], mod: [] };
@@ -129,10 +135,7 @@ export function pianoSoundFont(data, { bank = 0, program = 0 } = {}) {
     instHeaders.push(h);
     for (const z of zones) copyZone(z, igen, imod, instOut, { oper: kSampleId, map: samples });
   }
-  const eoi = Buffer.alloc(sizes.inst);
-  eoi.write('EOI', 0, 'latin1');
-  eoi.writeUInt16LE(instOut.bag.length, 20);
-  instHeaders.push(eoi);
+  instHeaders.push(closing(sizes.inst, 'EOI', 20, instOut.bag.length));
   terminal(instOut);
 
   const presetHeaders = [];
@@ -144,10 +147,7 @@ export function pianoSoundFont(data, { bank = 0, program = 0 } = {}) {
     presetHeaders.push(h);
     for (const z of presetZones) copyZone(z, pgen, pmod, out, { oper: kInstrument, map: instruments });
   }
-  const eop = Buffer.alloc(sizes.phdr);
-  eop.write('EOP', 0, 'latin1');
-  eop.writeUInt16LE(out.bag.length, 24);
-  presetHeaders.push(eop);
+  presetHeaders.push(closing(sizes.phdr, 'EOP', 24, out.bag.length));
   terminal(out);
 
   const info = top.get('LIST:INFO');
