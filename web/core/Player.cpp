@@ -93,7 +93,7 @@ void PagePort::call(const char* hook, const std::string& text) const {
 // own name.
 std::string shownToPlayer(std::string_view text) {
     std::string shown(text);
-    for (const std::string folder : {std::string(kPieces) + "/", std::string(kChecking) + "/"})
+    for (const std::string& folder : {std::string(kPieces) + "/", std::string(kChecking) + "/"})
         for (auto at = shown.find(folder); at != std::string::npos; at = shown.find(folder, at))
             shown.erase(at, folder.size());
     return shown;
