@@ -223,7 +223,7 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     std::filesystem::remove(map, ignored);
     if (!writeFile(path, bytesOf(bytes))) return false;
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
-    if (checked) m_session->context().checkedFile = path;
+    m_session->context().checkedFile = checked ? path : std::string();  // never one left from before
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
     return m_session->openFile(path) && m_session->piece().path == path;
 }
