@@ -212,8 +212,12 @@ std::vector<int> playOrder(const std::vector<WrittenMeasure>& m) {
         while (j < n && m[std::size_t(j)].ending.empty() && !m[std::size_t(j)].forward &&
                m[std::size_t(j)].backwardTimes == 0)
             ++j;
+        // ... an ending of the same brackets: it names later passes than this one.
+        const auto& mine = m[std::size_t(i)].ending;
         if (j + 1 < n && m[std::size_t(j)].ending.empty() && m[std::size_t(j)].backwardTimes > 0 &&
-            !m[std::size_t(j) + 1].ending.empty())
+            !m[std::size_t(j) + 1].ending.empty() &&
+            *std::min_element(m[std::size_t(j) + 1].ending.begin(), m[std::size_t(j) + 1].ending.end()) >
+                *std::max_element(mine.begin(), mine.end()))
             endingEnd[std::size_t(i)] = j;
     }
     for (int i = 0; i < n;) {

@@ -141,6 +141,10 @@ TEST(PlayOrder, RepeatsAsRealScoresWriteThem) {
          {1, 2, 1, 3, 4, 5, 4, 5, 6}},
         // A first ending runs to the backward repeat its bracket stops short of.
         {"a bracket that stops short", {"|:", "[1 ]", ":|", "[2 ]", ""}, {1, 2, 3, 1, 4, 5}},
+        // ... but a last ending is not stretched to the repeat of the next brackets.
+        {"a second ending, then a repeat with its own endings",
+         {"|:", "[1 ] :|", "[2 ]", "", ":|", "[1 ]"},
+         {1, 2, 1, 3, 4, 5, 4, 5, 6}},
         // A bracket's stop with no start began where it stops.
         {"a stop without a start", {"|:", "", "] :|", "[2 ]", ""}, {1, 2, 3, 1, 2, 4, 5}},
         // Jump words are read whole, over lines and after other words.
