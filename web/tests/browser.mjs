@@ -602,17 +602,26 @@ await check('a first visit fetches each file once, compressed where it pays; the
   await context.close();
 });
 
-await check('Start waits for the sound: no step is played in silence while the synthesizer loads', async () => {
-  const context = await browser.createBrowserContext();  // a first visit: nothing cached
+// A first visit's page in `context`, without MIDI, the demo open; `heldBack` (a test of a URL) and
+// `forMs`: requests answered that much later.
+async function firstVisitWithDemo(context, heldBack = null, forMs = 0) {
   const fresh = await context.newPage();
   await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
-  await fresh.setRequestInterception(true);
-  fresh.on('request', (request) => {
-    if (request.url().endsWith('.sf2')) setTimeout(() => request.continue(), 1500); else request.continue();
-  });
+  if (heldBack) {
+    await fresh.setRequestInterception(true);
+    fresh.on('request', (request) => {
+      if (heldBack(request.url())) setTimeout(() => request.continue(), forMs); else request.continue();
+    });
+  }
   await fresh.goto(url, { waitUntil: 'load' });
   await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
   await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  return fresh;
+}
+
+await check('Start waits for the sound: no step is played in silence while the synthesizer loads', async () => {
+  const context = await browser.createBrowserContext();  // a first visit: nothing cached
+  const fresh = await firstVisitWithDemo(context, (u) => u.endsWith('.sf2'), 1500);
   await fresh.click('#start');
   await fresh.keyboard.press('KeyJ');  // at once, while the sound still loads
   assert.equal(await fresh.$eval('#start', (b) => b.textContent), 'Loading the sound ...');
@@ -629,15 +638,7 @@ await check('Start waits for the sound: no step is played in silence while the s
 let firstSound = null;
 await check('a first visit sounds within a second of Start with the small piano; the full set takes over', async () => {
   const context = await browser.createBrowserContext();
-  const fresh = await context.newPage();
-  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
-  await fresh.setRequestInterception(true);
-  fresh.on('request', (request) => {
-    if (request.url().endsWith('TimGM6mb.sf2')) setTimeout(() => request.continue(), 4000); else request.continue();
-  });
-  await fresh.goto(url, { waitUntil: 'load' });
-  await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
-  await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+  const fresh = await firstVisitWithDemo(context, (u) => u.endsWith('TimGM6mb.sf2'), 4000);
   await fresh.evaluate(() => { window.__startedAt = performance.now(); });
   await fresh.click('#start');
   await fresh.waitForFunction(() => window.brenvolada.player.view().playing, { timeout: 20000 });
@@ -657,13 +658,10 @@ await check('a first visit sounds within a second of Start with the small piano;
 // next Start plays. The full sound is kept for offline even after a visit of a moment.
 await check('Start without the sound does not play and tries again; the sound is kept offline after a short visit', async () => {
   const context = await browser.createBrowserContext();
-  const fresh = await context.newPage();
-  await fresh.evaluateOnNewDocument(() => { navigator.requestMIDIAccess = undefined; });
   server.down = (file) => file.endsWith('.sf2');  // the server, since the service worker asks it too
+  let fresh;
   try {
-    await fresh.goto(url, { waitUntil: 'load' });
-    await fresh.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
-    await fresh.waitForFunction(() => document.getElementById('title').textContent === 'Ode to Joy');
+    fresh = await firstVisitWithDemo(context);
     await fresh.click('#start');
     await fresh.waitForFunction(() => /could not start .*try again/.test(document.getElementById('messages').textContent), { timeout: 20000 });
     assert.equal(await fresh.evaluate(() => window.brenvolada.player.view().playing), false, 'no playing in silence');
