@@ -86,12 +86,15 @@ std::vector<int> playedIn(const std::string& text) {
 }
 std::vector<int> played(const std::vector<std::string>& written) { return playedIn(scoreOf(written)); }
 
+// A small score (as scoreOf takes it) and the measures it plays, in order.
+struct OrderCase {
+    const char* what;
+    std::vector<std::string> measures;
+    std::vector<int> order;
+};
+
 TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> measures;
-        std::vector<int> order;
-    } cases[] = {
+    const OrderCase cases[] = {
         {"no repeat", {"", "", ""}, {1, 2, 3}},
         {"a simple repeat", {"|:", ":|", ""}, {1, 2, 1, 2, 3}},
         {"a repeat played three times", {"|:", ":|3", ""}, {1, 2, 1, 2, 1, 2, 3}},
@@ -114,17 +117,13 @@ TEST(PlayOrder, RepeatsEndingsAndJumpsAsWritten) {
         {"fine and to coda mean nothing before the jump", {"FINE", "TC", "C"}, {1, 2, 3}},
         {"a dal segno without a sign goes back to the beginning", {"", "DS"}, {1, 2, 1, 2}},
     };
-    for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
+    for (const OrderCase& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
 }
 
 // Repeats written in ways real scores write them, each played as notation programs and players
 // play it; the comment says which convention decides.
 TEST(PlayOrder, RepeatsAsRealScoresWriteThem) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> measures;
-        std::vector<int> order;
-    } cases[] = {
+    const OrderCase cases[] = {
         // An ending is played on the passes it names: a lone first ending is left out on the second
         // pass even with no second ending marked (Joplin's Maple Leaf Rag).
         {"a lone first ending", {"|:", "", "[1 ] :|", "", ""}, {1, 2, 3, 1, 2, 4, 5}},
@@ -154,7 +153,7 @@ TEST(PlayOrder, RepeatsAsRealScoresWriteThem) {
         {"D.C. al Coda", {"", "w:To_Coda", "w:D.C._al_Coda", "w:Coda"}, {1, 2, 3, 1, 2, 4}},
         {"Dal Segno al Fine", {"", "S", "w:Fine", "w:Dal_Segno_al_Fine"}, {1, 2, 3, 4, 2, 3}},
     };
-    for (const Case& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
+    for (const OrderCase& c : cases) EXPECT_EQ(played(c.measures), c.order) << c.what;
     // A jump and its fine written in the lower part only (as over the bass staff) count as well.
     EXPECT_EQ(playedIn(scoreOf({"", "", ""}, {"", "w:Fine", "w:D.C._al_Fine"})), (std::vector<int>{1, 2, 3, 1, 2}));
     EXPECT_EQ(playedIn(scoreOf({"|:", ":|", ""}, {"", "", ""})), (std::vector<int>{1, 2, 1, 2, 3}));
