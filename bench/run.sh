@@ -59,3 +59,10 @@ for f in "$piano" ${largestXml:+"$largestXml"}; do
   echo "brenvolada-steps (read):           $(best build-bench/bin/brenvolada-steps "$f")"
   echo "python3 xml.dom.minidom (parse):   $(best /usr/bin/python3 -c 'import xml.dom.minidom,sys; xml.dom.minidom.parse(sys.argv[1])' "$f")"
 done
+
+# What opening a piece costs the page's own thread, with and without the reading worker.
+if [ -f build-wasm/bin/brenvolada-core.js ]; then
+  node bench/page_opening.mjs build-wasm/bin
+else
+  echo "(no browser build: bash scripts/web.sh --build-only, then node bench/page_opening.mjs)"
+fi

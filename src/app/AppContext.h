@@ -2,6 +2,7 @@
 
 #include "ConverterRunner.h"
 #include "Dialogs.h"
+#include "ReadAhead.h"
 #include "musicxml/MusicXmlReader.h"
 #include "performance/Playback.h"
 #include "performance/PlayState.h"
@@ -81,6 +82,7 @@ struct AppContext {
     std::string savedMapEdits;    // mapEdits() when the map was last read or saved
     std::string fileToOpen;       // answers the next open dialog instead of the player (the command line)
     std::string checkedFile;      // found no refusal by RefusalOfFile, for the next opening of that path
+    ReadingsAhead readingsAhead;  // readings done before the opening that comes to them
     PlayingChoice playing;        // how the open piece is played
     Choices choices;
     bool playAllNotes = false;        // "Playing all notes" as shown (a MusicXML score never plays them)

@@ -6,7 +6,9 @@
 #include "UnsavedWork.h"
 #include "musicxml/MusicXmlSource.h"
 #include "musicxml/PlayOrder.h"
+#include "score/AtomicFile.h"
 #include "score/HeadlessPort.h"
+#include "score/PieceBytes.h"
 #include "score/MidiXmlReader.h"
 #include "score/PieceKinds.h"
 
@@ -60,10 +62,19 @@ void readMapBeforeMidiXml(AppContext& c, std::string midiXml) {
 }
 
 void readMidiXml(AppContext& c) {
-    const Piece read =
-        readMidiXml({c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand}, c.piece.settings, c.port, c.lines);
-    c.piece.Title = read.Title;
-    c.publish(std::make_shared<const Piece>(read));
+    const MidiXmlRequest request{c.piece.midiXmlPath, c.piece.fileName, c.choices.oneHand};
+    const auto inputs = [&] {
+        return readingInputs("midixml",
+                             request.midiXmlPath + '\n' + request.fileName + '\n' + (request.oneHandMode ? "1" : "0"),
+                             c.piece.settings, {}, readWholeFile(request.midiXmlPath).value_or(""));
+    };
+    MusicXmlCarry untouched;  // what a MusicXML reading left is no MidiXML reading's
+    std::shared_ptr<const Piece> read = readThrough(c.readingsAhead, inputs, c.port, c.piece.settings, untouched,
+                                                    [&](UserPort& port, PieceSettings& settings, MusicXmlCarry&) {
+                                                        return readMidiXml(request, settings, port, c.lines);
+                                                    });
+    c.piece.Title = read->Title;
+    c.publish(std::move(read));
 }
 
 // A file that reads to no note at all, or whose reading stops (too long, or no MidiXML), would leave
@@ -130,18 +141,70 @@ std::string convert(ConverterRunner& converter, UserPort& port, const std::strin
     return why;
 }
 
+// The score at `path` made ready for the reader, or made ready ahead of the opening.
+MusicXmlText loadThrough(AppContext& c, const std::string& path) {
+    std::optional<MusicXmlText> loaded;
+    std::optional<std::string> made = makeThrough(c.readingsAhead, "score", path, path, [&] {
+        loaded = loadMusicXml(path);
+        if (!loaded->ok()) return std::optional<std::string>();
+        return std::optional(c.readingsAhead.recording ? loaded->text : std::string());  // kept for no one
+    });
+    if (loaded) return std::move(*loaded);
+    return {std::move(made).value_or(""), {}};
+}
+
+// Converts as convert() does, or takes what was converted ahead of the opening; `notes` gets what
+// the converter passed over in the file.
+std::string convertThrough(AppContext& c, const std::string& midi, const std::string& midiXml, std::string& notes) {
+    std::string why;
+    bool converted = false;
+    const auto conversion = [&]() -> std::optional<std::string> {
+        converted = true;
+        why = convert(c.converter, c.port, midi, midiXml);
+        notes = c.converter.notes();
+        if (!why.empty()) return std::nullopt;
+        if (!c.readingsAhead.recording) return std::string();  // kept for no one
+        const std::optional<std::string> text = readWholeFile(midiXml);
+        if (!text) return std::nullopt;
+        ByteWriter out;
+        out.text(*text);
+        out.text(notes);
+        return std::move(out.bytes);
+    };
+    const std::optional<std::string> made =
+        makeThrough(c.readingsAhead, "converted", midi + '\n' + midiXml, midi, conversion);
+    if (converted) return why;
+    ByteReader in(made.value_or(""));
+    std::string text;
+    if (in.text(text) && in.text(notes) && in.done()) return writeFileAtomically(midiXml, text);
+    (void)conversion();  // bytes that are no conversion: it is made here after all
+    return why;
+}
+
 // Reads MusicXML text made ready for the reader, in the order it is played where the player
 // chose so, and publishes the piece.
 void readMusicXmlText(AppContext& c, const std::string& text) {
-    UnfoldedScore unfolded;
-    if (c.playing.playRepeats) unfolded = unfoldRepeats(text);
-    TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
-    MusicXmlReading read = readMusicXml({c.piece.path, c.piece.scoreName, c.choices.oneHand}, c.piece.settings,
-                                        c.musicXmlCarry, c.port, lines);
-    read.piece.WrittenBars = unfolded.writtenBarTable();
-    if (unfolded.unfolded) c.port.insertLog(repeatsLogLine(read.piece));
-    c.piece.Title = read.piece.Title;
-    c.publish(std::make_shared<const Piece>(std::move(read.piece)));
+    const MusicXmlRequest request{c.piece.path, c.piece.scoreName, c.choices.oneHand};
+    const bool repeats = c.playing.playRepeats;
+    const auto inputs = [&] {
+        return readingInputs(repeats ? "musicxml played" : "musicxml",
+                             request.path + '\n' + request.scoreName + '\n' + (request.oneHandMode ? "1" : "0"),
+                             c.piece.settings, c.musicXmlCarry, text);
+    };
+    std::shared_ptr<const Piece> read = readThrough(c.readingsAhead, inputs, c.port, c.piece.settings, c.musicXmlCarry,
+                                                    [&](UserPort& port, PieceSettings& settings, MusicXmlCarry& carry) {
+                                                        UnfoldedScore unfolded;
+                                                        if (repeats) unfolded = unfoldRepeats(text);
+                                                        TextLineSource lines(unfolded.unfolded ? unfolded.text : text);
+                                                        MusicXmlReading reading =
+                                                            readMusicXml(request, settings, carry, port, lines);
+                                                        reading.piece.WrittenBars = unfolded.writtenBarTable();
+                                                        if (unfolded.unfolded)
+                                                            port.insertLog(repeatsLogLine(reading.piece));
+                                                        return std::move(reading.piece);
+                                                    });
+    c.piece.Title = read->Title;
+    c.publish(std::move(read));
 }
 
 // The settings of one-hand mode, and the window showing them, before a reading.
@@ -210,7 +273,8 @@ void openMidiFile(AppContext& c) {
         return;
     }
     const std::string midiXml = chosen->folder + chosen->fileName + "xml";
-    if (const std::string why = convert(c.converter, c.port, chosen->path, midiXml); !why.empty()) {
+    std::string passedOver;  // what the converter passed over in the file
+    if (const std::string why = convertThrough(c, chosen->path, midiXml, passedOver); !why.empty()) {
         c.port.showMessage("The MIDI file could not be converted.\r\n" + why);
         return;
     }
@@ -230,7 +294,7 @@ void openMidiFile(AppContext& c) {
     c.port.insertLog("Processing midiXML file\r\n");
     // What the converter passed over in the file, in the log as it said it ("tomidxml: ...").
     std::string notes;
-    for (const char ch : c.converter.notes()) {
+    for (const char ch : passedOver) {
         if (ch == '\n' && (notes.empty() || notes.back() != '\r')) notes += '\r';
         notes += ch;
     }
@@ -287,7 +351,7 @@ void openMusicXmlFile(AppContext& c) {
     }
     if (piece.path.find('.') == std::string::npos) piece.pathWithoutExtension = piece.path;
     // A damaged file, or one that is no partwise score, is refused before anything is cleared.
-    MusicXmlText text = loadMusicXml(piece.path);
+    MusicXmlText text = loadThrough(c, piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;
@@ -326,7 +390,7 @@ bool openFile(AppContext& c, const std::string& path) {
 }
 
 void readOpenMusicXml(AppContext& c) {
-    const MusicXmlText text = loadMusicXml(c.piece.path);
+    const MusicXmlText text = loadThrough(c, c.piece.path);
     if (!text.ok()) {
         c.port.showMessage(text.error);
         return;

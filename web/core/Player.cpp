@@ -6,6 +6,7 @@
 #include "smf/SmfToMidiXml.h"
 #include "app/OpenCommands.h"
 #include "app/PieceReading.h"
+#include "app/ReadAhead.h"
 #include "score/FileLines.h"
 
 #include <emscripten/val.h>
@@ -213,6 +214,57 @@ std::string refusalOfPiece(const std::string& name, const emscripten::val& bytes
     return shownToPlayer(why);
 }
 
+namespace {
+std::string pathOfPlaying(const std::string& file) {
+    return (std::filesystem::path(kPieces) / std::filesystem::path(file).replace_extension(".play")).string();
+}
+}  // namespace
+
+emscripten::val Player::readingStart(const std::string& name) {
+    const AppContext& c = m_session->context();
+    ReadingStart start{c.piece.settings, c.musicXmlCarry, c.choices.oneHand, {}};
+    const std::string file = std::filesystem::path(name).filename().string();
+    if (!file.empty()) start.playing = readWholeFile(pathOfPlaying(file)).value_or("");
+    const std::string bytes = readingStartBytes(start);
+    return namedBytes(name, bytes)["bytes"];
+}
+
+emscripten::val Player::readAhead(const std::string& name, const emscripten::val& bytes,
+                                  const emscripten::val& mapBytes, const emscripten::val& start) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    ReadingStart from;
+    std::string readings;
+    if (!file.empty() && readingStartFromBytes(bytesOf(start), from)) {
+        AppContext& c = m_session->context();
+        c.piece.settings = from.settings;
+        c.musicXmlCarry = from.carry;
+        c.choices.oneHand = from.oneHand;
+        std::error_code ignored;
+        if (from.playing.empty()) {
+            std::filesystem::remove(pathOfPlaying(file), ignored);
+        } else {
+            (void)writeFile(pathOfPlaying(file), from.playing);
+        }
+        c.readingsAhead = {};
+        c.readingsAhead.recording = true;
+        if (open(name, bytes, mapBytes, true)) readings = readingsBytes(c.readingsAhead);
+        c.readingsAhead = {};
+        // This player never plays them: what its openings wrote goes, so a long visit keeps no copies.
+        const std::filesystem::path piece = std::filesystem::path(kPieces) / file;
+        for (const std::filesystem::path& written :
+             {piece, std::filesystem::path(piece.string() + "xml"),
+              std::filesystem::path(piece).replace_extension(".map"), std::filesystem::path(pathOfPlaying(file))})
+            std::filesystem::remove(written, ignored);
+    }
+    return namedBytes(name, readings)["bytes"];
+}
+
+void Player::takeReadings(const emscripten::val& readings) {
+    ReadingsAhead& ahead = m_session->context().readingsAhead;
+    ahead = {};
+    if (!readings.isNull() && !readings.isUndefined()) (void)readingsFromBytes(bytesOf(readings), ahead);
+}
+
 bool Player::open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes,
                   bool checked) {
     const std::string file = std::filesystem::path(name).filename().string();
@@ -225,7 +277,11 @@ bool Player::open(const std::string& name, const emscripten::val& bytes, const e
     if (!mapBytes.isNull() && !mapBytes.isUndefined()) writeFile(map, bytesOf(mapBytes));
     m_session->context().checkedFile = checked ? path : std::string();  // never one left from before
     // Read, it is the open piece; refused, the piece that was open stays (and a message said why).
-    return m_session->openFile(path) && m_session->piece().path == path;
+    const bool opened = m_session->openFile(path) && m_session->piece().path == path;
+    ReadingsAhead& ahead = m_session->context().readingsAhead;
+    m_readingsTaken = ahead.taken;
+    if (!ahead.recording) ahead = {};  // for one opening
+    return opened;
 }
 
 std::string Player::mapToLetGo() {

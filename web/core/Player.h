@@ -61,6 +61,18 @@ public:
     // A map changed since it was read goes with it: the page asks first (mapToLetGo). `checked`: the
     // page found no refusal with RefusalOfPiece for these bytes, which are then read once, not twice.
     bool open(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes, bool checked);
+    // Where an opening of `name` would begin its readings (the settings, what the last score left,
+    // the piece's kept way of playing), as bytes for a reading worker's readAhead.
+    emscripten::val readingStart(const std::string& name);
+    // On a reading worker's own player: opens the piece from `start` (readingStart's bytes, from the
+    // page's player) and gives the readings it did as bytes, for the page's player to take: empty
+    // when it could not open it. This player is left with no piece worth playing.
+    emscripten::val readAhead(const std::string& name, const emscripten::val& bytes, const emscripten::val& mapBytes,
+                              const emscripten::val& start);
+    // The readings readAhead gave, for the next open only: where it comes to read exactly what they
+    // were read from, it takes them instead of reading. Bytes that are no readings are let go.
+    void takeReadings(const emscripten::val& readings);
+    int readingsTaken() const { return m_readingsTaken; }  // by the last open
     // The first line of the question before the open piece's changed map would go, "" when none.
     std::string mapToLetGo();
     bool start();
@@ -107,7 +119,8 @@ private:
     MidiSystem m_midi;
     std::unique_ptr<ConverterRunner> m_converter;
     std::unique_ptr<Session> m_session;
-    std::unique_ptr<RollSource> m_roll;     // made again when another piece is open
+    std::unique_ptr<RollSource> m_roll;  // made again when another piece is open
+    int m_readingsTaken = 0;
     KeyboardRange m_range = kFullKeyboard;  // the keys of the roll last drawn, which the strip shows too
 };
 

@@ -250,8 +250,8 @@ async function openFiles(files) {
   await showRecent();
 }
 
-// MIDI and MidiXML files are read first by the reading worker (reading.js).
-const refusalOf = readingWorker();
+// Pieces are read first by the reading worker (reading.js), away from the music.
+const readAhead = readingWorker();
 
 let latestOpening = 0;  // a file chosen while another is read is the one that opens
 // `known`: a file the page brings itself (the demo), which needs no reading first.
@@ -266,7 +266,8 @@ async function openBytes(name, bytes, mapBytes, known = false) {
     file = name.replace(/\.mxl$/i, '.musicxml');
   }
   const slow = setTimeout(() => say(`Reading "${name}" ...`), 300);
-  const refusal = known ? '' : await refusalOf(file, score);
+  const { refusal, readings } = known ? { refusal: '', readings: null }
+    : await readAhead(file, score, mapBytes, player.readingStart(file));
   clearTimeout(slow);
   if (opening !== latestOpening) return false;
   if (refusal) { say(refusal); return false; }
@@ -274,6 +275,7 @@ async function openBytes(name, bytes, mapBytes, known = false) {
   if (goes && !window.confirm(`${goes}\n\nLet it go? (Cancel keeps the piece open: "Download the map (.map)" saves it.)`)) {
     return false;
   }
+  player.takeReadings(readings);
   const opened = player.open(file, score, mapBytes, refusal === '');
   if (opened) {
     current = { name, bytes };

@@ -427,6 +427,23 @@ await check('a MIDI file too long to play and one of only its header are refused
   assert.deepEqual(await page.$$eval('#recent option', (o) => o.map((x) => x.value)), recentBefore, 'Recent pieces stays clean');
 });
 
+await check('a large piece that opens is read by the reading worker: the page takes its reading', async () => {
+  await stop();
+  await page.evaluate(() => { window.__longest = 0; });
+  const long = path.join(downloads, 'long.mid');
+  fs.writeFileSync(long, midiOfBars(2000));
+  await (await page.$('#file')).uploadFile(long);
+  await page.waitForFunction(() => /step 0 of 16000/.test(document.getElementById('progress').textContent), { timeout: 20000 });
+  assert.equal(await page.evaluate(() => window.brenvolada.player.readingsTaken()), 1, 'read again on the page');
+  const longest = await page.evaluate(() => window.__longest);
+  console.log(`     the page's longest task while the 2000-bar file opened: ${longest.toFixed(0)} ms`);
+  await page.click('#start');
+  const before = (await noteOns()).length;
+  await page.keyboard.press('KeyJ');
+  await page.waitForFunction(async (n) => window.__midi.sent.filter(([, s, , v]) => (s & 0xf0) === 0x90 && v > 0).length > n,
+    {}, before);
+});
+
 await check('a MusicXML corpus piece (.mxl) opens and plays', async () => {
   const corpus = path.resolve(repo, '../shared/corpus/mxl');
   const mxl = fs.existsSync(corpus) ? fs.readdirSync(corpus).filter((f) => f.endsWith('.mxl')).sort()[0] : null;
