@@ -57,6 +57,35 @@ bool isFirstMeasureLine(std::string_view line) {
     return number && *number == "1";
 }
 
+// A note without <voice> is in voice 1 of its part, as MusicXML has it: the lines with that voice
+// written into each such note, so every scan of the reader sees it. Lines where every note names
+// its voice are given back as they are.
+FileLines withVoicesWritten(FileLines lines) {
+    std::vector<std::size_t> ends;  // the </note> lines of notes without a voice
+    bool inNote = false, voiced = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (hasElement(line, "<note")) inNote = true, voiced = false;
+        if (inNote && contains(line, "<voice>")) voiced = true;
+        if (inNote && contains(line, "</note>")) {
+            if (!voiced) ends.push_back(i);
+            inNote = false;
+        }
+    }
+    if (ends.empty()) return lines;
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (next < ends.size() && ends[next] == i) {
+            ++next;
+            text += "<voice>1</voice>\n";
+        }
+        text.append(lines[i]);
+        text += '\n';
+    }
+    return FileLines(std::move(text));
+}
+
 // An overfull bar longer than this many bars of its signature is taken for a damaged file.
 constexpr double kLongestOverfullBar = 16;
 
@@ -88,7 +117,7 @@ public:
         const VoiceRange left = readVoiceRange(m_settings.LeftHandVoices);
         m_right = right;
         m_left = left;
-        m_lines = source.loadFileLines(m_request.path, m_port);
+        m_lines = withVoicesWritten(source.loadFileLines(m_request.path, m_port));
         readPartNames();
         m_maxDivisions = findMaxDivisions(m_lines, m_carry.Divisions);
         if (m_maxDivisions <= 0) {
@@ -211,6 +240,7 @@ private:
                 ++m_unnumbered;
             }
             m_barPosition = m_noteDuration = m_gapDuration = 0;
+            m_noteDropped = false;
             double reach = 0;  // how far the measure's notes go, for its time
             bool repeatSign = false;
             std::size_t j = i + 1;
@@ -230,7 +260,7 @@ private:
                     if (const auto tempo = attribute(m, sound, "tempo"))
                         m_tempoMarks.push_back(
                             {{clampedLong(m_measureNumber), m_barPosition + m_noteDuration}, leadingNumber(*tempo)});
-                reach = std::max(reach, m_barPosition + m_noteDuration);
+                if (!m_noteDropped) reach = std::max(reach, m_barPosition + m_noteDuration);
             }
             keepBarMetre(line, reach, repeatSign);
             i = j;
@@ -292,6 +322,7 @@ private:
         if (m_barPosition + m_gapDuration <= m_measureLength) markRest(m_gapDuration);
         m_barPosition += m_gapDuration;
         m_noteDuration = 0;
+        m_noteDropped = false;
     }
 
     void backup(std::size_t j) {
@@ -300,6 +331,7 @@ private:
         if (m_gapDuration < m_measureLength) markRest(m_measureLength - m_gapDuration);
         m_barPosition -= m_gapDuration;
         m_noteDuration = 0;
+        m_noteDropped = false;
         if (m_barPosition < 0) m_barPosition = 0;
     }
 
@@ -348,6 +380,7 @@ private:
             m_carry.PrevTieStart = m_tieStart;
         }
         m_noteDuration = 0;
+        m_noteDropped = false;
         m_tieStart = false;
         std::size_t k = j;
         for (; k < m_lines.size(); ++k) {
@@ -367,7 +400,10 @@ private:
         const double ownEnd = m_barPosition + m_noteDuration;
         if (ownEnd > m_measureLength) {
             m_port.insertLog("en el compàs" + signedNumberText(m_measureNumber) + " hi ha més notes\r\n");
-            if (!(ownEnd <= kLongestOverfullBar * m_measureLength)) return;
+            if (!(ownEnd <= kLongestOverfullBar * m_measureLength)) {
+                m_noteDropped = true;  // nor does it make the bar longer
+                return;
+            }
         }
         if (n.grace) return;
         const double voice = m_carry.CurrentVoice;
@@ -380,10 +416,10 @@ private:
         } else {
             return;
         }
-        double tieExtension = 0;
+        double tieExtension = 0, tiedInBar = 0;
         if (n.tieStart) {
             tieExtension = findTieContinuation(lastLine, n.step, to16(n.alter), to16(n.octave), to16(voice),
-                                               to16(m_measureNumber));
+                                               to16(m_measureNumber), tiedInBar);
             if (tieExtension > 0 && !m_tiedMarks.empty()) m_tiedMarks.back() = 1;
         }
         m_noteDuration += tieExtension;
@@ -403,7 +439,7 @@ private:
             const std::string voiceCode = brv::voiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
             Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
-            Cell& stop = stopCell(grid, m_barPosition + m_noteDuration, ownEnd);
+            Cell& stop = stopCell(grid, m_barPosition + m_noteDuration, ownEnd + tiedInBar);
             // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
             // a pitch wins when steps are sorted.
             if (voice == 1 || voice == 3) {
@@ -420,14 +456,15 @@ private:
         m_carry.CurrentVoice = 0;
     }
 
-    // Where a note of this bar ending at `end` (its tie's continuations counted) stops. One past the
-    // signature stops in the bar, which is as long as it is, or where its tie carries it after it.
-    Cell& stopCell(HandGrid& grid, double end, double ownEnd) {
+    // Where a note of this bar ending at `end` (its tie's continuations counted) stops; `inBarEnd`
+    // is where it and the continuations within its own bar end. One reaching past the signature
+    // within its bar stops in the bar, which is as long as it is, or where its tie carries it after.
+    Cell& stopCell(HandGrid& grid, double end, double inBarEnd) {
         const double length = m_measureLength;
-        if (ownEnd <= length)
+        if (inBarEnd <= length)
             return grid[clampedLong(m_measureNumber + std::floor(end / length))][tickMod(end, length)];
-        if (tickOf(end) <= tickOf(ownEnd)) return grid[clampedLong(m_measureNumber)][tickOf(end)];
-        const double carried = end - ownEnd;
+        if (tickOf(end) <= tickOf(inBarEnd)) return grid[clampedLong(m_measureNumber)][tickOf(end)];
+        const double carried = end - inBarEnd;
         return grid[clampedLong(m_measureNumber + 1 + std::floor(carried / length))][tickMod(carried, length)];
     }
 
@@ -492,8 +529,11 @@ private:
     }
 
     // How many ticks the notes a tie continues into add to the tied note (0 when none is found).
-    double findTieContinuation(std::size_t line, const std::string& step, int alter, int octave, int voice, int bar) {
+    // `inBar` gets the part of it that lies in the note's own bar.
+    double findTieContinuation(std::size_t line, const std::string& step, int alter, int octave, int voice, int bar,
+                               double& inBar) {
         double extension = 0;
+        inBar = 0;
         std::size_t L = line;
         int B = bar;
         const int startBar = bar;
@@ -558,6 +598,7 @@ private:
                 }
                 if (matches) {
                     extension += c.duration;
+                    if (B == startBar) inBar += c.duration;
                     if (!chain) return extension;
                     L = k;
                     continue;
@@ -569,6 +610,7 @@ private:
             }
             if (matches && c.tieStop) {
                 extension += c.duration;
+                if (B == startBar) inBar += c.duration;
                 if (!chain) return extension;
                 L = k;
                 continue;
@@ -622,6 +664,7 @@ private:
     int m_partIndex = 0;
     int m_staves = 1;
     std::vector<std::pair<std::pair<long, double>, double>> m_tempoMarks;  // ((bar, position), crotchets a minute)
+    bool m_noteDropped = false;  // the last note read reached too far to be kept
     double m_partOffset = -1;
     double m_voiceCount = 0;
     bool m_tieStart = false;

@@ -144,6 +144,83 @@ TEST(ReadMusicXml, OverfullMeasuresKeepTheirNotesAndGraceNotesAreNotStored) {
     EXPECT_EQ(r.read.piece.VoiceCount, 1);  // the grace note's voice 7 does not count
 }
 
+TEST(ReadMusicXml, AnOverfullBarEndsTiesWithinItAndIsMeasuredByTheNotesItKeeps) {
+    // A bar as long as its longest voice: a tie that goes on within it ends there, wherever its first
+    // note ends; a note dropped for reaching past many bars makes it no longer.
+    const auto tied = [](char step) {
+        return note({.step = step, .duration = 1, .extra = tieStart()}) +
+               note({.step = step, .duration = 1, .extra = tieStop()});
+    };
+    const std::string bar2 = measure("2", note({.step = 'B', .duration = 4}));
+    struct Case {
+        const char* what;
+        std::string bar1;
+        Texts presses, releases;
+        double length;
+    };
+    const Case cases[] = {
+        {"the tie begins past the signature",
+         crotchets({'C', 'D', 'E', 'F'}, 1, 1) + tied('G') + crotchets({'A'}, 1, 1),
+         {"Cn4-11", "Dn4-11", "En4-11", "Fn4-11", "Gn4-11", "An4-11", "Bn4-11"},
+         {"Cn4", "Dn4", "En4", "Fn4", "Gn4", "An4", "Bn4"},
+         7},
+        {"the tie crosses the signature",
+         crotchets({'C', 'D', 'E'}, 1, 1) + tied('F') + crotchets({'G'}, 1, 1),
+         {"Cn4-11", "Dn4-11", "En4-11", "Fn4-11", "Gn4-11", "Bn4-11"},
+         {"Cn4", "Dn4", "En4", "Fn4", "Gn4", "Bn4"},
+         6},
+        {"a note too long to keep",
+         crotchets({'C', 'D', 'E', 'F', 'G'}, 1, 1) + backup(5) +
+             note({.step = 'A', .octave = 3, .duration = 1000, .voice = 2}),
+         {"Cn4-11", "Dn4-11", "En4-11", "Fn4-11", "Gn4-11", "Bn4-11"},
+         {"Cn4", "Dn4", "En4", "Fn4", "Gn4", "Bn4"},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = read(score(part("P1", measure("1", attributes(1) + c.bar1) + bar2)));
+        const Piece& p = r.read.piece;
+        EXPECT_EQ(presses(p), c.presses);
+        EXPECT_EQ(releases(p), c.releases);
+        ASSERT_GE(p.Time.bars.size(), 2u);
+        EXPECT_EQ(p.Time.bars[1].length, c.length);
+    }
+}
+
+TEST(ReadMusicXml, ANoteWithoutAVoiceIsInVoiceOneOfItsPart) {
+    // <voice> may be left out (MusicXML then means voice 1): such notes sound, alone or beside
+    // notes that name their voice, and a tie between them holds as written.
+    struct Case {
+        const char* what;
+        std::string part1, part2;
+        Texts presses;
+        int voices;
+    };
+    const std::string none = crotchets({'C', 'D', 'E', 'F'}, 0);
+    const std::string some = crotchets({'C', 'D'}, 1) + crotchets({'E', 'F'}, 0) + crotchets({'G'}, 1) +
+                             note({.step = 'A', .duration = 240, .voice = 0}) + note({.step = 'B', .duration = 240});
+    const std::string tied = note({.duration = 960, .voice = 0, .extra = tieStart()}) +
+                             note({.duration = 960, .voice = 0, .extra = tieStop()});
+    const Case cases[] = {
+        {"no note names its voice", none, "", {"Cn4-11", "Dn4-11", "En4-11", "Fn4-11"}, 1},
+        {"some do", some, "", {"Cn4-11", "Dn4-11", "En4-11", "Fn4-11", "Gn4-11", "An4-11", "Bn4-11"}, 1},
+        {"a tie", tied, "", {"Cn4-11"}, 1},
+        {"two parts, neither names a voice",
+         none,
+         crotchets({'G'}, 0, 1920),
+         {"Cn4Gn4-11-12", "Dn4-11", "En4-11", "Fn4-11"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string parts = part("P1", measure("1", attributes(480) + c.part1));
+        if (!c.part2.empty()) parts += part("P2", measure("1", attributes(480) + c.part2));
+        const auto r = read(score(parts));
+        EXPECT_EQ(presses(r.read.piece), c.presses);
+        EXPECT_EQ(r.read.piece.VoiceCount, c.voices);
+    }
+}
+
 TEST(ReadMusicXml, PartsShareBarsAndNumberTheirVoicesOnwards) {
     // Divisions 2 and 3: the common tick is a third of a crotchet, the first part's 1.5 ticks a division.
     const std::string text =

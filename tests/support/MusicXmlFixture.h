@@ -17,7 +17,7 @@ struct NoteSpec {
     char step = 'C';
     int octave = 4;
     int duration = 480;
-    int voice = 1;
+    int voice = 1;           // 0: no <voice> written
     std::string extra = "";  // lines after <duration>, e.g. a tie
     bool chord = false;
     int alter = 0;
@@ -29,7 +29,8 @@ inline std::string note(const NoteSpec& n) {
     text += "<pitch>\n<step>" + std::string(1, n.step) + "</step>\n";
     if (n.alter) text += "<alter>" + std::to_string(n.alter) + "</alter>\n";
     text += "<octave>" + std::to_string(n.octave) + "</octave>\n</pitch>\n<duration>" + std::to_string(n.duration) +
-            "</duration>\n" + n.extra + "<voice>" + std::to_string(n.voice) + "</voice>\n</note>\n";
+            "</duration>\n" + n.extra + (n.voice > 0 ? "<voice>" + std::to_string(n.voice) + "</voice>\n" : "") +
+            "</note>\n";
     return text;
 }
 inline std::string rest(int duration, int voice = 1) {
