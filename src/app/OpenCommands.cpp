@@ -174,7 +174,8 @@ std::string convertThrough(AppContext& c, const std::string& midi, const std::st
     const std::optional<std::string> made =
         makeThrough(c.readingsAhead, "converted", midi + '\n' + midiXml, midi, conversion);
     if (converted) return why;
-    ByteReader in(made.value_or(""));
+    const std::string taken = made.value_or("");
+    ByteReader in(taken);
     std::string text;
     if (in.text(text) && in.text(notes) && in.done()) return writeFileAtomically(midiXml, text);
     (void)conversion();  // bytes that are no conversion: it is made here after all
