@@ -99,6 +99,16 @@ std::string parseReadingOptions(const std::vector<std::string>& args, ReadingOpt
             options.joinedBars.emplace_back(*first, *last);
         } else if (a == "--play-repeats") {
             options.playRepeats = true;
+        } else if (a == "--ornaments") {
+            if (!value(1)) return "--ornaments needs each or none";
+            const std::string& how = args[++i];
+            if (how == "each") {
+                options.ornaments = Ornaments::EachAPress;
+            } else if (how == "none") {
+                options.ornaments = Ornaments::LeftOut;
+            } else {
+                return "--ornaments needs each or none, not \"" + how + "\"";
+            }
         } else if (a == "--map") {
             if (!value(1)) return "--map needs a map file";
             options.mapFile = args[++i];
@@ -178,8 +188,8 @@ std::string readPieceBytes(const ReadingOptions& options, std::string_view fileB
     if (isMusicXml) {
         // The map is read after a MusicXML piece, so its line 1 decides the last bar.
         MusicXmlCarry carry;
-        MusicXmlReading read =
-            readMusicXml({options.file, name, !options.twoHands}, settings, carry, reading.port, lines);
+        MusicXmlReading read = readMusicXml({options.file, name, !options.twoHands, options.ornaments}, settings, carry,
+                                            reading.port, lines);
         reading.source = "musicxml";
         reading.piece = std::move(read.piece);
         reading.piece.WrittenBars = std::move(writtenBars);
@@ -264,6 +274,18 @@ std::string pieceJson(const PieceReading& reading) {
         appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kPressKind, b)); });
         out += ",\n      \"barStartRelease\": ";
         appendJsonArray(out, bars + 1, [&](int b) { out += std::to_string(piece.barStart(hand, kReleaseKind, b)); });
+        if (!piece.OrnamentSteps[hand].empty()) {
+            // Read with ornaments played out: the steps that strike ornament notes only.
+            std::vector<int> marked;
+            for (int s = 1; s <= piece.stepCount(hand); ++s)
+                if (piece.ornamentStep(hand, s) != 0) marked.push_back(s);
+            out += ",\n      \"ornaments\": ";
+            appendJsonArray(out, int(marked.size()), [&](int i) {
+                const int s = marked[std::size_t(i)];
+                out += "{\"step\": " + std::to_string(s) +
+                       ", \"with\": " + (piece.ornamentStep(hand, s) > 0 ? "\"next\"}" : "\"previous\"}");
+            });
+        }
         out += "\n    }";
     }
     out += "\n  ],\n  \"log\": ";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MapFile.h"
+#include "musicxml/MusicXmlReader.h"
 #include "score/Piece.h"
 #include "score/HeadlessPort.h"
 
@@ -23,6 +24,7 @@ struct ReadingOptions {
     std::vector<std::pair<int, int>> joinedBars;
     std::string mapFile;       // read before the MidiXML reader, as the open commands read a piece's map
     bool playRepeats = false;  // MusicXML: the measures in the order they are played (repeats, jumps)
+    Ornaments ornaments = Ornaments::LeftOut;  // MusicXML: grace notes, trills and the rest played out
 };
 
 struct PieceReading {
@@ -43,14 +45,17 @@ struct PieceReading {
 
 inline constexpr const char* kStepsUsage =
     "usage: brenvolada-steps [--times | --voices | --view N] [--hands RIGHT LEFT] [--divisor N] [--time-units T] [--all-notes]\n"
-    "                        [--join A-B]... [--map MAPFILE] [--play-repeats] FILE\n"
+    "                        [--join A-B]... [--map MAPFILE] [--play-repeats] [--ornaments each|none] FILE\n"
     "FILE is a Standard MIDI File (.mid, .midi, .kar), a MidiXML file (.midxml, .xmid) or a MusicXML file\n"
     "(.xml, .musicxml, .mxl). With --times it prints the piece's time (ticks, tempo, bars and beats, when\n"
     "each step begins and each note ends) instead of the steps; with --voices the piece's voices (names,\n"
     "notes, ranges) and the hands suggested for them; with --view N what the window shows at the start\n"
     "and after each of N presses (progress, name, keys, the roll's boxes). With --play-repeats a MusicXML\n"
     "score is read in the order it is played (repeats, endings, da capo, dal segno, coda) and the steps gain\n"
-    "\"playOrder\", the written bar of each played bar.\n";
+    "\"playOrder\", the written bar of each played bar. With --ornaments each a MusicXML score's grace notes,\n"
+    "spread chords, trills, mordents, turns and tremolos are played out, each of their notes a step, and the\n"
+    "steps gain \"ornaments\" per hand: the steps that strike ornament notes only, with \"next\" (grace notes)\n"
+    "or \"previous\" (the rest), the step they go with; none (the default) reads them as the score's plain notes.\n";
 
 // brenvolada-steps as a function: its arguments, the file's bytes when they are given (else the file
 // is read), what it prints on standard output and on standard error; returns its exit status.

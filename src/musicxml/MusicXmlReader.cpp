@@ -100,7 +100,44 @@ struct NoteRead {
     bool isChord = false, tieStart = false, tieStop = false, grace = false, rest = false;
     int staff = 1;
     double voiceInPart = 0;
+    // The signs played out where a reading plays ornaments.
+    bool graceSlash = false;  // an acciaccatura, before the beat
+    bool inChord = false;     // <chord/> anywhere in it (a grace note writes it after <grace/>)
+    std::string type;         // the written value (<type>): a grace note's length
+    bool arpeggiate = false, arpeggiateDown = false;
+    enum class Sign { None, Trill, Mordent, InvertedMordent, Turn, InvertedTurn } sign = Sign::None;
+    int tremoloBeams = 0;                       // a single-note tremolo: its strokes
+    std::optional<int> upperAlter, lowerAlter;  // accidental marks of the notes around it
 };
+
+// Ticks of a crotchet at least, where ornaments are played out: their notes fall on whole ticks.
+constexpr double kOrnamentTicks = 96;
+
+// The length in crotchets of a written value (<type>), 0 for none known.
+double crotchetsOfType(std::string_view type) {
+    static const std::pair<std::string_view, double> kTypes[] = {{"breve", 8},    {"whole", 4},     {"half", 2},
+                                                                 {"quarter", 1},  {"eighth", 0.5},  {"16th", 0.25},
+                                                                 {"32nd", 0.125}, {"64th", 0.0625}, {"128th", 0.03125}};
+    for (const auto& [name, crotchets] : kTypes)
+        if (type == name) return crotchets;
+    return 0;
+}
+
+// The alteration of `step` in the key of `fifths` sharps (flats below 0).
+int keyAlter(char step, int fifths) {
+    constexpr std::string_view kSharps = "FCGDAEB", kFlats = "BEADGCF";
+    if (fifths > 0) return kSharps.substr(0, std::size_t(std::min(fifths, 7))).find(step) != npos ? 1 : 0;
+    if (fifths < 0) return kFlats.substr(0, std::size_t(std::min(-fifths, 7))).find(step) != npos ? -1 : 0;
+    return 0;
+}
+
+std::optional<int> alterOfMark(std::string_view mark) {
+    static const std::pair<std::string_view, int> kMarks[] = {
+        {"sharp", 1}, {"natural", 0}, {"flat", -1}, {"double-sharp", 2}, {"sharp-sharp", 2}, {"flat-flat", -2}};
+    for (const auto& [name, alter] : kMarks)
+        if (mark == name) return alter;
+    return std::nullopt;
+}
 
 constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
@@ -125,6 +162,10 @@ public:
             m_maxDivisions = 1;
             m_carry.Divisions = 1;
         }
+        // Played out, ornaments need ticks finer than most scores' divisions: every duration is
+        // counted in a whole multiple of them.
+        if (m_request.ornaments != Ornaments::LeftOut && m_maxDivisions < kOrnamentTicks)
+            m_maxDivisions *= std::ceil(kOrnamentTicks / m_maxDivisions);
         m_carry.DivisionScale = m_carry.Divisions > 0 ? m_maxDivisions / m_carry.Divisions : 1;
         // Until a file says otherwise a measure is 4/4, of the part's crotchets.
         m_measureLength = 4.0 * m_maxDivisions;
@@ -150,6 +191,8 @@ private:
     std::optional<std::size_t> headerScan(std::size_t from) {
         std::optional<std::size_t> firstMeasure, startLine;
         m_unnumbered = 0, m_afterRepeat = false;  // each part counts its own measures
+        m_fifths = 0;
+        m_graces.clear();
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
             if (const auto part = elementAt(line, "<part"); part != npos && contains(line, "<part id")) {
@@ -250,6 +293,7 @@ private:
                 // A part may change its divisions (LilyPond does): later durations follow the new one.
                 if (contains(m, "<divisions>")) readDivisions(m, false);
                 if (contains(m, "<staves>")) m_staves = roundToInt(numberAfter(m, "<staves>", 8), 1, 1000);
+                if (contains(m, "<fifths>")) m_fifths = roundToInt(numberAfter(m, "<fifths>", 8), -7, 7);
                 if (hasElement(m, "<time")) timeSignature(j);
                 if (contains(m, "<forward>")) forward(j);
                 if (contains(m, "<backup>")) backup(j);
@@ -346,6 +390,42 @@ private:
             .off.insert(0, kRestCode);
     }
 
+    // The ornament signs of a note's line.
+    static void readSigns(std::string_view line, NoteRead& n) {
+        using Sign = NoteRead::Sign;
+        if (hasElement(line, "<chord")) n.inChord = true;
+        if (contains(line, "<type>")) {
+            const auto at = line.find("<type>") + 6;
+            n.type = std::string(line.substr(at, line.find('<', at) - at));
+        }
+        if (const auto arpeggiate = elementAt(line, "<arpeggiate"); arpeggiate != npos) {
+            n.arpeggiate = true;
+            n.arpeggiateDown = attribute(line, arpeggiate, "direction") == std::optional<std::string_view>("down");
+        }
+        if (hasElement(line, "<trill-mark")) n.sign = Sign::Trill;
+        if (hasElement(line, "<mordent")) n.sign = Sign::Mordent;
+        if (hasElement(line, "<inverted-mordent")) n.sign = Sign::InvertedMordent;
+        if (hasElement(line, "<turn")) n.sign = Sign::Turn;
+        if (hasElement(line, "<inverted-turn")) n.sign = Sign::InvertedTurn;
+        if (const auto tremolo = elementAt(line, "<tremolo"); tremolo != npos) {
+            const auto type = attribute(line, tremolo, "type");
+            const auto gt = line.find('>', tremolo);
+            const double strokes = gt == npos ? 0 : leadingNumber(line.substr(gt + 1));
+            if (!type || *type == "single") n.tremoloBeams = std::clamp(int(strokes > 0 ? strokes : 3), 1, 5);
+        }
+        if (const auto mark = elementAt(line, "<accidental-mark"); mark != npos) {
+            const auto placement = attribute(line, mark, "placement");
+            const auto gt = line.find('>', mark);
+            const auto lt = gt == npos ? npos : line.find('<', gt);
+            const auto alter = lt == npos ? std::nullopt : alterOfMark(line.substr(gt + 1, lt - gt - 1));
+            if (placement == std::optional<std::string_view>("below")) {
+                n.lowerAlter = alter;
+            } else {
+                n.upperAlter = alter;
+            }
+        }
+    }
+
     void applyNoteLine(std::string_view line, NoteRead& n) {
         if (contains(line, "<step>")) {
             const auto at = line.find("<step>");
@@ -365,13 +445,18 @@ private:
             m_carry.CurrentVoice = m_partOffset + n.voiceInPart;
         }
         if (contains(line, "<staff>")) n.staff = roundToInt(numberAfter(line, "<staff>", 7), 1, 1000);
-        if (hasElement(line, "<grace")) n.grace = true;
+        if (const auto grace = elementAt(line, "<grace"); grace != npos) {
+            n.grace = true;
+            n.graceSlash = attribute(line, grace, "slash") == std::optional<std::string_view>("yes");
+        }
+        if (m_request.ornaments != Ornaments::LeftOut) readSigns(line, n);
         if (contains(line, "<tie") && contains(line, "stop")) n.tieStop = true;
         if (contains(line, "<tie") && contains(line, "start")) n.tieStart = true;
     }
 
     // Reads and stores the note starting at line j; returns its last line.
     std::size_t note(std::size_t j) {
+        m_noteLine = j;
         NoteRead n;
         n.isChord = j + 1 < m_lines.size() && hasElement(m_lines[j + 1], "<chord");
         if (!n.isChord) {
@@ -405,7 +490,11 @@ private:
                 return;
             }
         }
-        if (n.grace) return;
+        const bool playedOut = m_request.ornaments != Ornaments::LeftOut;
+        if (n.grace) {
+            if (playedOut && !n.rest) keepGrace(n);
+            return;
+        }
         const double voice = m_carry.CurrentVoice;
         if (voice > m_voiceCount) m_voiceCount = voice;
         keepWritten(n, voice);
@@ -435,26 +524,241 @@ private:
             m_notices.unplayableNote();  // above G9 no key can sound it: it makes no step
             skip = true;
         }
+        if (playedOut && !n.isChord) m_chordShift = n.rest || skip ? 0 : playGraces(voice, m_noteDuration);
         if (!skip) {
-            const std::string voiceCode = brv::voiceCode(to16(voice));
             HandGrid& grid = m_grids[m_buildHand];
-            Cell& start = grid[clampedLong(m_measureNumber)][tickOf(m_barPosition)];
-            Cell& stop = stopCell(grid, m_barPosition + m_noteDuration, ownEnd + tiedInBar);
-            // Voices 1 and 3 are appended, the others put in front: within a cell the later code of
-            // a pitch wins when steps are sorted.
-            if (voice == 1 || voice == 3) {
-                start.on += code;
-                stop.off += code;
-                start.voice += voiceCode;
-            } else {
-                start.on.insert(0, code);
-                stop.off.insert(0, code);
-                start.voice.insert(0, voiceCode);
+            const double end = m_barPosition + m_noteDuration;
+            const bool overfull = ownEnd + tiedInBar > m_measureLength;
+            double start = m_barPosition;
+            std::vector<std::pair<std::string, double>> notes{{code, start}};  // as played: pitch, start
+            if (playedOut && !n.rest) {
+                start += m_chordShift;
+                if (n.arpeggiate) start += arpeggioOffset(n, noteNumber(code), end - start);
+                notes = signPlayedOut(n, code, start, end);
+            }
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                Cell& from = cellAt(grid, notes[i].second, overfull);
+                Cell& to = i + 1 < notes.size() ? cellAt(grid, notes[i + 1].second, overfull)
+                                                : stopCell(grid, end, ownEnd + tiedInBar);
+                addNote(from, to, notes[i].first, voice);
+                if (playedOut && !n.rest)
+                    markOnset(notes[i].second, overfull, i == 0 && start == m_barPosition + m_chordShift ? 0 : -1);
             }
         }
         m_noteDuration -= tieExtension;
         m_carry.CurrentVoice = 0;
     }
+
+    // A note from cell `from` to cell `to`. Voices 1 and 3 are appended, the others put in front:
+    // within a cell the later code of a pitch wins when steps are sorted.
+    static void addNote(Cell& from, Cell& to, const std::string& code, double voice) {
+        const std::string voiceCode = brv::voiceCode(to16(voice));
+        if (voice == 1 || voice == 3) {
+            from.on += code;
+            to.off += code;
+            from.voice += voiceCode;
+        } else {
+            from.on.insert(0, code);
+            to.off.insert(0, code);
+            from.voice.insert(0, voiceCode);
+        }
+    }
+
+    // The cell at `position` of this bar: past the bar's end in the bars after it, unless the bar is
+    // overfull and holds it.
+    Cell& cellAt(HandGrid& grid, double position, bool overfull) {
+        const double length = m_measureLength;
+        if (overfull || position < length || length <= 0)
+            return grid[clampedLong(m_measureNumber)][tickOf(std::max(0.0, position))];
+        return grid[clampedLong(m_measureNumber + std::floor(position / length))][tickMod(position, length)];
+    }
+
+    // --- Ornaments played out ---------------------------------------------------------------------
+
+    struct Grace {
+        double voice;
+        std::vector<std::string> codes;  // a grace chord strikes them together
+        bool slash;
+        double crotchets;  // its written value, 0 where none is written
+    };
+
+    void keepGrace(const NoteRead& n) {
+        const double voice = m_carry.CurrentVoice;
+        const std::string code = spellNote(n.step, to16(n.alter), to16(n.octave));
+        if (noteNumber(code) < 0 || noteNumber(code) > kHighestPlayableNote) return;
+        if ((n.isChord || n.inChord) && !m_graces.empty() && m_graces.back().voice == voice) {
+            m_graces.back().codes.push_back(code);
+            return;
+        }
+        m_graces.push_back({voice, {code}, n.graceSlash, crotchetsOfType(n.type)});
+    }
+
+    // Sounds the grace notes waiting for this note of `voice`, lasting `length`; gives how much later
+    // the note itself begins. An acciaccatura (slashed) is a demisemiquaver before the beat (on it
+    // where the bar has no room before); an appoggiatura takes its written value from the note, never
+    // more than half of it.
+    double playGraces(double voice, double length) {
+        std::vector<Grace> graces;
+        std::erase_if(m_graces, [&](Grace& g) {
+            if (g.voice != voice) return false;
+            graces.push_back(std::move(g));
+            return true;
+        });
+        if (graces.empty()) return 0;
+        const double crotchet = m_maxDivisions;
+        const double k = double(graces.size());
+        std::vector<double> lengths;
+        double shift = 0, from = m_barPosition;
+        if (graces.front().slash) {
+            const double each = crotchet / 8;
+            if (m_barPosition >= k * each) {
+                from = m_barPosition - k * each;
+                lengths.assign(graces.size(), each);
+            } else {
+                lengths.assign(graces.size(), std::min(each, length / (2 * k)));
+                shift = std::min(each, length / (2 * k)) * k;
+            }
+        } else {
+            double total = 0;
+            for (const Grace& g : graces)
+                total += lengths.emplace_back((g.crotchets > 0 ? g.crotchets : 0.25) * crotchet);
+            const double most = length / 2;
+            if (total > most)
+                for (double& l : lengths) l *= most / total;
+            shift = std::min(total, most);
+        }
+        HandGrid& grid = m_grids[m_buildHand];
+        for (std::size_t i = 0; i < graces.size(); ++i) {
+            for (const std::string& code : graces[i].codes)
+                addNote(cellAt(grid, from, false), cellAt(grid, from + lengths[i], false), code, voice);
+            markOnset(from, false, +1);
+            from += lengths[i];
+        }
+        return shift;
+    }
+
+    // How much later than its chord this note of a spread chord begins: 30 ms a note at the written
+    // tempo, from the lowest up (or the highest down), all within half the chord's length.
+    double arpeggioOffset(const NoteRead& n, int pitch, double length) {
+        const std::vector<int> chord = arpeggiatedChord(m_noteLine);
+        if (chord.size() < 2) return 0;
+        int rank = 0;
+        for (const int other : chord) rank += n.arpeggiateDown ? other > pitch : other < pitch;
+        const double perMinute = m_tempoMarks.empty() ? 120 : m_tempoMarks.back().second;
+        double spread = 0.030 * (perMinute > 0 ? perMinute : 120) / 60 * m_maxDivisions;
+        spread = std::min(spread, length / 2 / double(chord.size() - 1));
+        return rank * spread;
+    }
+
+    // The pitches of the arpeggiated notes of the chord holding the note that starts at `line`.
+    std::vector<int> arpeggiatedChord(std::size_t line) const {
+        const auto isChordNote = [&](std::size_t at) {
+            return at + 1 < m_lines.size() && hasElement(m_lines[at + 1], "<chord");
+        };
+        std::size_t first = line;
+        while (isChordNote(first)) {
+            std::size_t before = first;
+            while (before > 0 && !hasElement(m_lines[--before], "<note")) {}
+            if (before == first || !hasElement(m_lines[before], "<note")) break;
+            first = before;
+        }
+        std::vector<int> pitches;
+        for (std::size_t at = first; at < m_lines.size();) {
+            if (at != first && !isChordNote(at)) break;
+            NoteRead chordNote;
+            bool spread = false;
+            std::size_t k = at + 1;
+            for (; k < m_lines.size() && !contains(m_lines[k], "</note>"); ++k) {
+                const std::string_view l = m_lines[k];
+                if (contains(l, "<step>")) chordNote.step = std::string(1, l[l.find("<step>") + 6]);
+                if (contains(l, "<alter>")) chordNote.alter = numberAfter(l, "<alter>", 7);
+                if (contains(l, "<octave>")) chordNote.octave = numberAfter(l, "<octave>", 8);
+                spread = spread || hasElement(l, "<arpeggiate");
+            }
+            if (spread)
+                pitches.push_back(noteNumber(spellNote(chordNote.step, to16(chordNote.alter), to16(chordNote.octave))));
+            while (++k < m_lines.size() && !hasElement(m_lines[k], "<note")) {
+                if (hasElement(m_lines[k], "<measure") || contains(m_lines[k], "</measure>")) return pitches;
+            }
+            at = k;
+        }
+        return pitches;
+    }
+
+    // The notes a sign over this note plays from `start` to `end`: the note itself where it has none.
+    std::vector<std::pair<std::string, double>> signPlayedOut(const NoteRead& n, const std::string& code, double start,
+                                                              double end) const {
+        using Sign = NoteRead::Sign;
+        const double length = end - start;
+        const double crotchet = m_maxDivisions;
+        if (length <= 0 || (n.sign == Sign::None && n.tremoloBeams == 0)) return {{code, start}};
+        if (n.tremoloBeams > 0) {
+            const double each = crotchet / std::pow(2.0, n.tremoloBeams);
+            std::vector<std::pair<std::string, double>> notes;
+            for (double at = start; at < end - each / 2 && notes.size() < 4096; at += each) notes.push_back({code, at});
+            return notes.empty() ? std::vector<std::pair<std::string, double>>{{code, start}} : notes;
+        }
+        const auto neighbour = [&](int direction, std::optional<int> alter) {
+            constexpr std::string_view kSteps = "CDEFGAB";
+            const auto at = kSteps.find(n.step.empty() ? 'C' : n.step[0]);
+            if (at == npos) return code;
+            int index = int(at) + direction, octave = to16(n.octave);
+            if (index > 6) index = 0, ++octave;
+            if (index < 0) index = 6, --octave;
+            const char step = kSteps[std::size_t(index)];
+            const std::string spelled =
+                spellNote(std::string(1, step), alter.value_or(keyAlter(step, m_fifths)), octave);
+            const int pitch = noteNumber(spelled);
+            return pitch < 0 || pitch > kHighestPlayableNote ? code : spelled;
+        };
+        const std::string upper = neighbour(+1, n.upperAlter);
+        const std::string lower = neighbour(-1, n.lowerAlter ? n.lowerAlter : n.upperAlter);
+        const double quick = std::min(crotchet / 8, length / 3);  // a demisemiquaver, or a third of a short note
+        switch (n.sign) {
+        case Sign::Trill: {
+            std::vector<std::pair<std::string, double>> notes;
+            for (double at = start; at < end - quick / 2 && notes.size() < 4096; at += quick)
+                notes.push_back({notes.size() % 2 ? upper : code, at});
+            return notes;
+        }
+        case Sign::Mordent: return {{code, start}, {lower, start + quick}, {code, start + 2 * quick}};
+        case Sign::InvertedMordent: return {{code, start}, {upper, start + quick}, {code, start + 2 * quick}};
+        case Sign::Turn:
+            return {{upper, start},
+                    {code, start + length / 4},
+                    {lower, start + length / 2},
+                    {code, start + 3 * length / 4}};
+        case Sign::InvertedTurn:
+            return {{lower, start},
+                    {code, start + length / 4},
+                    {upper, start + length / 2},
+                    {code, start + 3 * length / 4}};
+        case Sign::None: break;
+        }
+        return {{code, start}};
+    }
+
+    // An onset of the hand being built, for telling the steps of ornament notes from the music's:
+    // `mark` 0 a note of the music, +1 a grace note, -1 a note a sign or a spread chord plays on.
+    void markOnset(double position, bool overfull, int mark) {
+        const double length = m_measureLength;
+        long bar = clampedLong(m_measureNumber), tick = tickOf(std::max(0.0, position));
+        if (!overfull && length > 0 && position >= length) {
+            bar = clampedLong(m_measureNumber + std::floor(position / length));
+            tick = tickMod(position, length);
+        }
+        OnsetMarks& marks = m_onsetMarks[std::size_t(m_buildHand)][{bar, tick}];
+        if (mark == 0) {
+            ++marks.music;
+        } else {
+            marks.ornament = mark;
+        }
+    }
+
+    struct OnsetMarks {
+        int music = 0;     // notes of the music struck there
+        int ornament = 0;  // +1 or -1 where ornament notes are
+    };
 
     // Where a note of this bar ending at `end` (its tie's continuations counted) stops; `inBarEnd`
     // is where it and the continuations within its own bar end. One reaching past the signature
@@ -621,6 +925,20 @@ private:
         return extension;
     }
 
+    // A step that strikes ornament notes only goes with the note it ornaments.
+    void markOrnamentSteps(const StepPlaces& places, Piece& piece) const {
+        for (int hand = 0; hand < 2; ++hand) {
+            auto& steps = piece.OrnamentSteps[std::size_t(hand)];
+            const auto& at = places[std::size_t(hand)];
+            steps.assign(at.size(), 0);
+            for (std::size_t step = 1; step < at.size(); ++step) {
+                const auto& marks = m_onsetMarks[std::size_t(hand)];
+                if (const auto found = marks.find(at[step]); found != marks.end() && found->second.music == 0)
+                    steps[step] = std::int8_t(found->second.ornament);
+            }
+        }
+    }
+
     void finish() {
         const int lastBar = int(std::clamp(m_measureNumber, 0.0, double(kMaxBar)));
         if (m_measureNumber > kMaxBar) m_notices.tooManyBars();
@@ -630,6 +948,7 @@ private:
         gridsToSteps(m_grids, clampedLong(std::max(0.0, m_measureNumber)), clampedLong(std::floor(m_gridLength)), piece,
                      m_notices, &places);
         piece.LastBar = lastBar;
+        if (m_request.ornaments != Ornaments::LeftOut) markOrnamentSteps(places, piece);
         keepGridTimes(m_grids, places, m_barMetres, m_tempoMarks, m_written, m_maxDivisions, piece);
         piece.VoiceCount = roundToInt(m_voiceCount, 0, std::numeric_limits<int>::max());
         piece.decodeSteps();
@@ -664,7 +983,12 @@ private:
     int m_partIndex = 0;
     int m_staves = 1;
     std::vector<std::pair<std::pair<long, double>, double>> m_tempoMarks;  // ((bar, position), crotchets a minute)
-    bool m_noteDropped = false;  // the last note read reached too far to be kept
+    bool m_noteDropped = false;   // the last note read reached too far to be kept
+    std::size_t m_noteLine = 0;   // where the note being read starts
+    int m_fifths = 0;             // the key signature in force
+    double m_chordShift = 0;      // how much later grace notes make this chord begin
+    std::vector<Grace> m_graces;  // grace notes waiting for their note
+    std::array<std::map<std::pair<long, long>, OnsetMarks>, 2> m_onsetMarks;  // [hand][(bar, tick)]
     double m_partOffset = -1;
     double m_voiceCount = 0;
     bool m_tieStart = false;

@@ -18,10 +18,18 @@ struct MusicXmlCarry {
     bool PrevTieStart = false;
 };
 
+// What a reading does with the ornaments a score writes as signs: grace notes, arpeggiated chords,
+// trills, mordents, turns and tremolos.
+enum class Ornaments {
+    LeftOut,    // as the score's plain notes: grace notes dropped, the signs not played
+    EachAPress  // played out as notation programs play them, each of their notes a step
+};
+
 struct MusicXmlRequest {
     std::string path;       // the file to read
     std::string scoreName;  // its name, for Label4
     bool oneHandMode = true;
+    Ornaments ornaments = Ornaments::LeftOut;
 };
 
 struct MusicXmlReading {

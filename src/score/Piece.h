@@ -84,6 +84,14 @@ struct Piece {
     // played as written. The player's bars are the written ones: the map, "Go to bar" and what is
     // shown speak of them; the steps, the time and "<" ">" go by played bar.
     std::vector<int> WrittenBars;
+    // A reading that plays ornaments out: [hand][step] for a step that strikes ornament notes only,
+    // +1 where they lead to the next step (grace notes), -1 where they go on from the step before
+    // (a trill, a spread chord). 0, or no entry, is a step of the music's own.
+    std::array<std::vector<std::int8_t>, 2> OrnamentSteps;
+    int ornamentStep(int hand, int step) const {
+        if (hand < 0 || hand > 1 || step < 0 || std::size_t(step) >= OrnamentSteps[hand].size()) return 0;
+        return OrnamentSteps[hand][std::size_t(step)];
+    }
 
     int writtenBar(int bar) const {
         return bar >= 0 && std::size_t(bar) < WrittenBars.size() ? WrittenBars[std::size_t(bar)] : bar;

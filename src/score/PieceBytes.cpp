@@ -9,7 +9,7 @@ namespace brv {
 namespace {
 
 // Changes whenever what is written changes, so bytes of another build are refused, not misread.
-constexpr std::string_view kMark = "brenvolada piece 1";
+constexpr std::string_view kMark = "brenvolada piece 2";
 
 void writeTexts(ByteWriter& out, const std::vector<std::string>& texts) {
     out.number(std::int64_t(texts.size()));
@@ -166,6 +166,8 @@ std::string pieceBytes(const Piece& piece) {
     for (const std::string& name : piece.HandNames) out.text(name);
     out.number(std::int64_t(piece.WrittenBars.size()));
     for (const int bar : piece.WrittenBars) out.number(bar);
+    for (const auto& marks : piece.OrnamentSteps)
+        out.text(std::string_view(reinterpret_cast<const char*>(marks.data()), marks.size()));
     return std::move(out.bytes);
 }
 
@@ -205,6 +207,11 @@ bool pieceFromBytes(std::string_view bytes, Piece& piece) {
     read.WrittenBars.assign(n, 0);
     for (int& bar : read.WrittenBars)
         if (!in.number(bar)) return false;
+    for (auto& marks : read.OrnamentSteps) {
+        std::string text;
+        if (!in.text(text)) return false;
+        marks.assign(text.begin(), text.end());
+    }
     if (!in.done()) return false;
     read.decodeSteps();
     piece = std::move(read);

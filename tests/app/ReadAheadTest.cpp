@@ -125,6 +125,7 @@ TEST(ReadAheadBytes, DamagedBytesAreRefusedWholeAndNothingIsTaken) {
     piece.Time.bars = {{0, 32, 4, 8}};
     piece.Voices.push_back({"Flute", "", {{1, "Flute", 1, 1, 1}}});
     piece.WrittenBars = {0, 1, 1};
+    piece.OrnamentSteps[kRightHand] = {0, -1};
     const std::string bytes = pieceBytes(piece);
     Piece back;
     ASSERT_TRUE(pieceFromBytes(bytes, back));

@@ -187,6 +187,109 @@ TEST(ReadMusicXml, AnOverfullBarEndsTiesWithinItAndIsMeasuredByTheNotesItKeeps) 
     }
 }
 
+std::string grace(char step, bool slash, const std::string& type = "eighth", bool chord = false) {
+    return std::string("<note>\n") + (slash ? "<grace slash=\"yes\"/>\n" : "<grace/>\n") + (chord ? "<chord/>\n" : "") +
+           "<pitch>\n<step>" + step + "</step>\n<octave>4</octave>\n</pitch>\n<voice>1</voice>\n<type>" + type +
+           "</type>\n</note>\n";
+}
+std::string sign(const std::string& lines) {
+    return "<notations>\n<ornaments>\n" + lines + "</ornaments>\n</notations>\n";
+}
+
+TEST(ReadMusicXml, OrnamentsArePlayedOutAsNotationProgramsPlayThem) {
+    // At 96 ticks a crotchet (the score's 1 division made finer) and 120 crotchets a minute: a
+    // demisemiquaver is 12 ticks, 30 ms 5.76. Each ornament note is a step, marked as going with the
+    // note it ornaments: "<" with the next step (grace notes), ">" with the step before.
+    struct Case {
+        const char* what;
+        std::string notes;  // one 4/4 bar, in divisions of a crotchet
+        std::string steps;  // each step: its pitches, "@" its tick, and its mark
+    };
+    const std::string arpeggio = "<notations>\n<arpeggiate/>\n</notations>\n";
+    const std::string down = "<notations>\n<arpeggiate direction=\"down\"/>\n</notations>\n";
+    const Case cases[] = {
+        {"a slashed grace note, a demisemiquaver before the beat",
+         note({.duration = 1}) + grace('E', true) + note({.step = 'D', .duration = 3}), "Cn4@0 En4@84< Dn4@96"},
+        {"a slashed grace note on the bar's first beat, where it has no room before it",
+         grace('E', true) + note({.duration = 4}), "En4@0< Cn4@12"},
+        {"an appoggiatura takes its written value from its note",
+         note({.duration = 1}) + grace('E', false) + note({.step = 'D', .duration = 3}), "Cn4@0 En4@96< Dn4@144"},
+        {"never more than half of it",
+         grace('E', false, "half") + note({.duration = 1}) + note({.step = 'D', .duration = 3}),
+         "En4@0< Cn4@48 Dn4@96"},
+        {"three grace notes before a minim",
+         grace('E', false, "16th") + grace('F', false, "16th") + grace('G', false, "16th") + note({.duration = 2}) +
+             note({.step = 'D', .duration = 2}),
+         "En4@0< Fn4@24< Gn4@48< Cn4@72 Dn4@192"},
+        {"a grace chord before a chord",
+         note({.duration = 1}) + grace('E', true) + grace('G', true, "eighth", true) +
+             note({.step = 'D', .duration = 3}) + note({.step = 'F', .duration = 3, .chord = true}),
+         "Cn4@0 En4Gn4@84< Dn4Fn4@96"},
+        {"a chord spread upwards",
+         note({.duration = 4, .extra = arpeggio}) +
+             note({.step = 'E', .duration = 4, .extra = arpeggio, .chord = true}) +
+             note({.step = 'G', .duration = 4, .extra = arpeggio, .chord = true}),
+         "Cn4@0 En4@6> Gn4@12>"},
+        {"a chord spread downwards",
+         note({.duration = 4, .extra = down}) + note({.step = 'E', .duration = 4, .extra = down, .chord = true}) +
+             note({.step = 'G', .duration = 4, .extra = down, .chord = true}),
+         "Gn4@0 En4@6> Cn4@12>"},
+        {"a trill, in demisemiquavers from its note",
+         note({.duration = 1, .extra = sign("<trill-mark/>\n")}) + note({.step = 'E', .duration = 3}),
+         "Cn4@0 Dn4@12> Cn4@24> Dn4@36> Cn4@48> Dn4@60> Cn4@72> Dn4@84> En4@96"},
+        {"a trill over a tie, with its sharp written",
+         note({.duration = 2,
+               .extra =
+                   tieStart() +
+                   sign("<trill-mark/>\n<wavy-line type=\"start\"/>\n<accidental-mark>sharp</accidental-mark>\n")}) +
+             note({.duration = 1, .extra = tieStop()}) + note({.step = 'E', .duration = 1}),
+         "Cn4@0 D#4@12> Cn4@24> D#4@36> Cn4@48> D#4@60> Cn4@72> D#4@84> Cn4@96> D#4@108> Cn4@120> D#4@132> Cn4@144> "
+         "D#4@156> Cn4@168> D#4@180> Cn4@192> D#4@204> Cn4@216> D#4@228> Cn4@240> D#4@252> Cn4@264> D#4@276> En4@288"},
+        {"a mordent", note({.duration = 2, .extra = sign("<mordent/>\n")}) + note({.step = 'E', .duration = 2}),
+         "Cn4@0 Bn3@12> Cn4@24> En4@192"},
+        {"an inverted mordent, in the key of G",
+         "<attributes>\n<key>\n<fifths>1</fifths>\n</key>\n</attributes>\n" +
+             note({.step = 'E', .duration = 2, .extra = sign("<inverted-mordent/>\n")}) + note({.duration = 2}),
+         "En4@0 F#4@12> En4@24> Cn4@192"},
+        {"a turn", note({.duration = 2, .extra = sign("<turn/>\n")}) + note({.step = 'E', .duration = 2}),
+         "Dn4@0 Cn4@48> Bn3@96> Cn4@144> En4@192"},
+        {"an inverted turn",
+         note({.duration = 2, .extra = sign("<inverted-turn/>\n")}) + note({.step = 'E', .duration = 2}),
+         "Bn3@0 Cn4@48> Dn4@96> Cn4@144> En4@192"},
+        {"a tremolo of two strokes, in semiquavers",
+         note({.duration = 1,
+               .extra =
+                   "<notations>\n<ornaments>\n<tremolo type=\"single\">2</tremolo>\n</ornaments>\n</notations>\n"}) +
+             note({.step = 'E', .duration = 3}),
+         "Cn4@0 Cn4@24> Cn4@48> Cn4@72> En4@96"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reading r;
+        MusicXmlCarry carry;
+        TextLineSource lines(score(part("P1", measure("1", attributes(1) + c.notes))));
+        r.read = readMusicXml({"/s/x.xml", "x.xml", true, Ornaments::EachAPress}, r.settings, carry, r.port, lines);
+        const Piece& p = r.read.piece;
+        std::string steps;
+        for (int s = 1; s <= p.RightStepCount; ++s) {
+            const std::string_view press = p.press(kRightHand, s);
+            steps += (s > 1 ? " " : "") + std::string(press.substr(0, press.size() / 2)) + "@" +
+                     std::to_string(int(p.Time.stepTick[kRightHand][std::size_t(s)])) +
+                     (p.ornamentStep(kRightHand, s) > 0   ? "<"
+                      : p.ornamentStep(kRightHand, s) < 0 ? ">"
+                                                          : "");
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(p.Time.ticksPerCrotchet, 96);
+    }
+    // Read as the score's plain notes, the same bar has no grace notes and no ornament steps.
+    const auto plain =
+        read(score(part("P1", measure("1", attributes(1) + note({.duration = 1}) + grace('E', true) +
+                                               note({.step = 'D', .duration = 3, .extra = sign("<trill-mark/>\n")})))));
+    EXPECT_EQ(presses(plain.read.piece), (Texts{"Cn4-11", "Dn4-11"}));
+    EXPECT_TRUE(plain.read.piece.OrnamentSteps[kRightHand].empty());
+}
+
 TEST(ReadMusicXml, ANoteWithoutAVoiceIsInVoiceOneOfItsPart) {
     // <voice> may be left out (MusicXML then means voice 1): such notes sound, alone or beside
     // notes that name their voice, and a tie between them holds as written.

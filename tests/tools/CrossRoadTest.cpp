@@ -111,10 +111,11 @@ TEST(CrossRoad, MusicXmlAndMidiOfOnePieceKeepTheSameTime) {
 }
 
 // A piece of the corpus pairs, read as the steps tool reads it.
-PieceReading readPair(const std::filesystem::path& file, bool playRepeats) {
+PieceReading readPair(const std::filesystem::path& file, bool playRepeats, Ornaments ornaments = Ornaments::LeftOut) {
     ReadingOptions options;
     options.file = file.string();
     options.playRepeats = playRepeats;
+    options.ornaments = ornaments;
     PieceReading reading;
     EXPECT_EQ(readPieceFile(options, reading), "") << file;
     return reading;
@@ -122,12 +123,14 @@ PieceReading readPair(const std::filesystem::path& file, bool playRepeats) {
 
 // Scores with repeats, endings and a da capo, each with the MIDI made of it with its repeats
 // played: read as it is played, the MusicXML gives the MIDI's steps far more closely than read as
-// written. (What still differs: overfull bars and grace notes, which the two roads place apart.)
+// written, and closer still with its ornaments played out (grace notes, spread chords, trills are
+// notes of the MIDI). (What still differs: overfull bars, and ornaments played otherwise.)
 TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
     const std::filesystem::path pairs = kCorpus / "pairs";
     if (!std::filesystem::exists(pairs)) GTEST_SKIP() << "no corpus pairs at " << pairs << ": nothing to compare";
-    auto pressSteps = [](const std::filesystem::path& file, bool playRepeats) {
-        const PieceReading reading = readPair(file, playRepeats);
+    auto pressSteps = [](const std::filesystem::path& file, bool playRepeats,
+                         Ornaments ornaments = Ornaments::LeftOut) {
+        const PieceReading reading = readPair(file, playRepeats, ornaments);
         std::vector<std::set<int>> steps;
         for (int s = 1; s <= reading.piece.RightStepCount; ++s) {
             const std::string_view press = reading.piece.press(kRightHand, s);
@@ -159,11 +162,15 @@ TEST(CrossRoad, PlayingRepeatsGivesTheStepsOfTheMidiWithItsRepeats) {
         const auto midi = pressSteps(pairs / (std::string(c.name) + ".mid"), false);
         const auto unfolded = pressSteps(pairs / (std::string(c.name) + ".musicxml"), true);
         const auto written = pressSteps(pairs / (std::string(c.name) + ".musicxml"), false);
+        const auto ornamented = pressSteps(pairs / (std::string(c.name) + ".musicxml"), true, Ornaments::EachAPress);
         const double share = double(common(unfolded, midi)) / double(midi.size());
-        std::printf("%s: %zu steps unfolded, %zu written, the MIDI's %zu; %.1f %% of them in order\n", c.name,
-                    unfolded.size(), written.size(), midi.size(), 100 * share);
+        const double played = double(common(ornamented, midi)) / double(midi.size());
+        std::printf("%s: %zu steps unfolded, %zu written, %zu with ornaments, the MIDI's %zu; %.1f %% of them in "
+                    "order, %.1f %% with ornaments\n",
+                    c.name, unfolded.size(), written.size(), ornamented.size(), midi.size(), 100 * share, 100 * played);
         EXPECT_GE(share, c.atLeast) << unfolded.size() << " steps against the MIDI's " << midi.size();
         EXPECT_GT(share, double(common(written, midi)) / double(midi.size()) + 0.2);
+        EXPECT_GT(played, share);
     }
 }
 

@@ -105,6 +105,52 @@ TEST(Perform, ABeatOrABarATapPlaysEveryNoteAtItsWrittenPlaceAndEndsIt) {
     }
 }
 
+TEST(Perform, OrnamentsPlayedOutSoundAtTheirPlacesATapABeat) {
+    // A grace note before the beat, a trill, a spread chord and a mordent, read with their notes
+    // played out, tapped a beat at a time at the written 120 crotchets a minute: every note sounds
+    // where it is written, within a millisecond (a demisemiquaver is 62.5 ms; a spread of 30 ms is
+    // the 6 ticks nearest to it, 31.25 ms).
+    using namespace musicxml_fixture;
+    const auto ornament = [](const std::string& sign) {
+        return "<notations>\n<ornaments>\n" + sign + "\n</ornaments>\n</notations>\n";
+    };
+    const std::string spread = "<notations>\n<arpeggiate/>\n</notations>\n";
+    const std::string bar1 = attributes(1) + note({.duration = 1}) +
+                             "<note>\n<grace slash=\"yes\"/>\n<pitch>\n<step>E</step>\n<octave>4</octave>\n</pitch>\n"
+                             "<voice>1</voice>\n<type>eighth</type>\n</note>\n" +
+                             note({.step = 'D', .duration = 1}) +
+                             note({.step = 'F', .duration = 2, .extra = ornament("<trill-mark/>")});
+    const std::string bar2 = note({.step = 'G', .duration = 2, .extra = spread}) +
+                             note({.step = 'B', .duration = 2, .extra = spread, .chord = true}) +
+                             note({.step = 'A', .duration = 2, .extra = ornament("<mordent/>")});
+    const std::string bar3 = note({.step = 'C', .octave = 5, .duration = 4});
+    const fs::path file = scratch("ornaments.musicxml");
+    std::ofstream(file) << score(part("P1", measure("1", bar1) + measure("2", bar2) + measure("3", bar3)));
+    ReadingOptions options;
+    options.file = file.string();
+    options.ornaments = Ornaments::EachAPress;
+    PieceReading piece;
+    ASSERT_EQ(readPieceFile(options, piece), "");
+    PerformOptions beat;
+    beat.plays = PressPlays::Beat;
+    std::vector<std::pair<int, double>> heard;
+    for (const auto& sent : playTaps(piece, beat, unitTaps(piece.piece, PressPlays::Beat, 500000)))
+        if ((statusOf(sent.message) & 0xF0) == 0x90 && data2Of(sent.message) > 0)
+            heard.push_back({data1Of(sent.message), sent.micros / 1000});
+    // In milliseconds: C, E a demisemiquaver before D's beat, D, the trill F G F G ..., G and B
+    // spread, A's mordent A G A, C.
+    std::vector<std::pair<int, double>> written = {{60, 0}, {64, 437.5}, {62, 500}};
+    for (int i = 0; i < 16; ++i) written.push_back({i % 2 ? 67 : 65, 1000 + 62.5 * i});
+    for (const auto& n : std::vector<std::pair<int, double>>{
+             {67, 2000}, {71, 2031.25}, {69, 3000}, {67, 3062.5}, {69, 3125}, {72, 4000}})
+        written.push_back(n);
+    ASSERT_EQ(heard.size(), written.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].first, written[i].first) << i;
+        EXPECT_NEAR(heard[i].second, written[i].second, 1.0) << i;
+    }
+}
+
 // A conductor's taps on every beat, through the rests: with --every-beat the music keeps with them.
 TEST(Perform, EveryBeatKeepsTheMusicWithTapsThroughTheRests) {
     // 2/4: C4, a crotchet rest, a bar of rest, then D4 and E4.

@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "       brenvolada-perform [PIECE OPTIONS] PIECE --script EVENTS.json\n"
     "PIECE OPTIONS: [--hands RIGHT LEFT] [--split NOTE] [--divisor N] [--time-units T] [--all-notes]\n"
     "               [--join A-B]... [--map MAPFILE] [--press-plays step|beat|bar] [--left-plays-itself]\n"
-    "               [--every-beat] [--play-repeats]\n"
+    "               [--every-beat] [--play-repeats] [--ornaments each|none]\n"
     "With --taps, every key, pedal and controller of TAPS.mid is handed in time order to the engine\n"
     "after Start, and OUT.mid receives what it sent, at the taps' times. With --script, the window\n"
     "events of EVENTS.json run on the program's session and a JSON trace is printed.\n"
@@ -25,7 +25,9 @@ constexpr const char* kUsage =
     "starting and ending by themselves at the tempo of the presses. --left-plays-itself (with --hands):\n"
     "the left hand's notes sound by themselves on the right hand's clock. --every-beat (with beat or bar):\n"
     "every beat (bar) takes a press, rests too, and the tempo comes from every one. --play-repeats: a\n"
-    "MusicXML score is played with its repeats, endings, da capo, dal segno and coda, as the window does.\n";
+    "MusicXML score is played with its repeats, endings, da capo, dal segno and coda, as the window does.\n"
+    "--ornaments each: a MusicXML score's grace notes, spread chords, trills, mordents, turns and tremolos\n"
+    "are played out, each of their notes a step; none (the default) plays the score's plain notes.\n";
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "brenvolada-perform: %s\n", why.c_str());
