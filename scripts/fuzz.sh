@@ -24,11 +24,13 @@ if [ -d "$corpus" ]; then
     build-fuzz/bin/tomidxml --MIDToX "$f" "fuzz/corpus-midixml/$(basename "$f")xml" || true
   done
 fi
-# The MusicXML target takes its hand mode from the first byte; minified copies seed the layout path.
+# The MusicXML target takes its hand mode, the play order and the ornaments from the first byte;
+# minified copies seed the layout path.
 if [ -d ../shared/corpus/musicxml ]; then
   for f in ../shared/corpus/musicxml/*.xml; do
     { printf '\x01'; cat "$f"; } > "fuzz/corpus-musicxml/$(basename "$f")"
     { printf '\x01'; tr -d '\n' < "$f"; } > "fuzz/corpus-musicxml/minified-$(basename "$f")"
+    { printf '\x19'; cat "$f"; } > "fuzz/corpus-musicxml/ornaments-$(basename "$f")"
   done
 fi
 [ -d ../shared/corpus/mxl ] && cp ../shared/corpus/mxl/*.mxl fuzz/corpus-mxl/

@@ -30,6 +30,8 @@ ControlState controlsOf(AppContext& c) {
     // Only a score has repeats to play: elsewhere the box is neither offered nor ticked.
     s.playRepeats = c.playing.playRepeats && c.piece.IsMusicXmlSource;
     s.playRepeatsOffered = c.piece.IsMusicXmlSource;
+    s.ornamentsEach = c.playing.ornamentsEach && c.piece.IsMusicXmlSource;
+    s.ornamentsOffered = c.piece.IsMusicXmlSource;
     s.inputs = c.midi.inputNames();
     s.outputs = c.midi.outputNames();
     s.input = c.playback.inputPosition();

@@ -41,8 +41,9 @@ std::string pieceName(const OpenPiece& piece, const std::string& readTitle);
 struct PlayingChoice {
     PressPlays plays = PressPlays::Step;
     bool leftPlaysItself = false;
-    bool everyBeat = false;   // a beat (bar) with no note takes a press too
-    bool playRepeats = true;  // a MusicXML score is played as it is played: repeats, da capo, coda
+    bool everyBeat = false;      // a beat (bar) with no note takes a press too
+    bool playRepeats = true;     // a MusicXML score is played as it is played: repeats, da capo, coda
+    bool ornamentsEach = false;  // a MusicXML score's ornaments played out, each of their notes a step
     bool operator==(const PlayingChoice&) const = default;
 };
 

@@ -185,10 +185,12 @@ std::string convertThrough(AppContext& c, const std::string& midi, const std::st
 // Reads MusicXML text made ready for the reader, in the order it is played where the player
 // chose so, and publishes the piece.
 void readMusicXmlText(AppContext& c, const std::string& text) {
-    const MusicXmlRequest request{c.piece.path, c.piece.scoreName, c.choices.oneHand};
+    const MusicXmlRequest request{c.piece.path, c.piece.scoreName, c.choices.oneHand,
+                                  c.playing.ornamentsEach ? Ornaments::EachAPress : Ornaments::LeftOut};
     const bool repeats = c.playing.playRepeats;
     const auto inputs = [&] {
-        return readingInputs(repeats ? "musicxml played" : "musicxml",
+        return readingInputs(std::string(repeats ? "musicxml played" : "musicxml") +
+                                 (request.ornaments == Ornaments::EachAPress ? " ornaments" : ""),
                              request.path + '\n' + request.scoreName + '\n' + (request.oneHandMode ? "1" : "0"),
                              c.piece.settings, c.musicXmlCarry, text);
     };
@@ -363,7 +365,9 @@ void openMusicXmlFile(AppContext& c) {
     // voices in neither hand, and with the split at 0 a left hand no key reaches. It opens in
     // one-hand mode, as a MIDI-derived piece does, so what is shown is what plays.
     enterOneHandMode(c);
-    c.playing.playRepeats = piecePlaysRepeats(c);
+    const PlayingChoice kept = keptPlaying(c);
+    c.playing.playRepeats = kept.playRepeats;
+    c.playing.ornamentsEach = kept.ornamentsEach;
     readMusicXmlText(c, text.text);
     readPieceMap(c);
     c.setBalanceDisabled(false);

@@ -40,6 +40,7 @@ std::string playingFileText(const PlayingChoice& choice) {
     // Written only when chosen, so files of the two choices before it read as they always did.
     if (choice.everyBeat) text += "\nevery-beat-takes-a-press=yes";
     if (!choice.playRepeats) text += "\nplay-repeats=no";
+    if (choice.ornamentsEach) text += "\nornaments=each";
     text += "\n";
     return text;
 }
@@ -70,6 +71,10 @@ std::string readPlayingFileText(std::string_view text, PlayingChoice& choice) {
         } else if (key == "play-repeats") {
             if (value != "yes" && value != "no") return "\"" + value + "\" is neither yes nor no";
             read.playRepeats = value == "yes";
+        } else if (key == "ornaments") {
+            if (value != "each" && value != "left-out")
+                return "\"" + value + "\" is no way of playing ornaments (each or left-out)";
+            read.ornamentsEach = value == "each";
         }  // a line a later version wrote is left for it
     }
     choice = read;
@@ -105,11 +110,19 @@ void togglePlayRepeats(AppContext& c) {
     if (c.piece.IsMusicXmlSource) reloadPiece(c, ReloadOptions{});  // the score read again in the order chosen
 }
 
-bool piecePlaysRepeats(const AppContext& c) {
+void chooseOrnaments(AppContext& c, bool each) {
+    if (c.playing.ornamentsEach == each) return;
+    c.playing.ornamentsEach = each;
+    applyPlayingChoice(c);
+    rememberChoice(c);
+    if (c.piece.IsMusicXmlSource) reloadPiece(c, ReloadOptions{});  // the score read again with its ornaments
+}
+
+PlayingChoice keptPlaying(const AppContext& c) {
     PlayingChoice choice;
     if (const std::string path = playingFilePath(c); !path.empty())
         if (const auto text = readWholeFile(path)) (void)readPlayingFileText(*text, choice);
-    return choice.playRepeats;
+    return choice;
 }
 
 void readPiecePlaying(AppContext& c) {

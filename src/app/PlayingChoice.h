@@ -12,6 +12,7 @@ inline constexpr std::string_view kPressPlaysCaption = "A press plays";
 inline constexpr std::string_view kLeftPlaysItselfCaption = "Left hand plays by itself";
 inline constexpr std::string_view kEveryBeatCaption = "Every beat takes a press (rests too)";
 inline constexpr std::string_view kPlayRepeatsCaption = "Play repeats";
+inline constexpr std::string_view kOrnamentsCaption = "Ornaments";
 
 // The choice is kept per piece in a small file beside its map, "PIECE.play", so that the map file
 // stays as every version of the program reads it.
@@ -31,9 +32,13 @@ void toggleEveryBeat(AppContext& c);
 // Options > "Play repeats": a MusicXML score read again, in the order it is played (on) or as its
 // measures stand (off).
 void togglePlayRepeats(AppContext& c);
-// Whether the piece about to be read is played with its repeats, as its playing file says (a file
-// that cannot be read says so when the piece's choice is read after it).
-bool piecePlaysRepeats(const AppContext& c);
+// Options > "Ornaments" > "each note takes a press" (`each`) or "left out": a MusicXML score read
+// again with its grace notes, spread chords, trills, mordents, turns and tremolos played out, or as
+// its plain notes.
+void chooseOrnaments(AppContext& c, bool each);
+// The choice the piece about to be read keeps in its playing file, for how it is read (a file that
+// cannot be read says so when the piece's choice is read after it).
+PlayingChoice keptPlaying(const AppContext& c);
 // The choice the open piece remembers (the default where it has none), on opening it.
 void readPiecePlaying(AppContext& c);
 // Hands the choice to the engine as the hand mode allows (the left hand plays by itself only with

@@ -82,10 +82,11 @@ public:
     void updateTakeState() { brv::updateTakeState(m_app); }
     void refreshDevices() { brv::refreshDevices(m_app); }
     void choosePressPlays(PressPlays plays) { brv::choosePressPlays(m_app, plays); }  // Options > "A press plays"
-    void toggleEveryBeat() { brv::toggleEveryBeat(m_app); }              // Options > "Every beat takes a press"
-    void togglePlayRepeats() { brv::togglePlayRepeats(m_app); }          // Options > "Play repeats"
-    void toggleLeftPlaysItself() { brv::toggleLeftPlaysItself(m_app); }  // Options > "Left hand plays by itself"
-    void loopBars() { askLoopBars(m_app); }                              // Options > "Loop bars ...": asks for the bars
+    void toggleEveryBeat() { brv::toggleEveryBeat(m_app); }                 // Options > "Every beat takes a press"
+    void togglePlayRepeats() { brv::togglePlayRepeats(m_app); }             // Options > "Play repeats"
+    void chooseOrnaments(bool each) { brv::chooseOrnaments(m_app, each); }  // Options > "Ornaments"
+    void toggleLeftPlaysItself() { brv::toggleLeftPlaysItself(m_app); }     // Options > "Left hand plays by itself"
+    void loopBars() { askLoopBars(m_app); }  // Options > "Loop bars ...": asks for the bars
     Outcome loopBars(int first, int last) { return brv::loopBars(m_app, first, last); }
     void clearLoop() { brv::clearLoop(m_app); }
     void goToBar() { askGoToBar(m_app); }  // "Go to bar ..": asks for the bar until one is there

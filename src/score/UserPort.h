@@ -36,6 +36,8 @@ struct ControlState {
     bool everyBeatOffered = false;  // a step a press has no beats to beat
     bool playRepeats = true;
     bool playRepeatsOffered = false;   // only a MusicXML score has repeats to play
+    bool ornamentsEach = false;        // Options > "Ornaments" > "each note takes a press" (else "left out")
+    bool ornamentsOffered = false;     // only a MusicXML score writes ornaments as signs
     std::vector<std::string> inputs;   // the MIDI devices as listed, and the chosen one's
     std::vector<std::string> outputs;  // position in the list (-1: none)
     int input = -1;

@@ -365,6 +365,8 @@ void MainWindow::connectEvents() {
         playRepeats->setChecked(!checked);
         m_session->togglePlayRepeats();
     });
+    menuItem("OrnamentsEach", [this] { m_session->chooseOrnaments(true); });
+    menuItem("OrnamentsLeftOut", [this] { m_session->chooseOrnaments(false); });
     auto* leftPlaysItself = findChild<QAction*>(QStringLiteral("LeftPlaysItself"));
     connect(leftPlaysItself, &QAction::triggered, this, [this, leftPlaysItself](bool checked) {
         leftPlaysItself->setChecked(!checked);
@@ -555,11 +557,14 @@ void MainWindow::controlsChanged(const ControlState& s) {
         {Control::LeftPlaysItself, s.leftPlaysItself},
         {Control::EveryBeat, s.everyBeat},
         {Control::PlayRepeats, s.playRepeats},
+        {Control::OrnamentsEach, s.ornamentsEach},
+        {Control::OrnamentsLeftOut, !s.ornamentsEach},
     };
     const std::pair<Control, bool> offered[] = {
         {Control::VariableHands, s.joinedBarsEditable},       {Control::SavePerformance, s.takeToSave},
         {Control::LeftPlaysItself, s.leftPlaysItselfOffered}, {Control::EveryBeat, s.everyBeatOffered},
-        {Control::PlayRepeats, s.playRepeatsOffered},
+        {Control::PlayRepeats, s.playRepeatsOffered},         {Control::OrnamentsEach, s.ornamentsOffered},
+        {Control::OrnamentsLeftOut, s.ornamentsOffered},
     };
     for (const auto& [control, on] : marks) setChecked(control, on);
     for (const auto& [control, on] : offered) setEnabled(control, on);

@@ -154,6 +154,7 @@ const std::vector<MenuSpec>& menus() {
           {"LeftPlaysItself", kLeftPlaysItselfCaption.data()},
           {"EveryBeat", kEveryBeatCaption.data()},
           {"PlayRepeats", kPlayRepeatsCaption.data()},
+          {"Ornaments", kOrnamentsCaption.data()},
           {"InputSettings", "Input ..."},
           {"RestToPlay", "Rest the pointer on the tap area to play"},
           {"LoopBars", kLoopBarsCaption.data()},
@@ -195,6 +196,8 @@ const char* controlName(Control c) {
     case Control::LeftPlaysItself: return "LeftPlaysItself";
     case Control::EveryBeat: return "EveryBeat";
     case Control::PlayRepeats: return "PlayRepeats";
+    case Control::OrnamentsEach: return "OrnamentsEach";
+    case Control::OrnamentsLeftOut: return "OrnamentsLeftOut";
     }
     return "";
 }
@@ -559,6 +562,15 @@ void MainWindow::buildMenus() {
                 std::vector<std::pair<QString, QString>> rests{{QStringLiteral("Rest0"), QStringLiteral("off")}};
                 for (int ms : kRestMillis) rests.emplace_back(QStringLiteral("Rest%1").arg(ms), restCaption(ms));
                 addChoices(menu, name, caption, rests);
+                continue;
+            }
+            if (std::string_view(name) == "Ornaments") {
+                const Control controls[] = {Control::OrnamentsEach, Control::OrnamentsLeftOut};
+                const std::vector<QAction*> actions = addChoices(
+                    menu, name, caption,
+                    {{QString::fromUtf8(controlName(controls[0])), QStringLiteral("each note takes a press")},
+                     {QString::fromUtf8(controlName(controls[1])), QStringLiteral("left out")}});
+                for (std::size_t i = 0; i < actions.size(); ++i) m_actions[controls[i]] = actions[i];
                 continue;
             }
             if (std::string_view(name) == "PressPlays") {

@@ -1,5 +1,6 @@
 // Opening MusicXML files as the window runs it, and reading them again after a setting changes.
 
+#include "app/PlayingChoice.h"
 #include "performance/PlayView.h"
 #include "support/MusicXmlFixture.h"
 #include "support/SessionFixture.h"
@@ -222,6 +223,43 @@ TEST_F(OpenMusicXml, AScoreIsPlayedWithItsRepeatsAndSpokenOfByItsWrittenBars) {
     ASSERT_TRUE(session->openFile(path));
     EXPECT_FALSE(port.isChecked(Control::PlayRepeats));
     EXPECT_EQ(steps(), 3);
+}
+
+// Options > "Ornaments": a score read again with its grace notes and trills played out, each note a
+// press, kept for the piece; a MIDI file (its notes already played out) is not offered the choice.
+TEST_F(OpenMusicXml, OrnamentsAreLeftOutOrEachNoteTakesAPressAndThePieceKeepsTheChoice) {
+    const std::string grace = "<note>\n<grace slash=\"yes\"/>\n<pitch>\n<step>E</step>\n<octave>5</octave>\n"
+                              "</pitch>\n<voice>1</voice>\n<type>eighth</type>\n</note>\n";
+    const std::string trill = "<notations>\n<ornaments>\n<trill-mark/>\n</ornaments>\n</notations>\n";
+    const std::string path =
+        write("Air.xml",
+              score(part("P1", measure("1", attributes(1) + note({.step = 'C', .octave = 5, .duration = 2}) + grace +
+                                                note({.step = 'D', .octave = 5, .duration = 2, .extra = trill})))));
+    ASSERT_TRUE(session->openFile(path));
+    EXPECT_TRUE(port.isChecked(Control::OrnamentsLeftOut));
+    EXPECT_TRUE(port.isEnabled(Control::OrnamentsEach));
+    EXPECT_EQ(steps(), 2);
+    session->chooseOrnaments(true);
+    EXPECT_TRUE(port.isChecked(Control::OrnamentsEach));
+    EXPECT_FALSE(port.isChecked(Control::OrnamentsLeftOut));
+    EXPECT_EQ(steps(), 2 + 1 + 15);  // the grace note, and the trill's demisemiquavers after D
+    EXPECT_EQ(readWholeFile((dir / "Air.play").string()).value_or(""),
+              "Brenvolada playing\npress-plays=step\nleft-hand-plays-by-itself=no\nornaments=each\n");
+
+    openMidi(write("Duet.mid", testing::twoVoices()));
+    EXPECT_FALSE(port.isEnabled(Control::OrnamentsEach));
+    EXPECT_FALSE(port.isChecked(Control::OrnamentsEach));
+    ASSERT_TRUE(session->openFile(path));
+    EXPECT_TRUE(port.isChecked(Control::OrnamentsEach));
+    EXPECT_EQ(steps(), 18);
+    session->chooseOrnaments(false);
+    EXPECT_EQ(steps(), 2);
+    EXPECT_FALSE(fs::exists(dir / "Air.play"));  // the default needs no file
+
+    PlayingChoice read;
+    EXPECT_EQ(readPlayingFileText("Brenvolada playing\nornaments=some\n", read),
+              "\"some\" is no way of playing ornaments (each or left-out)");
+    EXPECT_FALSE(read.ornamentsEach);
 }
 
 // A pickup is bar 0, named so on every pass: the progress line, the bar box and the bar the ruler

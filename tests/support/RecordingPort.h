@@ -79,6 +79,8 @@ public:
         case Control::LeftPlaysItself: return controls.leftPlaysItselfOffered;
         case Control::EveryBeat: return controls.everyBeatOffered;
         case Control::PlayRepeats: return controls.playRepeatsOffered;
+        case Control::OrnamentsEach:
+        case Control::OrnamentsLeftOut: return controls.ornamentsOffered;
         default: return true;
         }
     }
@@ -97,6 +99,8 @@ public:
         case Control::LeftPlaysItself: return controls.leftPlaysItself;
         case Control::EveryBeat: return controls.everyBeat;
         case Control::PlayRepeats: return controls.playRepeats;
+        case Control::OrnamentsEach: return controls.ornamentsEach;
+        case Control::OrnamentsLeftOut: return !controls.ornamentsEach;
         default: return false;
         }
     }

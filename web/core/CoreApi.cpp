@@ -161,6 +161,7 @@ EMSCRIPTEN_BINDINGS(brenvolada_core) {
         .function("goToBar", &brv::Player::goToBar)
         .function("goToWrittenBar", &brv::Player::goToWrittenBar)
         .function("playRepeats", &brv::Player::playRepeats)
+        .function("ornaments", &brv::Player::ornaments)
         .function("previousBar", &brv::Player::previousBar)
         .function("nextBar", &brv::Player::nextBar)
         .function("loop", &brv::Player::loop)

@@ -312,6 +312,7 @@ void Player::goToWrittenBar(int bar) { m_session->playback().barBoxChanged(std::
 void Player::playRepeats(bool on) {
     if (m_session->context().playing.playRepeats != on) m_session->togglePlayRepeats();
 }
+void Player::ornaments(bool each) { m_session->chooseOrnaments(each); }
 void Player::previousBar() { m_session->playback().previousBar(); }
 void Player::nextBar() { m_session->playback().nextBar(); }
 
@@ -383,6 +384,7 @@ emscripten::val Player::view() {
     out.set("loop", loop);
     out.set("writtenBar", v.writtenBar);
     out.set("playRepeats", m_session->context().playing.playRepeats);
+    out.set("ornamentsEach", m_session->context().playing.ornamentsEach);
     out.set("score", m_session->piece().IsMusicXmlSource);
     // A score played with its repeats: the written bar of each played bar, for the ruler.
     out.set("written", v.writtenBars

@@ -91,6 +91,7 @@ public:
     emscripten::val voices();  // the chooser's facts and suggestion
     void pressPlays(int plays, bool leftPlaysItself);
     void playRepeats(bool on);     // "Play repeats": a score read again as played or as written
+    void ornaments(bool each);     // "Ornaments": a score's ornaments each note a step, or left out
     void goToWrittenBar(int bar);  // the bar box: the first pass of a bar as the score numbers it
     emscripten::val view();        // the strip, the progress and where the play is
     // The piano roll as the desktop draws it, for a picture width x height showing barsShown bars

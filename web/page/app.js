@@ -226,6 +226,8 @@ function render() {
   if (document.activeElement !== $('bar')) $('bar').value = view.writtenBar;  // never under the player's typing
   $('play-repeats').checked = view.playRepeats;
   $('play-repeats').disabled = !view.score;
+  $('ornaments').value = view.ornamentsEach ? '1' : '0';
+  $('ornaments').disabled = !view.score;
   $('start').disabled = view.playing || loadingSound;
   $('stop').disabled = !view.playing;
   // As on the desktop, the devices are chosen while not playing: Start opens them.
@@ -574,6 +576,7 @@ $('start').addEventListener('click', async () => {
 $('stop').addEventListener('click', () => { player.stop(); render(); });
 $('notes-off').addEventListener('click', () => player.allNotesOff());
 $('play-repeats').addEventListener('change', () => { player.playRepeats($('play-repeats').checked); render(); });
+$('ornaments').addEventListener('change', () => { player.ornaments($('ornaments').value === '1'); render(); });
 $('go').addEventListener('click', () => { player.goToWrittenBar(Number($('bar').value)); requestRender(); });
 $('bar').addEventListener('keydown', (event) => {
   if (event.key !== 'Enter') return;

@@ -484,6 +484,15 @@ await check('a score with repeats plays them: the bar box goes to a first pass, 
   await page.waitForFunction(() => document.getElementById('play-repeats').checked);
   assert.equal(await stoppedSaid(), said, 'nothing was playing');
   assert.match(await text('#progress'), /^Bar 0 of 50 \(pickup\)/);
+  // Its ornaments played out, each note a press: the grace notes and trills are steps of their own.
+  const plain = Number((await text('#progress')).match(/step \d+ of (\d+)/)[1]);
+  await pick('ornaments', '1');
+  await page.waitForFunction((n) => {
+    const m = document.getElementById('progress').textContent.match(/step \d+ of (\d+)/);
+    return m && Number(m[1]) > n;
+  }, {}, plain);
+  await pick('ornaments', '0');
+  await page.waitForFunction((n) => document.getElementById('progress').textContent.includes(`of ${n}`), {}, plain);
 });
 
 await check('the MusicXML advice offers "Do not show this again", and then stays away', async () => {
