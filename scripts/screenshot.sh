@@ -10,6 +10,7 @@
 #                now and then) in place of a camera, and shows its set-up
 #   --press-plays beat|bar  a press plays a beat or a bar, with the left hand playing by itself
 #                (what the piece's ".play" file beside the copy says)
+#   --ornaments each  a score's ornaments played out, each note a press (the ".play" file too)
 #        (needs xvfb, imagemagick and xdotool; installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,7 @@ to_bar=2
 size=
 camera=0
 press_plays=
+ornaments=
 while [ $# -gt 0 ]; do
   case "$1" in
     --larger-text) view+=("textSize=150"); shift ;;
@@ -31,6 +33,7 @@ while [ $# -gt 0 ]; do
     --bars) view+=("rollBars=$2"); shift 2 ;;
     --camera) camera=1; shift ;;
     --press-plays) press_plays=$2; shift 2 ;;
+    --ornaments) ornaments=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -77,8 +80,12 @@ PY
 fi
 cp "$piece" "$tmp/"
 copy="$tmp/$(basename "$piece")"
-if [ -n "$press_plays" ]; then
-  printf 'Brenvolada playing\npress-plays=%s\nleft-hand-plays-by-itself=yes\n' "$press_plays" >"${copy%.*}.play"
+if [ -n "$press_plays" ] || [ -n "$ornaments" ]; then
+  {
+    printf 'Brenvolada playing\npress-plays=%s\nleft-hand-plays-by-itself=%s\n' "${press_plays:-step}" \
+      "$([ -n "$press_plays" ] && echo yes || echo no)"
+    [ -n "$ornaments" ] && printf 'ornaments=%s\n' "$ornaments"
+  } >"${copy%.*}.play"
 fi
 build/bin/brenvolada "$copy" >/dev/null 2>&1 &
 app=$!
@@ -100,6 +107,7 @@ if [ "$two_hands" = 1 ]; then
   # Both hands' steps in the order of the score up to the bar: J plays the right hand, F the left.
   # A score is played with its repeats, as the window opens it: the bars counted are played bars.
   repeats=; case "$copy" in *.xml|*.musicxml|*.mxl) repeats=--play-repeats ;; esac
+  [ -n "$ornaments" ] && repeats="$repeats --ornaments $ornaments"
   keys=$(build/bin/brenvolada-steps --voices "$copy" | python3 -c '
 import json, subprocess, sys
 s = json.load(sys.stdin)["suggestion"]
