@@ -107,6 +107,8 @@ struct NoteRead {
     bool arpeggiate = false, arpeggiateDown = false;
     enum class Sign { None, Trill, Mordent, InvertedMordent, Turn, InvertedTurn } sign = Sign::None;
     int tremoloBeams = 0;                       // a single-note tremolo: its strokes
+    int tremoloPairBeams = 0;                   // the first note of a two-note tremolo: its strokes
+    bool tremoloStop = false;                   // the second note of a two-note tremolo
     std::optional<int> upperAlter, lowerAlter;  // accidental marks of the notes around it
 };
 
@@ -193,6 +195,7 @@ private:
         m_unnumbered = 0, m_afterRepeat = false;  // each part counts its own measures
         m_fifths = 0;
         m_graces.clear();
+        m_tremoloStops.clear();
         for (std::size_t i = from; i < m_lines.size(); ++i) {
             const std::string_view line = m_lines[i];
             if (const auto part = elementAt(line, "<part"); part != npos && contains(line, "<part id")) {
@@ -411,7 +414,10 @@ private:
             const auto type = attribute(line, tremolo, "type");
             const auto gt = line.find('>', tremolo);
             const double strokes = gt == npos ? 0 : leadingNumber(line.substr(gt + 1));
-            if (!type || *type == "single") n.tremoloBeams = std::clamp(int(strokes > 0 ? strokes : 3), 1, 5);
+            const int beams = std::clamp(int(strokes > 0 ? strokes : 3), 1, 5);
+            if (!type || *type == "single") n.tremoloBeams = beams;
+            if (type == std::optional<std::string_view>("start")) n.tremoloPairBeams = beams;
+            if (type == std::optional<std::string_view>("stop")) n.tremoloStop = true;
         }
         if (const auto mark = elementAt(line, "<accidental-mark"); mark != npos) {
             const auto placement = attribute(line, mark, "placement");
@@ -524,22 +530,45 @@ private:
             m_notices.unplayableNote();  // above G9 no key can sound it: it makes no step
             skip = true;
         }
+        if (playedOut && n.tremoloStop) {
+            // The second note of a two-note tremolo sounds in the first's alternation.
+            if (const auto at = std::find(m_tremoloStops.begin(), m_tremoloStops.end(), voice);
+                at != m_tremoloStops.end()) {
+                m_tremoloStops.erase(at);
+                skip = true;
+            }
+        }
         if (playedOut && !n.isChord) m_chordShift = n.rest || skip ? 0 : playGraces(voice, m_noteDuration);
         if (!skip) {
             HandGrid& grid = m_grids[m_buildHand];
-            const double end = m_barPosition + m_noteDuration;
+            double end = m_barPosition + m_noteDuration;
             const bool overfull = ownEnd + tiedInBar > m_measureLength;
+            bool ownStop = true;  // the last note ends where this one does
             double start = m_barPosition;
             std::vector<std::pair<std::string, double>> notes{{code, start}};  // as played: pitch, start
             if (playedOut && !n.rest) {
                 start += m_chordShift;
                 if (n.arpeggiate) start += arpeggioOffset(n, noteNumber(code), end - start);
                 notes = signPlayedOut(n, code, start, end);
+                if (n.tremoloPairBeams > 0) {
+                    if (const auto partner = tremoloPartner(m_noteLine)) {
+                        // Both notes, one after the other in the score, alternate through their time.
+                        const double each = m_maxDivisions / std::pow(2.0, n.tremoloPairBeams);
+                        const double last = end + partner->second;
+                        notes.clear();
+                        for (double at = start; at < last - each / 2 && notes.size() < 4096; at += each)
+                            notes.push_back({notes.size() % 2 ? partner->first : code, at});
+                        end = last;
+                        ownStop = false;
+                        m_tremoloStops.push_back(voice);
+                    }
+                }
             }
             for (std::size_t i = 0; i < notes.size(); ++i) {
                 Cell& from = cellAt(grid, notes[i].second, overfull);
                 Cell& to = i + 1 < notes.size() ? cellAt(grid, notes[i + 1].second, overfull)
-                                                : stopCell(grid, end, ownEnd + tiedInBar);
+                           : ownStop            ? stopCell(grid, end, ownEnd + tiedInBar)
+                                                : cellAt(grid, end, overfull);
                 addNote(from, to, notes[i].first, voice);
                 if (playedOut && !n.rest)
                     markOnset(notes[i].second, overfull, i == 0 && start == m_barPosition + m_chordShift ? 0 : -1);
@@ -648,6 +677,35 @@ private:
         double spread = 0.030 * (perMinute > 0 ? perMinute : 120) / 60 * m_maxDivisions;
         spread = std::min(spread, length / 2 / double(chord.size() - 1));
         return rank * spread;
+    }
+
+    // The note a two-note tremolo begun at `line` alternates with: the next note that stops one, in
+    // the same measure; its code and length.
+    std::optional<std::pair<std::string, double>> tremoloPartner(std::size_t line) const {
+        NoteRead partner;
+        bool inNote = false, stops = false;
+        for (std::size_t k = line + 1; k < m_lines.size(); ++k) {
+            const std::string_view l = m_lines[k];
+            if (contains(l, "</measure>")) break;
+            if (hasElement(l, "<note")) inNote = true, stops = false, partner = NoteRead{};
+            if (!inNote) continue;
+            if (contains(l, "<step>")) partner.step = std::string(1, l[l.find("<step>") + 6]);
+            if (contains(l, "<alter>")) partner.alter = numberAfter(l, "<alter>", 7);
+            if (contains(l, "<octave>")) partner.octave = numberAfter(l, "<octave>", 8);
+            if (contains(l, "<duration>")) partner.duration = numberAfter(l, "<duration>", 10) * m_carry.DivisionScale;
+            if (const auto tremolo = elementAt(l, "<tremolo"); tremolo != npos)
+                stops = attribute(l, tremolo, "type") == std::optional<std::string_view>("stop");
+            if (contains(l, "</note>")) {
+                if (stops) {
+                    const std::string code = spellNote(partner.step, to16(partner.alter), to16(partner.octave));
+                    const int pitch = noteNumber(code);
+                    if (pitch < 0 || pitch > kHighestPlayableNote || !(partner.duration > 0)) return std::nullopt;
+                    return std::pair{code, partner.duration};
+                }
+                inNote = false;
+            }
+        }
+        return std::nullopt;
     }
 
     // The pitches of the arpeggiated notes of the chord holding the note that starts at `line`.
@@ -983,11 +1041,12 @@ private:
     int m_partIndex = 0;
     int m_staves = 1;
     std::vector<std::pair<std::pair<long, double>, double>> m_tempoMarks;  // ((bar, position), crotchets a minute)
-    bool m_noteDropped = false;   // the last note read reached too far to be kept
-    std::size_t m_noteLine = 0;   // where the note being read starts
-    int m_fifths = 0;             // the key signature in force
-    double m_chordShift = 0;      // how much later grace notes make this chord begin
-    std::vector<Grace> m_graces;  // grace notes waiting for their note
+    bool m_noteDropped = false;          // the last note read reached too far to be kept
+    std::size_t m_noteLine = 0;          // where the note being read starts
+    int m_fifths = 0;                    // the key signature in force
+    double m_chordShift = 0;             // how much later grace notes make this chord begin
+    std::vector<Grace> m_graces;         // grace notes waiting for their note
+    std::vector<double> m_tremoloStops;  // voices whose next tremolo stop sounded with its start
     std::array<std::map<std::pair<long, long>, OnsetMarks>, 2> m_onsetMarks;  // [hand][(bar, tick)]
     double m_partOffset = -1;
     double m_voiceCount = 0;

@@ -262,6 +262,17 @@ TEST(ReadMusicXml, OrnamentsArePlayedOutAsNotationProgramsPlayThem) {
                    "<notations>\n<ornaments>\n<tremolo type=\"single\">2</tremolo>\n</ornaments>\n</notations>\n"}) +
              note({.step = 'E', .duration = 3}),
          "Cn4@0 Cn4@24> Cn4@48> Cn4@72> En4@96"},
+        {"a two-note tremolo of three strokes, its notes alternating through both",
+         note(
+             {.duration = 1,
+              .extra = "<notations>\n<ornaments>\n<tremolo type=\"start\">3</tremolo>\n</ornaments>\n</notations>\n"}) +
+             note({.step = 'E',
+                   .duration = 1,
+                   .extra =
+                       "<notations>\n<ornaments>\n<tremolo type=\"stop\">3</tremolo>\n</ornaments>\n</notations>\n"}) +
+             note({.step = 'G', .duration = 2}),
+         "Cn4@0 En4@12> Cn4@24> En4@36> Cn4@48> En4@60> Cn4@72> En4@84> Cn4@96> En4@108> Cn4@120> En4@132> Cn4@144> "
+         "En4@156> Cn4@168> En4@180> Gn4@192"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
