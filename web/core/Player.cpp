@@ -64,13 +64,17 @@ private:
 constexpr const char* kPieces = "/pieces";
 constexpr const char* kChecking = "/checking";  // files read only to know whether they would be refused
 
+// The bytes copied into a Uint8Array of their own.
+emscripten::val uint8ArrayOf(const std::string& bytes) {
+    return emscripten::val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+}
+
 // A file for the page to download: {name, bytes} with the bytes copied into a Uint8Array.
 emscripten::val namedBytes(const std::string& name, const std::string& bytes) {
     emscripten::val out = emscripten::val::object();
     out.set("name", name);
-    out.set("bytes", emscripten::val::global("Uint8Array")
-                         .new_(emscripten::typed_memory_view(bytes.size(),
-                                                             reinterpret_cast<const unsigned char*>(bytes.data()))));
+    out.set("bytes", uint8ArrayOf(bytes));
     return out;
 }
 
@@ -225,8 +229,7 @@ emscripten::val Player::readingStart(const std::string& name) {
     ReadingStart start{c.piece.settings, c.musicXmlCarry, c.choices.oneHand, {}};
     const std::string file = std::filesystem::path(name).filename().string();
     if (!file.empty()) start.playing = readWholeFile(pathOfPlaying(file)).value_or("");
-    const std::string bytes = readingStartBytes(start);
-    return namedBytes(name, bytes)["bytes"];
+    return uint8ArrayOf(readingStartBytes(start));
 }
 
 emscripten::val Player::readAhead(const std::string& name, const emscripten::val& bytes,
@@ -256,7 +259,7 @@ emscripten::val Player::readAhead(const std::string& name, const emscripten::val
               std::filesystem::path(piece).replace_extension(".map"), std::filesystem::path(pathOfPlaying(file))})
             std::filesystem::remove(written, ignored);
     }
-    return namedBytes(name, readings)["bytes"];
+    return uint8ArrayOf(readings);
 }
 
 void Player::takeReadings(const emscripten::val& readings) {
